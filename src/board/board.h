@@ -1,0 +1,60 @@
+// The board as its main CPU sees it: the 64 KB address space image, the
+// banked ROM behind the 2 KB window at F000, the I/O page at F800, the
+// handler tables that route the CPU's data accesses, and the unpacked
+// graphics of the ROM set.
+//
+// Set-up is tn_init (once, with the directory that holds roms/), which hands
+// the memory map to the CPU core, resets it and loads the ROM set; tn_reset
+// brings the CPU and the latched I/O registers back while keeping memory.
+// acquire_keyboard turns the host keyboard into the three input ports before
+// every frame. All of it is single-instance static state used by the
+// emulation thread.
+#pragma once
+
+#include <cstdint>
+
+#include "board/z80/mz80.h"
+
+// Address space image and base memory of the CPU core.
+extern uint8_t main_ram[65536];
+// 32 banks of 2 KB; the selected one is copied into main_ram F000-F7FF.
+extern uint8_t bank_rom[65536];
+// What the CPU reads at F800 + i (entries 1, 3, 5 are the input ports).
+extern uint8_t IOBuffer[256];
+// What the CPU last wrote at F800 + i (entries 0, 1, 3, 4 scroll the backgrounds).
+extern uint8_t WrIOBuffer[256];
+
+// Video RAM views, set once the ROM set has loaded.
+extern uint8_t* videoRam0;  // DC00: lower background layer
+extern uint8_t* videoRam1;  // D800: upper background layer
+extern uint8_t* videoRam2;  // D000: text layer
+
+extern Z80Context _CONTEXTMZ80;
+extern int32_t cpucycles_by_frame;
+
+// Unpacked graphics: one pen (0-15) per byte, allocated once by the ROM load.
+extern uint8_t* chars;     // 1024 characters of 8x8
+extern uint8_t* tiles[2];  // 2048 tiles of 16x16 each
+extern uint8_t* sprites;   // 2048 sprites of 16x16, never drawn
+
+// The handler tables the CPU core walks; constant data.
+extern MemoryReadByte z80MemRead[];
+extern MemoryWriteByte z80MemWrite[];
+extern z80PortRead z80IoRead[];
+extern z80PortWrite z80IoWrite[];
+
+void tn_initZ80();
+int tn_init(const char* baseDir);
+void tn_reset();
+int tn_loadRoms(const char* baseDir);
+int tn_loadChars(const char* name);
+uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3, const char* name4);
+void acquire_keyboard();
+
+uint8_t RdRAM(uint32_t address, MemoryReadByte* entry);
+uint8_t RdROMBANK(uint32_t address, MemoryReadByte* entry);
+uint8_t RdIO(uint32_t address, MemoryReadByte* entry);
+void WrRAM(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrIO(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+uint8_t tn_InZ80(uint16_t port, z80PortRead* entry);
+void tn_OutZ80(uint16_t port, uint8_t value, z80PortWrite* entry);

@@ -1,0 +1,8 @@
+// One emulated frame: input poll, optional monitor stop, frame interrupt, a
+// frame's worth of CPU cycles, the three layers composed, and the frame-rate
+// counter stamped. Returns render_offscreen.
+#pragma once
+
+#include <cstdint>
+
+uint16_t* tn_render(bool debug, bool paused, int fps);

@@ -1,0 +1,20 @@
+// The console monitor and the Z80 disassembler it lists code with.
+//
+// In debug mode the frame step calls debugger() before every frame; it reads
+// commands from standard input until Q (or the end of input) and shows
+// registers, disassembly and memory dumps on standard output. DasmZ80 turns
+// one instruction into a line of text and says how long it is.
+#pragma once
+
+#include <cstdint>
+
+// Writes the instruction at memory[pc] into buffer (at least 19 bytes) and
+// returns how many bytes to step over (1-4).
+int DasmZ80(char* buffer, int pc, const uint8_t* memory);
+
+void debugger();
+
+// While cancelled, debugger() returns at once, and a call waiting for input
+// returns promptly: lets another thread stop the emulation thread even while
+// the monitor waits for a line.
+void debuggerCancel(bool cancel);

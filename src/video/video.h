@@ -1,0 +1,43 @@
+// Video: the converted palette, the redraw flags, the pixel planes and the
+// three tile layers that draw into them.
+//
+// The CPU's writes to palette RAM (E000-E7FF) and video RAM (D000-DFFF) reach
+// the write handlers below through the board's memory map; they convert
+// colours and flag cells for redraw. Once per frame the frame step calls the
+// two background layers and the text layer, which redraw their flagged cells
+// into caches and composite into render_offscreen.
+#pragma once
+
+#include <cstdint>
+
+#include "board/z80/mz80.h"
+
+// Host pixel: B_RGB15 (bit 15 unused, red 14-10, green 9-5, blue 4-0).
+using pixel_t = uint16_t;
+// Marks a transparent pixel in every plane; no converted colour equals it.
+constexpr pixel_t kTransparent = 0xFFFF;
+
+extern pixel_t dynamicPalette[1024];
+// Three planes of 2048 redraw flags: 0 text, 1 upper background, 2 lower background.
+extern uint8_t dirtyBuffer[6144];
+
+extern pixel_t render_offscreen[65536];   // 256x256, the composed frame
+extern pixel_t scrolling[2 * 131072];     // two 512x256 caches: lower, then upper
+extern pixel_t scrollings[65536];         // 256x256, visible upper background
+extern pixel_t texte[65536];              // 256x256, the text layer
+
+void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAM(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAMC(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAM1(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAM1C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAM2(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+void WrVRAM2C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
+
+void tn_displayLowerBackground(pixel_t* cache, pixel_t* output);
+void tn_displayUpperBackground(pixel_t* cache, pixel_t* output);
+void tn_displayForeground(pixel_t* output);
+
+void _displayChar8x8(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+void _displayChar8x8x512(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+void _copyWithTransparency(const pixel_t* source, pixel_t* destination);
