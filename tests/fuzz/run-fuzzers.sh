@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehavior-
+# Sanitizer, and runs each for the given number of seconds from its seed
+# corpus. A crash fails the run and leaves the input in the build folder.
+#   tests/fuzz/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${2:-30}
+shift $(( $# > 2 ? 2 : $# ))
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+cd "$root"
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+
+clangxx=$(command -v clang++ || command -v clang++-14)
+clangc=$(command -v clang || command -v clang-14)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAN_GUI=OFF -DQUELVAN_FUZZ=ON \
+      -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_C_COMPILER="$clangc" \
+      -DQUELVAN_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link > /dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    for source in "$here"/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+for target in "${targets[@]}"; do
+    name=${target#fuzz_}
+    work="$build/fuzz-work/$name"
+    mkdir -p "$work/corpus"
+    seeds=()
+    [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
+    echo "--- $target for $seconds s"
+    (cd "$work" && "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$work/" corpus "${seeds[@]}" 2>&1 | tail -n 12)
+done
