@@ -44,6 +44,12 @@ WakePipe& wakePipe() {
     return pipe;
 }
 
+void drainWakeUps(const WakePipe& wake) {
+    char drain[64];
+    while (read(wake.readEnd, drain, sizeof drain) > 0) {
+    }
+}
+
 void markEnded() {
     ended = true;
     head = tail = 0;
@@ -60,6 +66,9 @@ int fill() {
         int ready = poll(fds, haveWake ? 2 : 1, haveWake ? -1 : kFallbackPollMs);
         if (ready < 0 && errno != EINTR) { markEnded(); return kEnded; }
         if (cancelled.load()) return kCancelled;
+        // A wake-up left over from a cancel already withdrawn; the flag is
+        // checked again after the drain, so a new cancel is not missed.
+        if (haveWake && fds[1].revents != 0) drainWakeUps(wake);
         if (ready <= 0 || fds[0].revents == 0) continue;
         ssize_t got = read(0, pending, sizeof pending);
         if (got > 0) {
@@ -168,8 +177,6 @@ void cancelInput(bool cancel) {
             // A full pipe already holds a wake-up; the flag is what counts.
         }
     } else if (wake.readEnd >= 0) {
-        char drain[64];
-        while (read(wake.readEnd, drain, sizeof drain) > 0) {
-        }
+        drainWakeUps(wake);
     }
 }
