@@ -10,6 +10,13 @@ constexpr uint8_t HALT = 0x76;
 constexpr uint8_t lo(uint16_t word) { return uint8_t(word); }
 constexpr uint8_t hi(uint16_t word) { return uint8_t(word >> 8); }
 
+std::string hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+std::string addressName(const testing::TestParamInfo<uint16_t>& info) { return hex(info.param); }
+
 class MemoryMap : public testing::Test {
 protected:
     static void SetUpTestSuite() { installCpu(); }
@@ -85,7 +92,10 @@ TEST_P(BankSelect, CopiesTheBankIntoTheWindowWithoutLatching) {
 INSTANTIATE_TEST_SUITE_P(Values, BankSelect,
                          testing::Values(BankCase{0x00, 0}, BankCase{0x07, 0}, BankCase{0x08, 1},
                                          BankCase{0x0F, 1}, BankCase{0x18, 3}, BankCase{0x80, 16},
-                                         BankCase{0xFF, 31}));
+                                         BankCase{0xFF, 31}),
+                         [](const testing::TestParamInfo<BankCase>& info) {
+                             return "value_" + hex(info.param.value) + "_bank_" + std::to_string(info.param.bank);
+                         });
 
 TEST_F(MemoryMap, CodeInTheSelectedBankRuns) {
     bank_rom[3 * 2048 + 0] = 0x3E;  // LD A,42
@@ -134,7 +144,8 @@ TEST_P(IoPage, WritesLatchAndReadsComeFromTheInputs) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, IoPage, testing::Values(0xF800, 0xF801, 0xF803, 0xF804, 0xF805, 0xF8FF));
+INSTANTIATE_TEST_SUITE_P(Addresses, IoPage, testing::Values(0xF800, 0xF801, 0xF803, 0xF804, 0xF805, 0xF8FF),
+                         addressName);
 
 struct InputRead {
     uint16_t address;
@@ -154,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, IdleInputs,
                          testing::Values(InputRead{0xF800, 0x00}, InputRead{0xF801, 0xF0}, InputRead{0xF802, 0x00},
                                          InputRead{0xF803, 0xF0}, InputRead{0xF804, 0x00}, InputRead{0xF805, 0xF0},
                                          InputRead{0xF806, 0x00}, InputRead{0xF808, 0x00},
-                                         InputRead{0xF8FF, 0x00}));
+                                         InputRead{0xF8FF, 0x00}),
+                         [](const testing::TestParamInfo<InputRead>& info) { return hex(info.param.address); });
 
 class PlainMemory : public MemoryMap, public testing::WithParamInterface<uint16_t> {};
 
@@ -169,7 +181,7 @@ TEST_P(PlainMemory, AStoreIsReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, PlainMemory,
-                         testing::Values(0x1234, 0xBFFF, 0xC000, 0xCFFF, 0xE800, 0xEFFF, 0xF900, 0xFFFF));
+                         testing::Values(0x1234, 0xBFFF, 0xC000, 0xCFFF, 0xE800, 0xEFFF, 0xF900, 0xFFFF), addressName);
 
 TEST_F(MemoryMap, AStoreIntoRomChangesTheCodeThatRuns) {
     main_ram[0x0100] = 0x00;  // NOP, to become INC A
@@ -199,7 +211,10 @@ TEST_P(DummyPorts, InReadsTheirValueAndOutChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Ports, DummyPorts,
                          testing::Values(std::pair<uint8_t, uint8_t>{0x00, 0x00}, std::pair<uint8_t, uint8_t>{0x02, 0x00},
                                          std::pair<uint8_t, uint8_t>{0x04, 0x00}, std::pair<uint8_t, uint8_t>{0x05, 0xFF},
-                                         std::pair<uint8_t, uint8_t>{0x80, 0xFF}, std::pair<uint8_t, uint8_t>{0xFF, 0xFF}));
+                                         std::pair<uint8_t, uint8_t>{0x80, 0xFF}, std::pair<uint8_t, uint8_t>{0xFF, 0xFF}),
+                         [](const testing::TestParamInfo<std::pair<uint8_t, uint8_t>>& info) {
+                             return "port_" + hex(info.param.first);
+                         });
 
 TEST_F(MemoryMap, ResetClearsLatchesAndRegistersAndKeepsMemory) {
     for (int i = 0; i < 256; ++i) IOBuffer[i] = uint8_t(i);
