@@ -167,6 +167,11 @@ InputStatus readCommandLine(char& command, int& number) {
 
 bool inputEnded() { return ended; }
 
+void resetInput() {
+    ended = false;
+    head = tail = 0;
+}
+
 bool inputCancelled() { return cancelled.load(); }
 
 void cancelInput(bool cancel) {

@@ -28,5 +28,9 @@ InputStatus readCommandLine(char& command, int& number);
 // True once the end of standard input has been met.
 bool inputEnded();
 
+// Forgets the characters read but not consumed and an end already met:
+// for a caller that has given the process a new standard input.
+void resetInput();
+
 bool inputCancelled();
 void cancelInput(bool cancel);

@@ -1,0 +1,87 @@
+// The ROM set loader on arbitrary sets: each of the fifteen files is missing,
+// a directory, a dangling link, or a regular file of a size the input picks
+// (short, exact or longer than what is used), filled from the input. The
+// loader must never read past a file's end, crash or leak, and must say
+// "loaded" exactly when every file was there and long enough.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RomFile {
+    const char* name;
+    size_t used;
+};
+
+constexpr RomFile kSet[] = {
+    {"QV04-5S.ROM", 65536},  {"QV05-6S.ROM", 65536},  {"QV02-3H.ROM", 32768},  {"QV06-1C.ROM", 65536},
+    {"QV07-1D.ROM", 65536},  {"QV08-1F.ROM", 65536},  {"QV09-1H.ROM", 65536},  {"QV10-1N.ROM", 65536},
+    {"QV11-2NA.ROM", 65536}, {"QV12-2NB.ROM", 65536}, {"QV13-3N.ROM", 65536},  {"QV14-1R.ROM", 65536},
+    {"QV15-2RA.ROM", 65536}, {"QV16-2RB.ROM", 65536}, {"QV17-3R.ROM", 65536},
+};
+
+enum Kind : uint8_t { kMissing, kDirectory, kDanglingLink, kShort, kExact, kLonger, kKinds };
+
+const fs::path& baseDir() {
+    static const fs::path dir = [] {
+        fs::path shm = "/dev/shm";
+        fs::path root = fs::exists(shm) ? shm : fs::temp_directory_path();
+        fs::path made = root / ("quelvan-fuzz-roms-" + std::to_string(getpid()));
+        fs::create_directories(made / "roms");
+        return made;
+    }();
+    return dir;
+}
+
+// Writes one file; returns whether the loader may accept it.
+bool makeFile(const fs::path& path, Kind kind, size_t used, uint16_t extent, const uint8_t* fill, size_t fillSize) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    switch (kind) {
+    case kMissing: return false;
+    case kDirectory: fs::create_directory(path); return false;
+    case kDanglingLink: fs::create_symlink("nowhere", path); return false;
+    default: break;
+    }
+    size_t size = kind == kShort ? extent % used : kind == kExact ? used : used + extent;
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = fillSize ? fill[i % fillSize] : uint8_t(i);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size && std::fwrite(bytes.data(), 1, size, file) != size) std::abort();
+    std::fclose(file);
+    return kind != kShort;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    constexpr size_t kHeader = 3 * std::size(kSet);
+    if (size < kHeader) return 0;
+    const fs::path roms = baseDir() / "roms";
+    bool wholeSet = true;
+    for (size_t f = 0; f < std::size(kSet); ++f) {
+        const uint8_t* header = data + 3 * f;
+        Kind kind = Kind(header[0] % kKinds);
+        uint16_t extent = uint16_t(header[1] | header[2] << 8);
+        bool accepted = makeFile(roms / kSet[f].name, kind, kSet[f].used, extent, data + kHeader, size - kHeader);
+        wholeSet = wholeSet && accepted;
+    }
+    const std::string base = baseDir().string() + "/";
+    const int loaded = tn_loadRoms(base.c_str());
+    if ((loaded != 0) != wholeSet) std::abort();
+    if (!loaded && tn_lastLoadError()[0] == 0) std::abort();
+    tn_freeGraphics();
+    return 0;
+}
