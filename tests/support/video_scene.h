@@ -15,7 +15,8 @@
 namespace scene {
 
 // Graphics with pseudo-random pens, so every tile and character differs from
-// every other and a wrong one shows.
+// every other and a wrong one shows. About half the pens are 0, so that a
+// composed frame shows plenty of every layer.
 struct Graphics {
     std::vector<uint8_t> chars = std::vector<uint8_t>(1024 * 64);
     std::vector<uint8_t> lowerTiles = std::vector<uint8_t>(2048 * 256);
@@ -24,7 +25,7 @@ struct Graphics {
     Graphics() {
         std::mt19937 random(20240611);
         for (auto* pens : {&chars, &lowerTiles, &upperTiles})
-            for (auto& pen : *pens) pen = uint8_t(random() & 0x0F);
+            for (auto& pen : *pens) pen = (random() & 1) ? 0 : uint8_t(random() & 0x0F);
     }
 };
 
