@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "video/flagged_cells.h"
 #include "video/video.h"
 
 uint8_t dirtyBuffer[6144];
@@ -51,11 +52,9 @@ void drawTile(pixel_t* cell, const pixel_t* palette, const uint8_t* pens) {
 
 void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
     uint8_t* codeFlags = dirtyBuffer + layer.flags;
-    uint8_t* attributeFlags = codeFlags + kCells;
     const uint8_t* videoRam = *layer.videoRam;
     const uint8_t* tilePens = tiles[layer.tileArray];
-    for (int i = 0; i < kCells; ++i) {
-        if (!(codeFlags[i] | attributeFlags[i])) continue;
+    video_detail::forEachFlaggedCell(codeFlags, codeFlags + kCells, kCells, [&](int i) {
         const uint8_t code = videoRam[i];
         const uint8_t attribute = videoRam[kCells + i];
         const uint8_t* pens = tilePens + code * kTileBytes + ((attribute & kBankField) << kBankShift);
@@ -64,9 +63,7 @@ void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
         const int x = kTileSide * (i % kMapColumns);
         const int y = kTileSide * (i / kMapColumns);
         drawTile(cache + y * kCacheWidth + x, palette, pens);
-        codeFlags[i] = 0;
-        attributeFlags[i] = 0;
-    }
+    });
 }
 
 // output(x, y) = cache((scrollx + x) mod 512, y), as one or two block copies a row.

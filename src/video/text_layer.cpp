@@ -1,6 +1,7 @@
 // The 8x8 text layer: 32x32 fixed cells over the whole frame, kept drawn in
 // texte and redrawn cell by cell as its video RAM or palettes change.
 #include "board/board.h"
+#include "video/flagged_cells.h"
 #include "video/video.h"
 
 namespace {
@@ -19,9 +20,7 @@ constexpr int kPaletteShift = 4;
 
 void tn_displayForeground(pixel_t* output) {
     uint8_t* codeFlags = dirtyBuffer + kTextFlags;
-    uint8_t* attributeFlags = codeFlags + kCells;
-    for (int i = 0; i < kCells; ++i) {
-        if (!(codeFlags[i] | attributeFlags[i])) continue;
+    video_detail::forEachFlaggedCell(codeFlags, codeFlags + kCells, kCells, [&](int i) {
         const uint8_t code = videoRam2[i];
         const uint8_t* pens = chars;
         pixel_t* palette = dynamicPalette;
@@ -35,7 +34,5 @@ void tn_displayForeground(pixel_t* output) {
         const int x = kCellSide * (i % kColumns);
         const int y = kCellSide * (i / kColumns);
         _displayChar8x8(output + y * kScreenWidth + x, palette, pens);
-        codeFlags[i] = 0;
-        attributeFlags[i] = 0;
-    }
+    });
 }
