@@ -142,7 +142,7 @@ std::array<Glyph, 128> readFont(const ArtFile& file) {
     return font;
 }
 
-// The stroke with its shadow one pixel down and to the right, on 'ground'.
+// The stroke with its shadow 'depth' pixels down and to the right, on 'ground'.
 Square shadowed(const Square& glyph, uint8_t ground, int depth) {
     Square out(glyph.size);
     for (int y = 0; y < glyph.size; ++y)
@@ -197,8 +197,8 @@ void readCells(const ArtFile& file, std::vector<uint8_t>& pixels, std::vector<bo
     }
 }
 
-// Bank 0: the font, shadowed, on transparent ground. Bank 1: the same on the
-// panel, plus the panel frame. Bank 2: symbols. Bank 3: title letters, four
+// Bank 0: the font, shadowed so that it reads over any background. Bank 1:
+// the font without shadow on the plain panel, plus the panel frame. Bank 2: symbols. Bank 3: title letters, four
 // characters each (top-left, top-right, bottom-left, bottom-right) from
 // (code - 0x20) * 4. Character 0 stays empty.
 std::vector<uint8_t> buildChars(const std::array<Glyph, 128>& font, const ArtFile& cells) {
@@ -208,7 +208,7 @@ std::vector<uint8_t> buildChars(const std::array<Glyph, 128>& font, const ArtFil
     for (int code = 0x20; code < 0x60; ++code) {
         if (!font[code]) fail("font.txt", "no glyph for character " + std::to_string(code));
         storeChar(pixels, code, shadowed(*font[code], 0, 1));
-        storeChar(pixels, 256 + code, shadowed(*font[code], kPanelPen, 1));
+        storeChar(pixels, 256 + code, shadowed(*font[code], kPanelPen, 0));
         const Square big = titleLetter(*font[code]);
         for (int q = 0; q < 4; ++q) storeChar(pixels, 768 + (code - 0x20) * 4 + q, quarter(big, q % 2, q / 2));
         defined[code] = defined[256 + code] = true;
