@@ -101,9 +101,9 @@ static void draw_static_text(void)
     put_title(7, 1, "QUELVAN", TEXT_ATTR(TITLE, CHARS_TITLE));
     put_text(7, 3, "Z80 BOARD DEMO", TEXT_ATTR(CYAN, CHARS_FONT));
     put_text(1, 5, "FRAME", TEXT_ATTR(WHITE, CHARS_FONT));
-    put_text(1, 6, "F801    F803    F805", TEXT_ATTR(CYAN, CHARS_FONT));
-    put_text(1, 7, "UPPER     +   LOWER     +", TEXT_ATTR(CYAN, CHARS_FONT));
-    put_text(1, 8, "COLOURS       SKY BANK", TEXT_ATTR(CYAN, CHARS_FONT));
+    put_text(1, 6, "F801    F803    F805", TEXT_ATTR(WHITE, CHARS_FONT));
+    put_text(1, 7, "UPPER     +   LOWER     +", TEXT_ATTR(WHITE, CHARS_FONT));
+    put_text(1, 8, "COLOURS       SKY BANK", TEXT_ATTR(WHITE, CHARS_FONT));
     put_text(1, 19, "KEYS: ARROWS 1-4 SPACE ALT", TEXT_ATTR(WHITE, CHARS_FONT));
 }
 
@@ -182,6 +182,7 @@ void main(void)
         count_frame();
         scenery_scroll();
         handle_input();
+        pages_update();
         ++frames;
         if ((frames & 3) == 0) animate_text_colours();
         if ((frames & 7) == 0) scenery_animate_waves();

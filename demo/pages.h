@@ -2,7 +2,7 @@
  * bottom of the screen. A bank holds its title and eight lines of text,
  * each in 32 bytes padded with zeros, then data, and in its last two bytes
  * the 16-bit sum of all the bytes before them, which the program checks as
- * it reads the bank through the window. */
+ * it reads the bank through the window, a part in every frame. */
 #ifndef DEMO_PAGES_H
 #define DEMO_PAGES_H
 
@@ -10,5 +10,7 @@
 
 void pages_init(void);
 void show_page(uint8_t bank);
+/* Goes on checking the page's sum; called once a frame. */
+void pages_update(void);
 
 #endif
