@@ -10,9 +10,11 @@
 
 namespace {
 
+// ctest runs the tests side by side: each keeps its standard error apart.
 ProgramRun runner(const std::vector<std::string>& args) {
     std::filesystem::create_directories(TEST_SCRATCH_DIR);
-    return runProgram(QUELVAN_RUNNER, args, std::string(TEST_SCRATCH_DIR) + "/stderr.txt");
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    return runProgram(QUELVAN_RUNNER, args, std::string(TEST_SCRATCH_DIR) + "/" + test + ".stderr");
 }
 
 TEST(Runner, AMissingRomSetFailsAndSaysWhere) {
