@@ -11,13 +11,19 @@
 #endif
 
 namespace {
-constexpr int kPlanePixels = kScreenWidth * kPlaneHeight;
-}
 
-void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination) {
+constexpr int kPlanePixels = kScreenWidth * kPlaneHeight;
+
+// Written as a select over planes that do not overlap, which compilers turn
+// into vector code on processors that have some.
+void selectOpaque(const pixel_t* __restrict source, pixel_t* __restrict destination) {
     for (int i = 0; i < kPlanePixels; ++i)
         destination[i] = source[i] == kTransparent ? destination[i] : source[i];
 }
+
+}  // namespace
+
+void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination) { selectOpaque(source, destination); }
 
 #if defined(__SSE2__)
 
