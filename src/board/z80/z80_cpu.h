@@ -28,6 +28,14 @@
 
 #include "mz80.h"
 
+// The bus and ALU helpers are tiny and sit on the hottest path; the
+// compiler would stop inlining them in the large dispatch switches.
+#if defined(__GNUC__)
+#define Z80_INLINE inline __attribute__((always_inline))
+#else
+#define Z80_INLINE inline
+#endif
+
 namespace z80 {
 
 enum Flag : uint8_t {
@@ -105,12 +113,12 @@ constexpr unsigned kDoesNotFit = 0;
 
 // --- fetches: base memory, no tables ----------------------------------------
 
-inline uint8_t fetchOpcode() {
+Z80_INLINE uint8_t fetchOpcode() {
     ++cpu.r;
     return cpu.base[cpu.pc++];
 }
-inline uint8_t fetch8() { return cpu.base[cpu.pc++]; }
-inline uint16_t fetch16() {
+Z80_INLINE uint8_t fetch8() { return cpu.base[cpu.pc++]; }
+Z80_INLINE uint16_t fetch16() {
     const uint8_t lo = cpu.base[cpu.pc++];
     const uint8_t hi = cpu.base[cpu.pc++];
     return uint16_t(hi << 8 | lo);
@@ -118,48 +126,48 @@ inline uint16_t fetch16() {
 
 // --- data memory: through the page maps and handler tables -------------------
 
-inline uint8_t readByte(uint16_t address) {
+Z80_INLINE uint8_t readByte(uint16_t address) {
     MemoryReadByte* entry = cpu.readPage[address >> 8];
     return entry ? entry->handler(address, entry) : cpu.base[address];
 }
-inline void writeByte(uint16_t address, uint8_t value) {
+Z80_INLINE void writeByte(uint16_t address, uint8_t value) {
     MemoryWriteByte* entry = cpu.writePage[address >> 8];
     if (entry)
         entry->handler(address, value, entry);
     else
         cpu.base[address] = value;
 }
-inline uint16_t readWord(uint16_t address) {
+Z80_INLINE uint16_t readWord(uint16_t address) {
     const uint8_t lo = readByte(address);
     return uint16_t(readByte(uint16_t(address + 1)) << 8 | lo);
 }
-inline void writeWord(uint16_t address, uint16_t value) {
+Z80_INLINE void writeWord(uint16_t address, uint16_t value) {
     writeByte(address, uint8_t(value));
     writeByte(uint16_t(address + 1), uint8_t(value >> 8));
 }
 
 // PUSH and POP are data accesses.
-inline void push(uint16_t value) {
+Z80_INLINE void push(uint16_t value) {
     writeByte(--cpu.sp, uint8_t(value >> 8));
     writeByte(--cpu.sp, uint8_t(value));
 }
-inline uint16_t pop() {
+Z80_INLINE uint16_t pop() {
     const uint8_t lo = readByte(cpu.sp++);
     return uint16_t(readByte(cpu.sp++) << 8 | lo);
 }
 
 // LD (nn),rr and LD rr,(nn) leave MEMPTR at nn + 1.
-inline void storeWordAt(uint16_t address, uint16_t value) {
+Z80_INLINE void storeWordAt(uint16_t address, uint16_t value) {
     writeWord(address, value);
     cpu.wz = uint16_t(address + 1);
 }
-inline uint16_t loadWordAt(uint16_t address) {
+Z80_INLINE uint16_t loadWordAt(uint16_t address) {
     cpu.wz = uint16_t(address + 1);
     return readWord(address);
 }
 
 // EX (SP),rr: reads both bytes, then writes the high one first, as the chip.
-inline uint16_t exchangeStackTop(uint16_t value) {
+Z80_INLINE uint16_t exchangeStackTop(uint16_t value) {
     const uint16_t top = readWord(cpu.sp);
     writeByte(uint16_t(cpu.sp + 1), uint8_t(value >> 8));
     writeByte(cpu.sp, uint8_t(value));
@@ -169,26 +177,26 @@ inline uint16_t exchangeStackTop(uint16_t value) {
 
 // Read-modify-write of a memory operand: INC (HL), RLC (IX+d), ...
 template <class Operation>
-inline void modifyAt(uint16_t address, Operation operation) {
+Z80_INLINE void modifyAt(uint16_t address, Operation operation) {
     writeByte(address, operation(readByte(address)));
 }
 
 // --- control-flow stack traffic: base memory, no tables ----------------------
 
-inline void pushReturn(uint16_t value) {
+Z80_INLINE void pushReturn(uint16_t value) {
     cpu.base[--cpu.sp] = uint8_t(value >> 8);
     cpu.base[--cpu.sp] = uint8_t(value);
 }
-inline uint16_t popReturn() {
+Z80_INLINE uint16_t popReturn() {
     const uint8_t lo = cpu.base[cpu.sp++];
     return uint16_t(cpu.base[cpu.sp++] << 8 | lo);
 }
-inline void callTo(uint16_t target) {
+Z80_INLINE void callTo(uint16_t target) {
     pushReturn(cpu.pc);
     cpu.pc = target;
     cpu.wz = target;
 }
-inline void returnFrom() {
+Z80_INLINE void returnFrom() {
     cpu.pc = popReturn();
     cpu.wz = cpu.pc;
 }
@@ -209,9 +217,8 @@ void buildPageMaps();
 
 unsigned execCB(unsigned budget);
 unsigned execED(unsigned budget);
-// DD/FD: `xy` is IX or IY. Returns kNotIndexed, without fetching, when the
-// next opcode does not use HL; the prefix then just adds 4 T-states to it.
-constexpr unsigned kNotIndexed = 1;
+// DD/FD, `xy` being IX or IY; only for a next opcode that uses HL
+// (kUsesHL in z80_opcodes.h).
 unsigned execIndexed(uint16_t& xy, unsigned budget);
 
 }  // namespace z80

@@ -5,9 +5,9 @@
 // works on (IX+d); its undocumented forms with a register field other than 6
 // also store the result into that register (the real H and L for 4 and 5).
 //
-// An opcode that does not use HL is not handled here: execIndexed answers
-// kNotIndexed and the run loop treats the prefix as 4 T-states in front of
-// it. MEMPTR takes the address of every (IX+d) access.
+// An opcode that does not use HL (kUsesHL) never comes here: the run loop
+// treats the prefix as 4 T-states in front of it. MEMPTR takes the address
+// of every (IX+d) access.
 #include "z80_alu.h"
 #include "z80_cpu.h"
 #include "z80_opcodes.h"
@@ -51,9 +51,7 @@ unsigned execIndexedCB(uint16_t xy, unsigned budget) {
 }  // namespace
 
 unsigned execIndexed(uint16_t& xy, unsigned budget) {
-    const uint8_t next = cpu.base[cpu.pc];
-    if (!kUsesHL[next]) return kNotIndexed;
-    if (next == 0xCB) return execIndexedCB(xy, budget);
+    if (cpu.base[cpu.pc] == 0xCB) return execIndexedCB(xy, budget);
     const uint8_t op = fetchOpcode();
     const unsigned cycles = kIndexCycles[op];
     if (cycles > budget) return kDoesNotFit;

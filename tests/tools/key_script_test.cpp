@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "key_script.h"
+
+namespace {
+
+KeyScript parse(const std::string& text) {
+    std::istringstream in(text);
+    return parseKeyScript(in);
+}
+
+TEST(KeyScript, NamesAndCodesGiveTheBoardsRawKeys) {
+    const struct {
+        const char* name;
+        uint8_t raw;
+    } cases[] = {{"lalt", 0x5D}, {"space", 0x5E}, {"left", 0x61}, {"right", 0x63}, {"down", 0x62},
+                 {"up", 0x57},   {"1", 0x12},     {"4", 0x15},    {"0x00", 0x00},  {"0x7F", 0x7F}};
+    for (const auto& c : cases) {
+        const auto raw = rawKeyNamed(c.name);
+        ASSERT_TRUE(raw) << c.name;
+        EXPECT_EQ(*raw, c.raw) << c.name;
+    }
+    for (const char* bad : {"0x80", "5", "SPACE", "0x", "12", ""}) EXPECT_FALSE(rawKeyNamed(bad)) << bad;
+}
+
+TEST(KeyScript, ChangesComeInFrameOrder) {
+    const KeyScript script = parse("# keys\n30 +space -1   # a comment\n\n5 +0x12\n30 -space\n");
+    ASSERT_EQ(script.error, "");
+    ASSERT_EQ(script.changes.size(), 4u);
+    const KeyChange expected[] = {{5, 0x12, true}, {30, 0x5E, true}, {30, 0x12, false}, {30, 0x5E, false}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(script.changes[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(script.changes[i].rawKey, expected[i].rawKey) << i;
+        EXPECT_EQ(script.changes[i].down, expected[i].down) << i;
+    }
+}
+
+TEST(KeyScript, BadLinesAreNamed) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"10 +space\nx +1\n", "line 2: 'x' is not a frame number"},
+        {"10 space\n", "line 1: 'space' is not +KEY"},
+        {"10 +jump\n", "line 1: '+jump' is not +KEY"},
+        {"10 +\n", "line 1: '+' is not +KEY"},
+        {"10\n", "line 1: a frame number without key changes"},
+        {"-3 +1\n", "line 1: '-3' is not a frame number"},
+    };
+    for (const auto& c : cases) {
+        const KeyScript script = parse(c.text);
+        EXPECT_EQ(script.error.rfind(c.error, 0), 0u) << c.text << " gave: " << script.error;
+        EXPECT_TRUE(script.changes.empty()) << c.text;
+    }
+}
+
+}  // namespace

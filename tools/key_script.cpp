@@ -1,0 +1,72 @@
+#include "key_script.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    uint8_t rawKey;
+};
+
+// The keys the board reads (see the input ports).
+constexpr std::array<NamedKey, 10> kNamedKeys{{
+    {"lalt", 0x5D}, {"space", 0x5E}, {"left", 0x61}, {"right", 0x63}, {"down", 0x62},
+    {"up", 0x57}, {"1", 0x12}, {"2", 0x13}, {"3", 0x14}, {"4", 0x15},
+}};
+
+constexpr int kRawKeys = 128;
+
+std::optional<int> number(const std::string& text, int base) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, base);
+    if (*end != 0 || value < 0 || value > 1000000000L) return std::nullopt;
+    return int(value);
+}
+
+}  // namespace
+
+std::optional<uint8_t> rawKeyNamed(std::string_view name) {
+    for (const auto& key : kNamedKeys)
+        if (key.name == name) return key.rawKey;
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        const auto code = number(std::string(name.substr(2)), 16);
+        if (code && *code < kRawKeys) return uint8_t(*code);
+    }
+    return std::nullopt;
+}
+
+KeyScript parseKeyScript(std::istream& in) {
+    KeyScript script;
+    int lineNumber = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        const auto fail = [&](const std::string& why) {
+            script.changes.clear();
+            script.error = "line " + std::to_string(lineNumber) + ": " + why;
+            return script;
+        };
+        const auto frame = number(word, 10);
+        if (!frame) return fail("'" + word + "' is not a frame number");
+        bool any = false;
+        while (words >> word) {
+            const auto key = word.size() > 1 ? rawKeyNamed(std::string_view(word).substr(1)) : std::nullopt;
+            if ((word[0] != '+' && word[0] != '-') || !key)
+                return fail("'" + word + "' is not +KEY or -KEY with a key name or a code 0x00-0x7F");
+            script.changes.push_back({*frame, *key, word[0] == '+'});
+            any = true;
+        }
+        if (!any) return fail("a frame number without key changes");
+    }
+    std::stable_sort(script.changes.begin(), script.changes.end(),
+                     [](const KeyChange& a, const KeyChange& b) { return a.frame < b.frame; });
+    return script;
+}

@@ -1,0 +1,46 @@
+#include "png_image.h"
+
+#include <png.h>
+
+namespace {
+uint8_t level8(unsigned level5) { return uint8_t(level5 << 3 | level5 >> 2); }
+}  // namespace
+
+RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
+    RgbImage image{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+    uint8_t* out = image.rgb.data();
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        const unsigned p = pixels[i];
+        *out++ = level8((p >> 10) & 0x1F);
+        *out++ = level8((p >> 5) & 0x1F);
+        *out++ = level8(p & 0x1F);
+    }
+    return image;
+}
+
+std::string writePng(const std::string& path, const RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr))
+        return std::string(png.message);
+    return {};
+}
+
+std::string readPng(const std::string& path, RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::string(png.message);
+    png.format = PNG_FORMAT_RGB;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
+        const std::string message = png.message;
+        png_image_free(&png);
+        return message;
+    }
+    return {};
+}

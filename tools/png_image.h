@@ -1,0 +1,23 @@
+// 8-bit RGB pictures and their PNG files, for the headless runner's
+// screenshots and the golden tests that compare them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
+
+    const uint8_t* pixel(int x, int y) const { return rgb.data() + (size_t(y) * width + x) * 3; }
+};
+
+// B_RGB15 pixels (bit 15 unused; red 14-10, green 9-5, blue 4-0) with each
+// 5-bit level spread over the full 8-bit range (31 becomes 255).
+RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height);
+
+// Both return an empty string on success, otherwise why they failed.
+std::string writePng(const std::string& path, const RgbImage& image);
+std::string readPng(const std::string& path, RgbImage& image);
