@@ -4,8 +4,8 @@
 // There is one CPU, `z80::cpu`, in static storage. mz80SetContext unpacks a
 // Z80Context into it (and builds the page maps described below),
 // mz80GetContext packs it back, so nothing outside this folder sees this
-// layout. The instruction groups (z80_exec.cpp: unprefixed, z80_cb.cpp: CB,
-// z80_ed.cpp: ED, z80_index.cpp: DD/FD and DD CB/FD CB) use only the helpers
+// layout. The instruction groups (z80_exec.cpp: unprefixed, z80_cb.h: CB,
+// z80_ed.h: ED, z80_index.h: DD/FD and DD CB/FD CB) use only the helpers
 // declared here:
 //
 // - fetches (opcodes, operands) and the stack traffic of CALL, RET, RST and
@@ -111,19 +111,6 @@ inline uint8_t& registerByIndex(unsigned index) {
 // costs 0 T-states, so 0 is free for it.
 constexpr unsigned kDoesNotFit = 0;
 
-// --- fetches: base memory, no tables ----------------------------------------
-
-Z80_INLINE uint8_t fetchOpcode() {
-    ++cpu.r;
-    return cpu.base[cpu.pc++];
-}
-Z80_INLINE uint8_t fetch8() { return cpu.base[cpu.pc++]; }
-Z80_INLINE uint16_t fetch16() {
-    const uint8_t lo = cpu.base[cpu.pc++];
-    const uint8_t hi = cpu.base[cpu.pc++];
-    return uint16_t(hi << 8 | lo);
-}
-
 // --- data memory: through the page maps and handler tables -------------------
 
 Z80_INLINE uint8_t readByte(uint16_t address) {
@@ -191,15 +178,48 @@ Z80_INLINE uint16_t popReturn() {
     const uint8_t lo = cpu.base[cpu.sp++];
     return uint16_t(cpu.base[cpu.sp++] << 8 | lo);
 }
-Z80_INLINE void callTo(uint16_t target) {
-    pushReturn(cpu.pc);
-    cpu.pc = target;
-    cpu.wz = target;
-}
-Z80_INLINE void returnFrom() {
-    cpu.pc = popReturn();
-    cpu.wz = cpu.pc;
-}
+
+// --- fetches: base memory, no tables ----------------------------------------
+
+// The run loop's fetch position. mz80exec keeps one in a local for the
+// whole call (no call may overlap it, so nothing else looks at cpu.pc and
+// cpu.r meanwhile) and writes PC and R back when it returns; the groups
+// are inlined into it, so PC and R stay in host registers.
+struct Fetch {
+    uint8_t* base;
+    uint16_t pc;
+    uint8_t r;
+
+    Z80_INLINE uint8_t opcode() {  // an opcode fetch (M1) also counts in R
+        ++r;
+        return base[pc++];
+    }
+    Z80_INLINE uint8_t peek() const { return base[pc]; }
+    Z80_INLINE uint8_t imm8() { return base[pc++]; }
+    Z80_INLINE uint16_t imm16() {
+        const uint8_t lo = base[pc++];
+        const uint8_t hi = base[pc++];
+        return uint16_t(hi << 8 | lo);
+    }
+    Z80_INLINE void jumpRelative() {
+        const int8_t displacement = int8_t(imm8());
+        pc = uint16_t(pc + displacement);
+        cpu.wz = pc;
+    }
+    Z80_INLINE void jumpIf(bool condition) {  // JP cc,nn: MEMPTR takes nn either way
+        cpu.wz = imm16();
+        if (condition) pc = cpu.wz;
+    }
+    Z80_INLINE void call(uint16_t target) {
+        pushReturn(pc);
+        pc = target;
+        cpu.wz = target;
+    }
+    Z80_INLINE void ret() {
+        pc = popReturn();
+        cpu.wz = pc;
+    }
+};
 
 // --- ports (z80_memory.cpp) ---------------------------------------------------
 
@@ -208,17 +228,5 @@ void portOut(uint8_t port, uint8_t value);
 
 // Builds the page maps from cpu.memRead / cpu.memWrite.
 void buildPageMaps();
-
-// --- instruction groups ------------------------------------------------------
-// Each is entered with the prefix fetched and the T-states of earlier
-// prefixes already taken from `budget`. It returns the T-states of the whole
-// instruction from its own prefix on, or kDoesNotFit, in which case it changed
-// nothing but PC and R (which the caller restores).
-
-unsigned execCB(unsigned budget);
-unsigned execED(unsigned budget);
-// DD/FD, `xy` being IX or IY; only for a next opcode that uses HL
-// (kUsesHL in z80_opcodes.h).
-unsigned execIndexed(uint16_t& xy, unsigned budget);
 
 }  // namespace z80

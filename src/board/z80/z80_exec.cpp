@@ -11,15 +11,16 @@
 // count each one). The CB, ED and DD/FD groups live in their own files and
 // report their cost back (z80_cpu.h).
 //
-// While the loop runs, PC and R live in locals (no call may overlap
-// mz80exec, so nothing else can look at them meanwhile); they go back to
-// the CPU state around every call of a prefix group, which fetches on its
-// own, and when the loop ends.
+// While the loop runs, PC and R live in a local Fetch (z80_cpu.h), which
+// the prefix groups, inlined here, fetch through as well.
 //
 // Q: after every step the core keeps the flags that step wrote (or 0);
 // SCF and CCF read what the step before them left.
 #include "z80_alu.h"
+#include "z80_cb.h"
 #include "z80_cpu.h"
+#include "z80_ed.h"
+#include "z80_index.h"
 #include "z80_opcodes.h"
 
 namespace z80 {
@@ -79,9 +80,9 @@ using namespace z80;
 #define JR_IF(condition)                  \
     if (condition) {                      \
         TAKE(kTakenJR);                   \
-        jumpRelative();                   \
+        f.jumpRelative();                   \
     } else                                \
-        ++pc
+        ++f.pc
 #define DJNZ()                            \
     do {                                  \
         JR_IF(cpu.b != 1);                \
@@ -90,22 +91,18 @@ using namespace z80;
 #define CALL_IF(condition)                \
     if (condition) {                      \
         TAKE(kTakenCall);                 \
-        call(imm16());                    \
+        f.call(f.imm16());                    \
     } else                                \
-        cpu.wz = imm16()
+        cpu.wz = f.imm16()
 #define RET_IF(condition)                 \
     if (condition) {                      \
         TAKE(kTakenRet);                  \
-        ret();                            \
+        f.ret();                            \
     }
 // A prefix group ran (or declined) the instruction and reported its cost.
 #define PREFIX(groupCost)                                \
     do {                                                 \
-        cpu.pc = pc;                                     \
-        cpu.r = r;                                       \
         const unsigned groupResult = (groupCost);        \
-        pc = cpu.pc;                                     \
-        r = cpu.r;                                       \
         if (groupResult == kDoesNotFit) goto doesNotFit; \
         t = prefixCost + groupResult;                    \
         goto stepDone;                                   \
@@ -114,68 +111,37 @@ using namespace z80;
 // 4 T-states to the next opcode, which is dispatched again.
 #define INDEX_PREFIX(xy)                                 \
     do {                                                 \
-        if (!kUsesHL[base[pc]]) {                        \
+        if (!kUsesHL[f.peek()]) {                        \
             prefixCost += 4;                             \
-            op = opcode();                               \
+            op = f.opcode();                               \
             goto dispatch;                               \
         }                                                \
-        PREFIX(execIndexed(xy, left - prefixCost));      \
+        PREFIX(execIndexed(f, xy, left - prefixCost));   \
     } while (0)
 
 uint32_t mz80exec(uint32_t cycles) {
     if (cpu.halted) return 0x80000000u;
     uint32_t left = cycles;
-    uint8_t* const base = cpu.base;
-    uint16_t pc = cpu.pc;
-    uint8_t r = cpu.r;
-
-    const auto opcode = [&]() -> uint8_t {
-        ++r;
-        return base[pc++];
-    };
-    const auto imm8 = [&]() -> uint8_t { return base[pc++]; };
-    const auto imm16 = [&]() -> uint16_t {
-        const uint8_t lo = base[pc++];
-        const uint8_t hi = base[pc++];
-        return uint16_t(hi << 8 | lo);
-    };
-    const auto jumpRelative = [&] {
-        const int8_t displacement = int8_t(imm8());
-        pc = uint16_t(pc + displacement);
-        cpu.wz = pc;
-    };
-    const auto jumpIf = [&](bool condition) {  // MEMPTR takes nn either way
-        cpu.wz = imm16();
-        if (condition) pc = cpu.wz;
-    };
-    const auto call = [&](uint16_t target) {
-        pushReturn(pc);
-        pc = target;
-        cpu.wz = target;
-    };
-    const auto ret = [&] {
-        pc = popReturn();
-        cpu.wz = pc;
-    };
+    Fetch f{cpu.base, cpu.pc, cpu.r};
 
     for (;;) {
-        const uint16_t start = pc;
-        const uint8_t startR = r;
+        const uint16_t start = f.pc;
+        const uint8_t startR = f.r;
         const uint8_t lastQ = cpu.q;
         unsigned prefixCost = 0;
         unsigned t;
-        uint8_t op = opcode();
+        uint8_t op = f.opcode();
     dispatch:
         t = kMainCycles[op] + prefixCost;
         if (t > left) goto doesNotFit;
         switch (op) {
     case 0x00: break;                                       // NOP
-    case 0x01: cpu.setBC(imm16()); break;                 // LD BC,nn
+    case 0x01: cpu.setBC(f.imm16()); break;                 // LD BC,nn
     case 0x02: storeA(cpu.bc()); break;                     // LD (BC),A
     case 0x03: cpu.setBC(uint16_t(cpu.bc() + 1)); break;    // INC BC
     case 0x04: cpu.b = inc8(cpu.b); break;                  // INC B
     case 0x05: cpu.b = dec8(cpu.b); break;                  // DEC B
-    case 0x06: cpu.b = imm8(); break;                     // LD B,n
+    case 0x06: cpu.b = f.imm8(); break;                     // LD B,n
     case 0x07: rlca(); break;                               // RLCA
     case 0x08: exchangeAF(); break;                         // EX AF,AF'
     case 0x09: cpu.setHL(add16(cpu.hl(), cpu.bc())); break; // ADD HL,BC
@@ -183,55 +149,55 @@ uint32_t mz80exec(uint32_t cycles) {
     case 0x0B: cpu.setBC(uint16_t(cpu.bc() - 1)); break;    // DEC BC
     case 0x0C: cpu.c = inc8(cpu.c); break;                  // INC C
     case 0x0D: cpu.c = dec8(cpu.c); break;                  // DEC C
-    case 0x0E: cpu.c = imm8(); break;                     // LD C,n
+    case 0x0E: cpu.c = f.imm8(); break;                     // LD C,n
     case 0x0F: rrca(); break;                               // RRCA
     case 0x10: DJNZ(); break;                               // DJNZ e
-    case 0x11: cpu.setDE(imm16()); break;                 // LD DE,nn
+    case 0x11: cpu.setDE(f.imm16()); break;                 // LD DE,nn
     case 0x12: storeA(cpu.de()); break;                     // LD (DE),A
     case 0x13: cpu.setDE(uint16_t(cpu.de() + 1)); break;    // INC DE
     case 0x14: cpu.d = inc8(cpu.d); break;                  // INC D
     case 0x15: cpu.d = dec8(cpu.d); break;                  // DEC D
-    case 0x16: cpu.d = imm8(); break;                     // LD D,n
+    case 0x16: cpu.d = f.imm8(); break;                     // LD D,n
     case 0x17: rla(); break;                                // RLA
-    case 0x18: jumpRelative(); break;                       // JR e
+    case 0x18: f.jumpRelative(); break;                       // JR e
     case 0x19: cpu.setHL(add16(cpu.hl(), cpu.de())); break; // ADD HL,DE
     case 0x1A: loadA(cpu.de()); break;                      // LD A,(DE)
     case 0x1B: cpu.setDE(uint16_t(cpu.de() - 1)); break;    // DEC DE
     case 0x1C: cpu.e = inc8(cpu.e); break;                  // INC E
     case 0x1D: cpu.e = dec8(cpu.e); break;                  // DEC E
-    case 0x1E: cpu.e = imm8(); break;                     // LD E,n
+    case 0x1E: cpu.e = f.imm8(); break;                     // LD E,n
     case 0x1F: rra(); break;                                // RRA
     case 0x20: JR_IF(!(cpu.f & ZF)); break;                 // JR NZ,e
-    case 0x21: cpu.setHL(imm16()); break;                 // LD HL,nn
-    case 0x22: storeWordAt(imm16(), cpu.hl()); break;     // LD (nn),HL
+    case 0x21: cpu.setHL(f.imm16()); break;                 // LD HL,nn
+    case 0x22: storeWordAt(f.imm16(), cpu.hl()); break;     // LD (nn),HL
     case 0x23: cpu.setHL(uint16_t(cpu.hl() + 1)); break;    // INC HL
     case 0x24: cpu.h = inc8(cpu.h); break;                  // INC H
     case 0x25: cpu.h = dec8(cpu.h); break;                  // DEC H
-    case 0x26: cpu.h = imm8(); break;                     // LD H,n
+    case 0x26: cpu.h = f.imm8(); break;                     // LD H,n
     case 0x27: daa(); break;                                // DAA
     case 0x28: JR_IF(cpu.f & ZF); break;                    // JR Z,e
     case 0x29: cpu.setHL(add16(cpu.hl(), cpu.hl())); break; // ADD HL,HL
-    case 0x2A: cpu.setHL(loadWordAt(imm16())); break;     // LD HL,(nn)
+    case 0x2A: cpu.setHL(loadWordAt(f.imm16())); break;     // LD HL,(nn)
     case 0x2B: cpu.setHL(uint16_t(cpu.hl() - 1)); break;    // DEC HL
     case 0x2C: cpu.l = inc8(cpu.l); break;                  // INC L
     case 0x2D: cpu.l = dec8(cpu.l); break;                  // DEC L
-    case 0x2E: cpu.l = imm8(); break;                     // LD L,n
+    case 0x2E: cpu.l = f.imm8(); break;                     // LD L,n
     case 0x2F: cpl(); break;                                // CPL
     case 0x30: JR_IF(!(cpu.f & CF)); break;                 // JR NC,e
-    case 0x31: cpu.sp = imm16(); break;                   // LD SP,nn
-    case 0x32: storeA(imm16()); break;                    // LD (nn),A
+    case 0x31: cpu.sp = f.imm16(); break;                   // LD SP,nn
+    case 0x32: storeA(f.imm16()); break;                    // LD (nn),A
     case 0x33: ++cpu.sp; break;                             // INC SP
     case 0x34: modifyAt(cpu.hl(), inc8); break;              // INC (HL)
     case 0x35: modifyAt(cpu.hl(), dec8); break;              // DEC (HL)
-    case 0x36: writeByte(cpu.hl(), imm8()); break;        // LD (HL),n
+    case 0x36: writeByte(cpu.hl(), f.imm8()); break;        // LD (HL),n
     case 0x37: scf(lastQ); break;                           // SCF
     case 0x38: JR_IF(cpu.f & CF); break;                    // JR C,e
     case 0x39: cpu.setHL(add16(cpu.hl(), cpu.sp)); break;   // ADD HL,SP
-    case 0x3A: loadA(imm16()); break;                     // LD A,(nn)
+    case 0x3A: loadA(f.imm16()); break;                     // LD A,(nn)
     case 0x3B: --cpu.sp; break;                             // DEC SP
     case 0x3C: cpu.a = inc8(cpu.a); break;                  // INC A
     case 0x3D: cpu.a = dec8(cpu.a); break;                  // DEC A
-    case 0x3E: cpu.a = imm8(); break;                     // LD A,n
+    case 0x3E: cpu.a = f.imm8(); break;                     // LD A,n
     case 0x3F: ccf(lastQ); break;                           // CCF
     case 0x40: break;                                       // LD B,B
     case 0x41: cpu.b = cpu.c; break;                        // LD B,C
@@ -363,81 +329,81 @@ uint32_t mz80exec(uint32_t cycles) {
     case 0xBF: cp8(cpu.a); break;                           // CP A
     case 0xC0: RET_IF(!(cpu.f & ZF)); break;                // RET NZ
     case 0xC1: cpu.setBC(pop()); break;                     // POP BC
-    case 0xC2: jumpIf(!(cpu.f & ZF)); break;                // JP NZ,nn
-    case 0xC3: pc = cpu.wz = imm16(); break;          // JP nn
+    case 0xC2: f.jumpIf(!(cpu.f & ZF)); break;                // JP NZ,nn
+    case 0xC3: f.pc = cpu.wz = f.imm16(); break;        // JP nn
     case 0xC4: CALL_IF(!(cpu.f & ZF)); break;               // CALL NZ,nn
     case 0xC5: push(cpu.bc()); break;                       // PUSH BC
-    case 0xC6: add8(imm8()); break;                       // ADD A,n
-    case 0xC7: call(0x00); break;                         // RST 00h
+    case 0xC6: add8(f.imm8()); break;                       // ADD A,n
+    case 0xC7: f.call(0x00); break;                         // RST 00h
     case 0xC8: RET_IF(cpu.f & ZF); break;                   // RET Z
-    case 0xC9: ret(); break;                         // RET
-    case 0xCA: jumpIf(cpu.f & ZF); break;                   // JP Z,nn
-    case 0xCB: PREFIX(execCB(left - prefixCost));           // CB prefix
+    case 0xC9: f.ret(); break;                         // RET
+    case 0xCA: f.jumpIf(cpu.f & ZF); break;                   // JP Z,nn
+    case 0xCB: PREFIX(execCB(f, left - prefixCost));           // CB prefix
     case 0xCC: CALL_IF(cpu.f & ZF); break;                  // CALL Z,nn
-    case 0xCD: call(imm16()); break;                    // CALL nn
-    case 0xCE: adc8(imm8()); break;                       // ADC A,n
-    case 0xCF: call(0x08); break;                         // RST 08h
+    case 0xCD: f.call(f.imm16()); break;                    // CALL nn
+    case 0xCE: adc8(f.imm8()); break;                       // ADC A,n
+    case 0xCF: f.call(0x08); break;                         // RST 08h
     case 0xD0: RET_IF(!(cpu.f & CF)); break;                // RET NC
     case 0xD1: cpu.setDE(pop()); break;                     // POP DE
-    case 0xD2: jumpIf(!(cpu.f & CF)); break;                // JP NC,nn
-    case 0xD3: outImmediate(imm8()); break;                       // OUT (n),A
+    case 0xD2: f.jumpIf(!(cpu.f & CF)); break;                // JP NC,nn
+    case 0xD3: outImmediate(f.imm8()); break;                       // OUT (n),A
     case 0xD4: CALL_IF(!(cpu.f & CF)); break;               // CALL NC,nn
     case 0xD5: push(cpu.de()); break;                       // PUSH DE
-    case 0xD6: sub8(imm8()); break;                       // SUB n
-    case 0xD7: call(0x10); break;                         // RST 10h
+    case 0xD6: sub8(f.imm8()); break;                       // SUB n
+    case 0xD7: f.call(0x10); break;                         // RST 10h
     case 0xD8: RET_IF(cpu.f & CF); break;                   // RET C
     case 0xD9: exchangeAll(); break;                        // EXX
-    case 0xDA: jumpIf(cpu.f & CF); break;                   // JP C,nn
-    case 0xDB: inImmediate(imm8()); break;                        // IN A,(n)
+    case 0xDA: f.jumpIf(cpu.f & CF); break;                   // JP C,nn
+    case 0xDB: inImmediate(f.imm8()); break;                        // IN A,(n)
     case 0xDC: CALL_IF(cpu.f & CF); break;                  // CALL C,nn
-    case 0xDD: INDEX_PREFIX(cpu.ix);                        // DD prefix: IX for HL
-    case 0xDE: sbc8(imm8()); break;                       // SBC A,n
-    case 0xDF: call(0x18); break;                         // RST 18h
+    case 0xDD:                                              // DD prefix: IX for HL
+    case 0xFD: INDEX_PREFIX(op == 0xDD ? cpu.ix : cpu.iy);  // FD prefix: IY for HL
+    case 0xDE: sbc8(f.imm8()); break;                       // SBC A,n
+    case 0xDF: f.call(0x18); break;                         // RST 18h
     case 0xE0: RET_IF(!(cpu.f & PF)); break;                // RET PO
     case 0xE1: cpu.setHL(pop()); break;                     // POP HL
-    case 0xE2: jumpIf(!(cpu.f & PF)); break;                // JP PO,nn
+    case 0xE2: f.jumpIf(!(cpu.f & PF)); break;                // JP PO,nn
     case 0xE3: cpu.setHL(exchangeStackTop(cpu.hl())); break;// EX (SP),HL
     case 0xE4: CALL_IF(!(cpu.f & PF)); break;               // CALL PO,nn
     case 0xE5: push(cpu.hl()); break;                       // PUSH HL
-    case 0xE6: and8(imm8()); break;                       // AND n
-    case 0xE7: call(0x20); break;                         // RST 20h
+    case 0xE6: and8(f.imm8()); break;                       // AND n
+    case 0xE7: f.call(0x20); break;                         // RST 20h
     case 0xE8: RET_IF(cpu.f & PF); break;                   // RET PE
-    case 0xE9: pc = cpu.hl(); break;                    // JP (HL)
-    case 0xEA: jumpIf(cpu.f & PF); break;                   // JP PE,nn
+    case 0xE9: f.pc = cpu.hl(); break;                      // JP (HL)
+    case 0xEA: f.jumpIf(cpu.f & PF); break;                   // JP PE,nn
     case 0xEB: exchangeDEHL(); break;                       // EX DE,HL
     case 0xEC: CALL_IF(cpu.f & PF); break;                  // CALL PE,nn
-    case 0xED: PREFIX(execED(left - prefixCost));           // ED prefix
-    case 0xEE: xor8(imm8()); break;                       // XOR n
-    case 0xEF: call(0x28); break;                         // RST 28h
+    case 0xED: PREFIX(execED(f, left - prefixCost));           // ED prefix
+    case 0xEE: xor8(f.imm8()); break;                       // XOR n
+    case 0xEF: f.call(0x28); break;                         // RST 28h
     case 0xF0: RET_IF(!(cpu.f & SF)); break;                // RET P
     case 0xF1: cpu.setAF(pop()); break;                     // POP AF
-    case 0xF2: jumpIf(!(cpu.f & SF)); break;                // JP P,nn
+    case 0xF2: f.jumpIf(!(cpu.f & SF)); break;                // JP P,nn
     case 0xF3: cpu.iff1 = 0; cpu.iff2 = 0; break;           // DI
     case 0xF4: CALL_IF(!(cpu.f & SF)); break;               // CALL P,nn
     case 0xF5: push(cpu.af()); break;                       // PUSH AF
-    case 0xF6: or8(imm8()); break;                        // OR n
-    case 0xF7: call(0x30); break;                         // RST 30h
+    case 0xF6: or8(f.imm8()); break;                        // OR n
+    case 0xF7: f.call(0x30); break;                         // RST 30h
     case 0xF8: RET_IF(cpu.f & SF); break;                   // RET M
     case 0xF9: cpu.sp = cpu.hl(); break;                    // LD SP,HL
-    case 0xFA: jumpIf(cpu.f & SF); break;                   // JP M,nn
+    case 0xFA: f.jumpIf(cpu.f & SF); break;                   // JP M,nn
     case 0xFB: cpu.iff1 = 1; cpu.iff2 = 1; break;           // EI
     case 0xFC: CALL_IF(cpu.f & SF); break;                  // CALL M,nn
-    case 0xFD: INDEX_PREFIX(cpu.iy);                        // FD prefix: IY for HL
-    case 0xFE: cp8(imm8()); break;                        // CP n
-    case 0xFF: call(0x38); break;                         // RST 38h
+    case 0xFE: cp8(f.imm8()); break;                        // CP n
+    case 0xFF: f.call(0x38); break;                         // RST 38h
         }
         cpu.q = cpu.f & kMainFlagsMask[op];
     stepDone:
         left -= t;
         continue;
     doesNotFit:
-        pc = start;
-        r = startR;
+        f.pc = start;
+        f.r = startR;
         break;
     }
 stop:
-    cpu.pc = pc;
-    cpu.r = r;
+    cpu.pc = f.pc;
+    cpu.r = f.r;
     cpu.clockticks += cycles - left;
     return 0x80000000u;
 }
