@@ -37,7 +37,9 @@ extern uint8_t* chars;     // 1024 characters of 8x8
 extern uint8_t* tiles[2];  // 2048 tiles of 16x16 each
 extern uint8_t* sprites;   // 2048 sprites of 16x16, never drawn
 
-// The handler tables the CPU core walks; constant data.
+// The handler tables the CPU core walks. Nothing writes them after program
+// start; they are not declared const only because the core's context holds
+// non-const pointers to its tables.
 extern MemoryReadByte z80MemRead[];
 extern MemoryWriteByte z80MemWrite[];
 extern z80PortRead z80IoRead[];
@@ -50,6 +52,15 @@ int tn_loadRoms(const char* baseDir);
 int tn_loadChars(const char* name);
 uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3, const char* name4);
 void acquire_keyboard();
+
+// Why the last ROM load failed, as one line naming the file, e.g.
+// "<dir>/roms/QV12-2NB.ROM: No such file or directory"; empty after a load
+// that succeeded. The core prints nothing on failure; tools print this.
+const char* tn_lastLoadError();
+// Releases chars, tiles and sprites and sets them to null. The program never
+// needs it (the graphics live until it ends); tools and tests that load more
+// than one ROM set in a process do.
+void tn_freeGraphics();
 
 uint8_t RdRAM(uint32_t address, MemoryReadByte* entry);
 uint8_t RdROMBANK(uint32_t address, MemoryReadByte* entry);

@@ -4,12 +4,19 @@
 // commands from standard input until Q (or the end of input) and shows
 // registers, disassembly and memory dumps on standard output. DasmZ80 turns
 // one instruction into a line of text and says how long it is.
+//
+// Once standard input has reached its end (or failed), every later call of
+// debugger() returns at once without printing, so a closed input never
+// stalls or floods the emulation. Addresses typed into the monitor wrap at
+// 64 KB, negative ones included.
 #pragma once
 
 #include <cstdint>
 
 // Writes the instruction at memory[pc] into buffer (at least 19 bytes) and
-// returns how many bytes to step over (1-4).
+// returns how many bytes to step over (1-4). memory is taken as a 64 KB
+// image: the bytes read are memory[(pc + k) & 0xFFFF], k = 0..3, and
+// relative targets wrap the same way.
 int DasmZ80(char* buffer, int pc, const uint8_t* memory);
 
 void debugger();

@@ -19,12 +19,25 @@ constexpr pixel_t kTransparent = 0xFFFF;
 
 extern pixel_t dynamicPalette[1024];
 // Three planes of 2048 redraw flags: 0 text, 1 upper background, 2 lower background.
+// A flag is 1 when its cell must be redrawn; the layer clears it after drawing.
 extern uint8_t dirtyBuffer[6144];
+constexpr int kFlagPlaneSize = 2048;
+constexpr int kTextFlags = 0;                 // dirtyBuffer offset of plane 0
+constexpr int kUpperFlags = kFlagPlaneSize;   // plane 1
+constexpr int kLowerFlags = 2 * kFlagPlaneSize;  // plane 2
+
+// Where the layers take their 16-colour palettes from.
+constexpr int kTextPaletteBase = 256;
+constexpr int kBackgroundPaletteBase = 512;
 
 extern pixel_t render_offscreen[65536];   // 256x256, the composed frame
 extern pixel_t scrolling[2 * 131072];     // two 512x256 caches: lower, then upper
 extern pixel_t scrollings[65536];         // 256x256, visible upper background
 extern pixel_t texte[65536];              // 256x256, the text layer
+constexpr int kScreenWidth = 256;         // render_offscreen, scrollings, texte
+constexpr int kCacheWidth = 512;          // each cache of scrolling
+constexpr int kPlaneHeight = 256;
+constexpr int kCacheSize = kCacheWidth * kPlaneHeight;
 
 void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM(uint32_t address, uint8_t value, MemoryWriteByte* entry);
@@ -38,6 +51,30 @@ void tn_displayLowerBackground(pixel_t* cache, pixel_t* output);
 void tn_displayUpperBackground(pixel_t* cache, pixel_t* output);
 void tn_displayForeground(pixel_t* output);
 
+// destination[r * width + c] = palette[pens[r * 8 + c]] for the 8x8 cell, with
+// a plane width of 256 (_displayChar8x8) or 512 (_displayChar8x8x512). All 64
+// pixels are written, key pixels included; nothing is clipped.
 void _displayChar8x8(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
 void _displayChar8x8x512(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+// The forms behind them, exposed so they can be checked against each other.
+// The shuffle forms run on x86 processors with SSSE3 (tn_cellsUseSsse3()).
+#if defined(__x86_64__) || defined(__i386__)
+#define QUELVAN_HAS_SSSE3_CELLS 1
+#else
+#define QUELVAN_HAS_SSSE3_CELLS 0
+#endif
+bool tn_cellsUseSsse3();
+void _displayChar8x8Scalar(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+void _displayChar8x8x512Scalar(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+#if QUELVAN_HAS_SSSE3_CELLS
+void _displayChar8x8Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+void _displayChar8x8x512Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
+#endif
+// Every source pixel that is not kTransparent replaces the destination pixel
+// at the same place (65536 pixels). Runs the SIMD form where there is one.
 void _copyWithTransparency(const pixel_t* source, pixel_t* destination);
+// The two forms behind it, both exposed so they can be checked against each other.
+void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination);
+#if defined(__SSE2__)
+void _copyWithTransparencySse2(const pixel_t* source, pixel_t* destination);
+#endif

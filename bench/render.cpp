@@ -1,0 +1,86 @@
+// One frame step with the CPU halted, so that what is measured is the video
+// work: a frame in which nothing changed (flag scans, window copies, two
+// composites) and a frame after palette writes that force every cell of all
+// three layers to be redrawn. Both backgrounds are full of random tiles; the
+// text layer is either a typical one (blank but for four rows of text) or
+// dense (a character in every cell), the worst case for compositing. The
+// compositor's two forms are also measured alone.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "board/board.h"
+#include "driver/frame.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr uint8_t kHalt = 0x76;
+
+constexpr int kTextRows[] = {2, 3, 28, 29};
+
+struct Scene {
+    std::vector<uint8_t> charPens = std::vector<uint8_t>(1024 * 64);
+    std::vector<uint8_t> tilePens[2] = {std::vector<uint8_t>(2048 * 256), std::vector<uint8_t>(2048 * 256)};
+
+    explicit Scene(bool denseText) {
+        std::mt19937 random(1);
+        for (auto* pens : {&charPens, &tilePens[0], &tilePens[1]})
+            for (auto& pen : *pens) pen = uint8_t(random() & 0x0F);
+        std::fill_n(charPens.begin(), 64, 0);  // character 0 is the blank one
+        chars = charPens.data();
+        tiles[0] = tilePens[0].data();
+        tiles[1] = tilePens[1].data();
+        tn_initZ80();
+        std::memset(main_ram, 0, sizeof main_ram);
+        main_ram[0] = kHalt;  // the CPU halts at once and stays halted
+        for (int i = 0; i < 0x1000; ++i) main_ram[0xD000 + i] = uint8_t(random());
+        if (!denseText) {
+            std::memset(main_ram + 0xD000, 0, 0x400);
+            for (int row : kTextRows)
+                for (int column = 0; column < 32; ++column) main_ram[0xD000 + row * 32 + column] = uint8_t(0x41 + column);
+        }
+        for (int i = 0; i < 0x800; ++i) WrPAL(0xE000 + i, uint8_t(random()), nullptr);
+        videoRam0 = main_ram + 0xDC00;
+        videoRam1 = main_ram + 0xD800;
+        videoRam2 = main_ram + 0xD000;
+        WrIOBuffer[0] = 0x40;  // both windows straddle the cache edge: two blocks a row
+        WrIOBuffer[3] = 0xF0;
+        std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
+        tn_render(false, false, 59);
+    }
+};
+
+void BM_UnchangedFrame(benchmark::State& state) {
+    Scene scene(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(tn_render(false, false, 59));
+}
+BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1);
+
+void BM_FullRedrawFrame(benchmark::State& state) {
+    Scene scene(state.range(0));
+    for (auto _ : state) {
+        WrPAL(0xE200, main_ram[0xE200], nullptr);  // every text cell
+        WrPAL(0xE400, main_ram[0xE400], nullptr);  // every cell of both backgrounds
+        benchmark::DoNotOptimize(tn_render(false, false, 59));
+    }
+}
+BENCHMARK(BM_FullRedrawFrame)->ArgName("denseText")->Arg(0)->Arg(1);
+
+// texte over render_offscreen, with the dense text layer.
+template <void (*Composite)(const pixel_t*, pixel_t*)>
+void BM_Composite(benchmark::State& state) {
+    Scene scene(true);
+    for (auto _ : state) {
+        Composite(texte, render_offscreen);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Composite<_copyWithTransparencyScalar>)->Name("BM_CompositeScalar");
+#if defined(__SSE2__)
+BENCHMARK(BM_Composite<_copyWithTransparencySse2>)->Name("BM_CompositeSse2");
+#endif
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Setting the board up once (CPU context, ROM set, video RAM views) and
+// resetting it between runs.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "platform/alert.h"
+#include "video/video.h"
+
+namespace {
+
+constexpr float kCpuMhz = 7.6f;
+constexpr int kMaxFps = 60;
+// The upper half of the converted palette is still zero from program start.
+constexpr int kPaletteEntriesCleared = 512;
+
+}  // namespace
+
+uint8_t* videoRam0;
+uint8_t* videoRam1;
+uint8_t* videoRam2;
+Z80Context _CONTEXTMZ80;
+int32_t cpucycles_by_frame = 126666;  // 7.6 MHz / 60 frames per second
+
+void tn_initZ80() {
+    std::printf("[Z80]\n");
+    std::printf("\tZ80 at %f Mhz\n", double(kCpuMhz));
+    std::printf("\t%i maximum fps\n", kMaxFps);
+    std::printf("\tInitializing z80 memory and io mapping...");
+
+    std::memset(&_CONTEXTMZ80, 0, sizeof _CONTEXTMZ80);
+    _CONTEXTMZ80.z80Base = main_ram;
+    _CONTEXTMZ80.z80MemRead = z80MemRead;
+    _CONTEXTMZ80.z80MemWrite = z80MemWrite;
+    _CONTEXTMZ80.z80IoRead = z80IoRead;
+    _CONTEXTMZ80.z80IoWrite = z80IoWrite;
+    mz80SetContext(&_CONTEXTMZ80);
+
+    std::printf("Ok\n\tReseting CPU...");
+    mz80reset();
+    std::printf("Ok\n");
+}
+
+int tn_init(const char* baseDir) {
+    std::fill_n(dynamicPalette, kPaletteEntriesCleared, pixel_t(0));
+    std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
+    tn_initZ80();
+    if (!tn_loadRoms(baseDir)) {
+        (new BAlert("FATAL ERROR!!!", "ROM LOAD ERROR", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
+            ->Go();
+        return 0;
+    }
+    videoRam0 = main_ram + 0xDC00;
+    videoRam1 = main_ram + 0xD800;
+    videoRam2 = main_ram + 0xD000;
+    return 0;
+}
+
+void tn_reset() {
+    std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
+    mz80reset();
+}

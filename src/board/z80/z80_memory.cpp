@@ -1,0 +1,85 @@
+// The handler tables: the reference walk, the page maps that stand in for
+// it, and the port tables.
+//
+// The walk is what the core promises: the first entry with low <= address <=
+// high (both taken as 16 bits) serves the access; a table ends at the entry
+// whose low address has 0xFFFF in its low 16 bits; a null table has no
+// entries. The page maps (see z80_cpu.h) give the same answer faster.
+#include "z80_cpu.h"
+
+namespace z80 {
+namespace {
+
+template <class Entry>
+bool isEnd(const Entry& entry) {
+    return (entry.low & 0xFFFF) == 0xFFFF;
+}
+
+template <class Entry>
+bool covers(const Entry& entry, uint16_t address) {
+    return uint16_t(entry.low) <= address && address <= uint16_t(entry.high);
+}
+
+template <class Entry>
+Entry* firstMatch(Entry* table, uint16_t address) {
+    if (!table) return nullptr;
+    for (Entry* entry = table; !isEnd(*entry); ++entry)
+        if (covers(*entry, address)) return entry;
+    return nullptr;
+}
+
+uint8_t walkRead(uint32_t address, MemoryReadByte*) {
+    const uint16_t a = uint16_t(address);
+    MemoryReadByte* entry = firstMatch(cpu.memRead, a);
+    return entry ? entry->handler(a, entry) : cpu.base[a];
+}
+
+void walkWrite(uint32_t address, uint8_t value, MemoryWriteByte*) {
+    const uint16_t a = uint16_t(address);
+    MemoryWriteByte* entry = firstMatch(cpu.memWrite, a);
+    if (entry)
+        entry->handler(a, value, entry);
+    else
+        cpu.base[a] = value;
+}
+
+// Stand-ins for the pages that more than one entry (or an entry and base
+// memory) share: their handlers do the full walk.
+MemoryReadByte mixedReadPage = {0, 0, walkRead, nullptr};
+MemoryWriteByte mixedWritePage = {0, 0, walkWrite, nullptr};
+
+// What serves page `page`: the first entry that overlaps it, if it covers
+// the whole page; `mixed` if it covers only part of it; null (base memory)
+// if no entry overlaps it.
+template <class Entry>
+Entry* pageOwner(Entry* table, unsigned page, Entry* mixed) {
+    if (!table) return nullptr;
+    const unsigned first = page << 8, last = first | 0xFF;
+    for (Entry* entry = table; !isEnd(*entry); ++entry) {
+        const unsigned low = uint16_t(entry->low), high = uint16_t(entry->high);
+        if (low > high || high < first || low > last) continue;
+        return (low <= first && high >= last) ? entry : mixed;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void buildPageMaps() {
+    for (unsigned page = 0; page < 256; ++page) {
+        cpu.readPage[page] = pageOwner(cpu.memRead, page, &mixedReadPage);
+        cpu.writePage[page] = pageOwner(cpu.memWrite, page, &mixedWritePage);
+    }
+}
+
+uint8_t portIn(uint8_t port) {
+    z80PortRead* entry = firstMatch(cpu.ioRead, port);
+    return entry ? entry->handler(port, entry) : 0xFF;
+}
+
+void portOut(uint8_t port, uint8_t value) {
+    z80PortWrite* entry = firstMatch(cpu.ioWrite, port);
+    if (entry) entry->handler(port, value, entry);
+}
+
+}  // namespace z80

@@ -1,0 +1,87 @@
+// DasmZ80: one Z80 instruction to one line of text, by template expansion.
+#include <cstdio>
+
+#include "monitor/dasm_tables.h"
+#include "monitor/monitor.h"
+
+namespace {
+
+// "db     $dd,$cb,$00" is the longest line, plus its NUL.
+constexpr int kLineCapacity = 19;
+// Operands start in this column; shorter mnemonics are padded up to it.
+constexpr int kOperandColumn = 5;
+constexpr unsigned kAddressMask = 0xFFFF;
+
+// The output line under construction; every append stays inside the
+// capacity the caller guarantees.
+struct Line {
+    char* text;
+    int length = 0;
+
+    void append(const char* format, auto... values) {
+        int room = kLineCapacity - length;
+        int written = std::snprintf(text + length, room, format, values...);
+        length += written < room ? written : room - 1;
+    }
+    void appendChar(char c) { append("%c", c); }
+    void pad() {
+        if (length > 3) { appendChar(' '); return; }
+        while (length < kOperandColumn) appendChar(' ');
+    }
+    void appendIndexed(const char* reg, int displacement) {
+        append("(%s%c$%02x)", reg, displacement < 0 ? '-' : '+',
+               displacement < 0 ? -displacement : displacement);
+    }
+};
+
+}  // namespace
+
+// The image is taken as the CPU's 64 KB address space: every byte address
+// wraps at 0x10000, so an instruction at FFFE continues at 0000 and no
+// address reads outside the image.
+int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
+    const unsigned base = static_cast<unsigned>(pc);
+    auto at = [&](unsigned offset) { return memory[(base + offset) & kAddressMask]; };
+    auto signedAt = [&](unsigned offset) { return static_cast<int>(static_cast<int8_t>(at(offset))); };
+
+    const uint8_t op = at(0);
+    const char* reg = op == 0xDD ? "ix" : "iy";
+    const char* templ;
+    unsigned p;  // offset of the next operand byte
+    int cbDisplacement = 0;
+    switch (op) {
+    case 0xCB: templ = mnemonic_cb[at(1)]; p = 2; break;
+    case 0xED: templ = mnemonic_ed[at(1)]; p = 2; break;
+    case 0xDD:
+    case 0xFD:
+        if (at(1) == 0xCB) {
+            cbDisplacement = signedAt(2);
+            templ = mnemonic_xx_cb[at(3)];
+            p = 4;
+        } else {
+            templ = mnemonic_xx[at(1)];
+            p = 2;
+        }
+        break;
+    default: templ = mnemonic_main[op]; p = 1; break;
+    }
+
+    Line line{buffer};
+    buffer[0] = '\0';
+    for (const char* t = templ; *t; ++t) {
+        switch (*t) {
+        case ' ': line.pad(); break;
+        case 'B': line.append("$%02x", at(p)); p += 1; break;
+        case 'W': line.append("$%04x", at(p) | at(p + 1) << 8); p += 2; break;
+        case 'R': line.append("$%04x", (base + 2 + signedAt(p)) & kAddressMask); p += 1; break;
+        case 'I': line.append("%s", reg); break;
+        case 'X': line.appendIndexed(reg, signedAt(p)); p += 1; break;
+        case 'Y': line.appendIndexed(reg, cbDisplacement); break;
+        case '!': std::snprintf(buffer, kLineCapacity, "db     $ed,$%02x", at(1)); return 2;
+        case '@': std::snprintf(buffer, kLineCapacity, "db     $%02x", op); return 1;
+        case '#': std::snprintf(buffer, kLineCapacity, "db     $%02x,$cb,$%02x", op, at(2)); return 2;
+        default: line.appendChar(*t); break;
+        }
+    }
+    return static_cast<int>(p);
+}

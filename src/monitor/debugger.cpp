@@ -1,0 +1,107 @@
+// The console monitor: a command loop over standard input that shows the
+// CPU registers, lists code and dumps memory, once per frame in debug mode.
+#include <cstdio>
+
+#include "board/board.h"
+#include "monitor/console_input.h"
+#include "monitor/monitor.h"
+
+namespace {
+
+constexpr const char* kBanner = "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\n";
+constexpr const char* kPrompt = ">";
+constexpr unsigned kAddressMask = 0xFFFF;  // both images are 64 KB
+constexpr int kListedInstructions = 8;
+constexpr int kDumpRows = 16;
+constexpr int kRomDumpColumns = 16;
+constexpr int kTileDumpColumns = 32;  // one row of background cells
+
+unsigned wrap(long address) { return static_cast<unsigned>(address) & kAddressMask; }
+
+void showRegisters(int&) {
+    Z80Context context;
+    mz80GetContext(&context);
+    std::printf("AF=%.4x BC=%.4x DE=%.4x HL=%.4x\n", context.z80af, context.z80bc, context.z80de, context.z80hl);
+    std::printf("IX=%.4x IY=%.4x SP=%.4x PC=%.4x\n", context.z80ix, context.z80iy, context.z80sp, context.z80pc);
+}
+
+// Leaves the number at the address after the last instruction listed.
+void listCode(int& address) {
+    char line[32];
+    unsigned pc = wrap(address);
+    for (int i = 0; i < kListedInstructions; ++i) {
+        std::printf("%.4x ", pc);
+        pc = wrap(pc + DasmZ80(line, static_cast<int>(pc), main_ram));
+        std::printf("%s\n", line);
+    }
+    address = static_cast<int>(pc);
+}
+
+void dumpBankRom(int& offset) {
+    std::printf("\nDumping ROM 2 :\n");
+    for (int row = 0; row < kDumpRows; ++row) {
+        long start = static_cast<long>(offset) + row * kRomDumpColumns;
+        std::printf("%.4x ", wrap(start));
+        for (int column = 0; column < kRomDumpColumns; ++column)
+            std::printf("%.2x ", bank_rom[wrap(start + column)]);
+        std::printf("\n");
+    }
+}
+
+// Background attribute bytes: bits 4-6 pick the tile bank, bits 0-3 the palette.
+void dumpTileField(int address, int shift, int mask) {
+    for (int row = 0; row < kDumpRows; ++row) {
+        for (int column = 0; column < kTileDumpColumns; ++column) {
+            long at = static_cast<long>(address) + row * kTileDumpColumns + column;
+            std::printf("%i ", (main_ram[wrap(at)] >> shift) & mask);
+        }
+        std::printf("\n");
+    }
+}
+
+void dumpTileBanks(int& address) {
+    std::printf("\nDumping Tile bank numbers :\n");
+    dumpTileField(address, 4, 0x07);
+}
+
+void dumpTilePalettes(int& address) {
+    std::printf("\nDumping Tile palette numbers :\n");
+    dumpTileField(address, 0, 0x0F);
+}
+
+struct Command {
+    char key;
+    void (*run)(int& number);
+};
+
+constexpr Command kCommands[] = {
+    {'r', showRegisters},
+    {'u', listCode},
+    {'d', dumpBankRom},
+    {'b', dumpTileBanks},
+    {'p', dumpTilePalettes},
+};
+constexpr char kQuit = 'Q';
+
+void runCommand(char key, int& number) {
+    for (const Command& command : kCommands)
+        if (command.key == key) command.run(number);
+}
+
+}  // namespace
+
+void debugger() {
+    if (inputEnded() || inputCancelled()) return;
+    std::printf("%s", kBanner);
+    int number = 0;  // what commands see until a number has been read
+    char command = 0;
+    while (!inputEnded()) {
+        std::printf("%s", kPrompt);
+        if (readCommandLine(command, number) != InputStatus::ok) break;
+        if (command == kQuit) break;
+        runCommand(command, number);
+    }
+    std::fflush(stdout);
+}
+
+void debuggerCancel(bool cancel) { cancelInput(cancel); }

@@ -1,0 +1,106 @@
+// The redraw flags of all three layers, the video RAM write handlers that
+// set them, and the two scrolling background layers.
+//
+// Each background layer keeps its whole 32x16-tile map drawn in a 512x256
+// cache, redraws only the cells flagged since its last call, and copies the
+// 256-pixel-wide window at its scroll position out of the cache every frame.
+// The two layers differ only in the constants of BackgroundLayer.
+#include <cstring>
+
+#include "board/board.h"
+#include "video/flagged_cells.h"
+#include "video/video.h"
+
+uint8_t dirtyBuffer[6144];
+
+namespace {
+
+constexpr int kMapColumns = 32;
+constexpr int kCells = 512;             // 32 x 16 tiles
+constexpr int kTileSide = 16;
+constexpr int kQuarterBytes = 64;       // one 8x8 quarter of a tile
+constexpr int kTileBytes = 256;
+constexpr int kScrollBias = 48;         // column of the cache shown at output column 0 when scrolled to 0
+
+struct BackgroundLayer {
+    uint8_t* const* videoRam;  // codes at [i], attributes at [kCells + i]
+    int flags;                 // offset of the layer's plane in dirtyBuffer
+    int tileArray;             // index into tiles
+    int scrollLow;             // WrIOBuffer entry of the scroll's low byte
+    int scrollHigh;            // WrIOBuffer entry whose bit 0 is the scroll's bit 8
+};
+
+constexpr BackgroundLayer kLowerLayer{&videoRam0, kLowerFlags, 1, 3, 4};
+constexpr BackgroundLayer kUpperLayer{&videoRam1, kUpperFlags, 0, 0, 1};
+
+// Attribute byte: bits 3-0 palette, bits 6-4 tile bank, bit 7 unused.
+constexpr uint8_t kPaletteField = 0x0F;
+constexpr uint8_t kBankField = 0x70;
+constexpr int kBankShift = 12;          // (attribute & kBankField) << 12 == bank * 65536
+
+int scrollPosition(const BackgroundLayer& layer) {
+    const int position = ((WrIOBuffer[layer.scrollHigh] & 1) << 8) | WrIOBuffer[layer.scrollLow];
+    return (position + kScrollBias) & (kCacheWidth - 1);
+}
+
+void drawTile(pixel_t* cell, const pixel_t* palette, const uint8_t* pens) {
+    _displayChar8x8x512(cell, palette, pens);
+    _displayChar8x8x512(cell + 8, palette, pens + kQuarterBytes);
+    _displayChar8x8x512(cell + 8 * kCacheWidth, palette, pens + 2 * kQuarterBytes);
+    _displayChar8x8x512(cell + 8 * kCacheWidth + 8, palette, pens + 3 * kQuarterBytes);
+}
+
+void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
+    uint8_t* codeFlags = dirtyBuffer + layer.flags;
+    const uint8_t* videoRam = *layer.videoRam;
+    const uint8_t* tilePens = tiles[layer.tileArray];
+    video_detail::forEachFlaggedCell(codeFlags, codeFlags + kCells, kCells, [&](int i) {
+        const uint8_t code = videoRam[i];
+        const uint8_t attribute = videoRam[kCells + i];
+        const uint8_t* pens = tilePens + code * kTileBytes + ((attribute & kBankField) << kBankShift);
+        pixel_t* palette = dynamicPalette + kBackgroundPaletteBase + 16 * (attribute & kPaletteField);
+        palette[0] = kTransparent;
+        const int x = kTileSide * (i % kMapColumns);
+        const int y = kTileSide * (i / kMapColumns);
+        drawTile(cache + y * kCacheWidth + x, palette, pens);
+    });
+}
+
+// output(x, y) = cache((scrollx + x) mod 512, y), as one or two block copies a row.
+void copyWindow(int scrollx, const pixel_t* cache, pixel_t* output) {
+    const int firstBlock = scrollx <= kCacheWidth - kScreenWidth ? kScreenWidth : kCacheWidth - scrollx;
+    const int secondBlock = kScreenWidth - firstBlock;
+    for (int y = 0; y < kPlaneHeight; ++y) {
+        const pixel_t* row = cache + y * kCacheWidth;
+        pixel_t* out = output + y * kScreenWidth;
+        std::memcpy(out, row + scrollx, firstBlock * sizeof(pixel_t));
+        if (secondBlock) std::memcpy(out + firstBlock, row, secondBlock * sizeof(pixel_t));
+    }
+}
+
+void drawBackground(const BackgroundLayer& layer, pixel_t* cache, pixel_t* output) {
+    const int scrollx = scrollPosition(layer);
+    redrawFlaggedCells(layer, cache);
+    copyWindow(scrollx, cache, output);
+}
+
+// Flag first, then store: the same order for every video RAM handler.
+void flagAndStore(int flag, uint32_t address, uint8_t value) {
+    dirtyBuffer[flag] = 1;
+    main_ram[address & 0xFFFF] = value;
+}
+
+constexpr uint32_t kTextFlagField = 0x0FFF;        // D000-D7FF -> 0-2047
+constexpr uint32_t kBackgroundFlagField = 0x03FF;  // one layer's 1 KB -> 0-1023
+
+}  // namespace
+
+void tn_displayLowerBackground(pixel_t* cache, pixel_t* output) { drawBackground(kLowerLayer, cache, output); }
+void tn_displayUpperBackground(pixel_t* cache, pixel_t* output) { drawBackground(kUpperLayer, cache, output); }
+
+void WrVRAM2(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }
+void WrVRAM2C(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }
+void WrVRAM1(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kUpperFlags + (a & kBackgroundFlagField), a, v); }
+void WrVRAM1C(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kUpperFlags + (a & kBackgroundFlagField), a, v); }
+void WrVRAM(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kLowerFlags + (a & kBackgroundFlagField), a, v); }
+void WrVRAMC(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kLowerFlags + (a & kBackgroundFlagField), a, v); }

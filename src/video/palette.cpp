@@ -1,0 +1,42 @@
+// Palette RAM (E000-E7FF): every CPU write converts the entry's byte pair
+// into a host colour at once, so drawing is a plain table lookup, and marks
+// the layers that read the written range as stale.
+#include <cstring>
+
+#include "board/board.h"
+#include "video/video.h"
+
+pixel_t dynamicPalette[1024];
+
+namespace {
+
+// Entries 256-511 colour the text layer, 512-1023 the backgrounds (of which
+// only 512-767 are read; the rest still invalidate them, as on the board).
+constexpr unsigned kFirstTextEntry = kTextPaletteBase;
+constexpr unsigned kFirstBackgroundEntry = kBackgroundPaletteBase;
+
+// Even byte: blue in bits 3-0 (bits 7-4 unused); odd byte: red 7-4, green 3-0.
+// Each 4-bit level v becomes the 5-bit level 2v of B_RGB15.
+pixel_t convertColour(uint8_t evenByte, uint8_t oddByte) {
+    const unsigned red = oddByte >> 4;
+    const unsigned green = oddByte & 0x0F;
+    const unsigned blue = evenByte & 0x0F;
+    return pixel_t((red << 11) | (green << 6) | (blue << 1));
+}
+
+void markPlane(int offset) { std::memset(dirtyBuffer + offset, 1, kFlagPlaneSize); }
+
+}  // namespace
+
+void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte*) {
+    address &= 0xFFFF;
+    main_ram[address] = value;
+    const pixel_t colour = convertColour(main_ram[address & ~1u], main_ram[address | 1u]);
+    const unsigned entry = (address & 0x0FFF) >> 1;
+    dynamicPalette[entry] = colour;
+    if (entry >= kFirstTextEntry && entry < kFirstBackgroundEntry) markPlane(kTextFlags);
+    if (entry >= kFirstBackgroundEntry) {
+        markPlane(kLowerFlags);
+        markPlane(kUpperFlags);
+    }
+}

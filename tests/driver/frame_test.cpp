@@ -1,0 +1,155 @@
+// The frame step: the frame counter, the composed picture against one built
+// from the layer definitions, and what a paused frame leaves alone.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../support/video_scene.h"
+#include "board/z80/mz80.h"
+#include "driver/frame.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr uint8_t kHalt = 0x76;
+constexpr uint8_t kRightArrow = 0x63;
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scene::reset();
+        release_all_keys();
+        tn_initZ80();
+        main_ram[0x0000] = kHalt;  // an idle CPU
+    }
+    void TearDown() override { release_all_keys(); }
+
+    // Random video RAM for all three layers and every cell flagged.
+    static void randomScreen(unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < 0x1000; ++i) main_ram[0xD000 + i] = uint8_t(random());
+        std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
+    }
+
+    static bool inDigitCells(int x, int y) { return x < 8 && y >= 56 && y < 80; }
+};
+
+// The digit d at row `row`, column 0, as character 0x30 + d through entries 256-271.
+::testing::AssertionResult digitAt(int row, int digit) {
+    const uint8_t* pens = chars + (0x30 + digit) * 64;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if (render_offscreen[(row + r) * 256 + c] != dynamicPalette[256 + pens[r * 8 + c]])
+                return ::testing::AssertionFailure() << "digit " << digit << " not at row " << row;
+    return ::testing::AssertionSuccess();
+}
+
+struct Counter {
+    int fps;
+    int hundreds, tens, units;
+};
+
+const Counter kCounters[] = {
+    {0, 0, 0, 1}, {59, 0, 6, 0}, {999, 0, 0, 0}, {1234, 2, 3, 5}, {-1, 0, 0, 0}, {2147483647, 6, 4, 8},
+};
+
+TEST_F(FrameTest, CounterShowsFpsPlusOneAsThreeDigitsUpColumnZero) {
+    for (bool paused : {false, true})
+        for (const auto& c : kCounters) {
+            SCOPED_TRACE(testing::Message() << "fps " << c.fps << (paused ? " paused" : ""));
+            EXPECT_EQ(tn_render(false, paused, c.fps), render_offscreen);
+            EXPECT_TRUE(digitAt(72, c.hundreds));
+            EXPECT_TRUE(digitAt(64, c.tens));
+            EXPECT_TRUE(digitAt(56, c.units));
+        }
+}
+
+struct Scrolls {
+    uint8_t upperLow, upperHigh, lowerLow, lowerHigh;
+};
+
+const Scrolls kScrolls[] = {{0, 0, 0, 0}, {0xCF, 1, 0x10, 0}, {0xD0, 0, 0xFF, 1}, {0x37, 0xFE, 0xD0, 1}};
+
+// render_offscreen(x, y): text over upper over lower background, each layer's
+// key showing what lies below, the backgrounds seen through their scroll windows.
+TEST_F(FrameTest, ComposedFrameIsTextOverUpperOverLowerBackground) {
+    for (const auto& s : kScrolls) {
+        SCOPED_TRACE(testing::Message() << "upper " << int(s.upperLow) << " lower " << int(s.lowerLow));
+        scene::reset();
+        main_ram[0] = kHalt;
+        mz80reset();
+        pixel_t colours[1024];
+        std::copy(dynamicPalette, dynamicPalette + 1024, colours);
+        randomScreen(s.upperLow * 7 + s.lowerLow);
+        WrIOBuffer[0] = s.upperLow;
+        WrIOBuffer[1] = s.upperHigh;
+        WrIOBuffer[3] = s.lowerLow;
+        WrIOBuffer[4] = s.lowerHigh;
+        tn_render(false, false, 0);
+
+        const int upperScroll = scene::scrollOf(s.upperLow, s.upperHigh);
+        const int lowerScroll = scene::scrollOf(s.lowerLow, s.lowerHigh);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                if (inDigitCells(x, y)) continue;
+                pixel_t want = scene::textPixel(colours, x, y);
+                if (want == kTransparent) want = scene::mapPixel(scene::kUpper, colours, (upperScroll + x) % 512, y);
+                if (want == kTransparent) want = scene::mapPixel(scene::kLower, colours, (lowerScroll + x) % 512, y);
+                ASSERT_EQ(render_offscreen[y * 256 + x], want) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(FrameTest, NothingChangedMeansTheSamePicture) {
+    randomScreen(11);
+    tn_render(false, false, 5);
+    const std::vector<pixel_t> first(render_offscreen, render_offscreen + 65536);
+    tn_render(false, false, 5);
+    EXPECT_EQ(std::vector<pixel_t>(render_offscreen, render_offscreen + 65536), first);
+}
+
+TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
+    // A program that would change video RAM, and its registers, if it ran.
+    const uint8_t program[] = {0x21, 0x00, 0xD8, 0x34, 0x18, 0xFD};  // LD HL,D800; INC (HL); JR -3
+    std::copy(std::begin(program), std::end(program), main_ram);
+    randomScreen(13);
+    tn_render(false, false, 0);
+    WrVRAM(0xDC07, 0x01, nullptr);  // flagged before the pause: stays flagged through it
+
+    const std::vector<uint8_t> ram(main_ram, main_ram + 65536);
+    const std::vector<uint8_t> flags(dirtyBuffer, dirtyBuffer + 6144);
+    const std::vector<pixel_t> frame(render_offscreen, render_offscreen + 65536);
+    const std::vector<pixel_t> caches(scrolling, scrolling + 2 * kCacheSize);
+    const std::vector<pixel_t> upper(scrollings, scrollings + 65536);
+    const std::vector<pixel_t> text(texte, texte + 65536);
+    Z80Context before;
+    mz80GetContext(&before);
+
+    std::memset(IOBuffer, 0x55, sizeof IOBuffer);
+    set_key_state(kRightArrow, true);
+    tn_render(false, true, 122);
+
+    EXPECT_EQ(IOBuffer[3], 0xF2);
+    EXPECT_EQ(IOBuffer[1], 0xF0);
+    EXPECT_EQ(IOBuffer[0], 0x00);
+    EXPECT_TRUE(digitAt(72, 1));
+    EXPECT_TRUE(digitAt(64, 2));
+    EXPECT_TRUE(digitAt(56, 3));
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (!inDigitCells(x, y)) {
+                ASSERT_EQ(render_offscreen[y * 256 + x], frame[y * 256 + x]) << x << "," << y;
+            }
+    EXPECT_TRUE(std::equal(ram.begin(), ram.end(), main_ram));
+    EXPECT_TRUE(std::equal(flags.begin(), flags.end(), dirtyBuffer));
+    EXPECT_TRUE(std::equal(caches.begin(), caches.end(), scrolling));
+    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), scrollings));
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), texte));
+    Z80Context after;
+    mz80GetContext(&after);
+    EXPECT_EQ(after.z80pc, before.z80pc);
+    EXPECT_EQ(after.z80hl, before.z80hl);
+    EXPECT_EQ(after.z80af, before.z80af);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The cell blitters and the compositor, on planes with guard pixels around
+// the expected footprint.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "video/video.h"
+
+namespace {
+
+constexpr pixel_t kGuard = 0x5A5A;
+
+struct CellPlace {
+    int width, x, y;
+};
+
+const CellPlace kPlaces[] = {
+    {256, 0, 0}, {256, 248, 0}, {256, 0, 248}, {256, 248, 248}, {256, 120, 64},
+    {512, 0, 0}, {512, 504, 0}, {512, 0, 248}, {512, 504, 248}, {512, 8, 0}, {512, 0, 8},
+};
+
+void drawCell(int width, pixel_t* at, const pixel_t* palette, const uint8_t* pens) {
+    if (width == 256)
+        _displayChar8x8(at, palette, pens);
+    else
+        _displayChar8x8x512(at, palette, pens);
+}
+
+TEST(CellBlitter, WritesExactlyTheCellsSixtyFourPixelsThroughThePalette) {
+    pixel_t palette[16];
+    for (int k = 0; k < 16; ++k) palette[k] = pixel_t(0x0100 + k);
+    uint8_t pens[64];
+    for (int i = 0; i < 64; ++i) pens[i] = uint8_t((i * 7 + i / 8) % 16);
+
+    for (const auto& place : kPlaces) {
+        SCOPED_TRACE(testing::Message() << place.width << " wide at " << place.x << "," << place.y);
+        std::vector<pixel_t> plane(place.width * 256, kGuard);
+        drawCell(place.width, plane.data() + place.y * place.width + place.x, palette, pens);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < place.width; ++x) {
+                const bool inside = x >= place.x && x < place.x + 8 && y >= place.y && y < place.y + 8;
+                const pixel_t want = inside ? palette[pens[(y - place.y) * 8 + (x - place.x)]] : kGuard;
+                ASSERT_EQ(plane[y * place.width + x], want) << "pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST(CellBlitter, CellBelowTheFirstStartsAtElement4096InTheWideCache) {
+    std::vector<pixel_t> plane(512 * 256, kGuard);
+    const pixel_t palette[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    uint8_t pens[64];
+    for (int i = 0; i < 64; ++i) pens[i] = uint8_t(i % 16);
+    _displayChar8x8x512(plane.data() + 4096, palette, pens);
+    EXPECT_EQ(plane[4095], kGuard);
+    EXPECT_EQ(plane[4096], 0);
+    EXPECT_EQ(plane[4096 + 7], 7);
+    EXPECT_EQ(plane[4096 + 8], kGuard);
+    EXPECT_EQ(plane[4096 + 7 * 512 + 7], 15);
+}
+
+TEST(CellBlitter, AllPenZeroCellWithTheKeyErasesToTransparent) {
+    std::vector<pixel_t> plane(256 * 256, kGuard);
+    pixel_t palette[16] = {kTransparent, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const uint8_t pens[64] = {};
+    _displayChar8x8(plane.data() + 8 * 256 + 16, palette, pens);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(plane[(8 + r) * 256 + 16 + c], kTransparent);
+    EXPECT_EQ(plane[8 * 256 + 15], kGuard);
+    EXPECT_EQ(plane[8 * 256 + 24], kGuard);
+}
+
+// The compositor in each form it has.
+using Compositor = void (*)(const pixel_t*, pixel_t*);
+struct Form {
+    const char* name;
+    Compositor composite;
+};
+const Form kForms[] = {
+    {"dispatching", _copyWithTransparency},
+    {"scalar", _copyWithTransparencyScalar},
+#if defined(__SSE2__)
+    {"sse2", _copyWithTransparencySse2},
+#endif
+};
+
+constexpr int kPixels = 65536;
+
+struct Composite {
+    pixel_t source, destination, result;
+};
+const Composite kComposites[] = {
+    {kTransparent, 0x1234, 0x1234}, {0x7FFF, 0x1234, 0x7FFF}, {0x0000, 0x1234, 0x0000},
+    {0xFFFE, 0x1234, 0xFFFE},       {0x7FFF, kTransparent, 0x7FFF}, {kTransparent, kTransparent, kTransparent},
+};
+
+TEST(Compositor, OnlyTheExactKeyLetsTheDestinationThrough) {
+    for (const auto& form : kForms)
+        for (const auto& c : kComposites) {
+            SCOPED_TRACE(testing::Message() << form.name << std::hex << " source " << c.source);
+            std::vector<pixel_t> source(kPixels, c.source), destination(kPixels, c.destination);
+            form.composite(source.data(), destination.data());
+            EXPECT_EQ(destination, std::vector<pixel_t>(kPixels, c.result));
+            EXPECT_EQ(source, std::vector<pixel_t>(kPixels, c.source));
+        }
+}
+
+TEST(Compositor, EveryFormMatchesThePerPixelRuleOnRandomPlanes) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        // One pixel past a 16-byte boundary, so the vector form cannot lean on alignment.
+        std::vector<pixel_t> source(kPixels + 1), destination(kPixels + 1);
+        for (int i = 0; i <= kPixels; ++i) {
+            source[i] = random() % 3 == 0 ? kTransparent : pixel_t(random());
+            destination[i] = pixel_t(random());
+        }
+        std::vector<pixel_t> want(destination);
+        for (int i = 1; i <= kPixels; ++i)
+            if (source[i] != kTransparent) want[i] = source[i];
+        for (const auto& form : kForms) {
+            SCOPED_TRACE(form.name);
+            std::vector<pixel_t> got(destination);
+            form.composite(source.data() + 1, got.data() + 1);
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
+}  // namespace
