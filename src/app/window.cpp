@@ -150,13 +150,13 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         toggleFlag(debugOn);
         break;
     case kCmdSpeed30:
-        setSpeed(253333, 33332);
+        setSpeed(cpuThreadId, kCyclesAt30, kPeriodAt30);
         break;
     case kCmdSpeed60:
-        setSpeed(126666, 16666);
+        setSpeed(cpuThreadId, kCyclesAt60, kPeriodAt60);
         break;
     case kCmdSpeedUnlimited:
-        setSpeed(126666, 0);
+        setSpeed(cpuThreadId, kCyclesAt60, 0);
         break;
     case kCmdRomInfo:
         break;

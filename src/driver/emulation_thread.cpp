@@ -19,6 +19,7 @@
 
 std::atomic<int32_t> snoozeTime{kPeriodAt60};
 std::atomic<int32_t> newSnoozeTime{kPeriodAt60};
+std::atomic<int32_t> newCpucyclesByFrame{kCyclesAt60};
 std::atomic<uint8_t> wpaused{0};
 std::atomic<uint8_t> debugOn{0};
 char romPath[kRomPathSize];
@@ -50,12 +51,13 @@ void fillPicture(uint8_t byte) {
 
 void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
 
-void setSpeed(int32_t cyclesByFrame, int32_t period) {
-    std::atomic_ref<int32_t>(cpucycles_by_frame).store(cyclesByFrame, relaxed);
+void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
+    newCpucyclesByFrame.store(cyclesByFrame, relaxed);
     newSnoozeTime.store(period, relaxed);
+    thread_info info;
+    const bool running = get_thread_info(current, &info) == B_OK && info.state == B_THREAD_RUNNING;
+    if (!running) cpucycles_by_frame = cyclesByFrame;
 }
-
-int32_t cyclesByFrame() { return std::atomic_ref<int32_t>(cpucycles_by_frame).load(relaxed); }
 
 void copyRotated(const uint16_t* image, uint16_t* bits, int32_t bytesPerRow) {
     const int32_t stride = bytesPerRow / int32_t(sizeof(uint16_t));
@@ -80,6 +82,8 @@ void stopEmulationThread(thread_id thread) {
     debuggerCancel(true);
     kill_thread(thread);
     debuggerCancel(false);
+    // No thread runs now: a budget requested since its last frame applies.
+    cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
 }
 
 thread_id startEmulationThread(void* window) {
@@ -100,6 +104,7 @@ int32_t TarnixWindow::cpuThread(void* data) {
     bigtime_t due = start;
     while (!thread_stop_requested()) {
         const bigtime_t deadline = due + snoozeTime.load(relaxed);
+        cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
         const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
         if (thread_stop_requested()) break;  // the pass is abandoned: nothing drawn
         copyRotated(image, mBits, mBytesPerRow);

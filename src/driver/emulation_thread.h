@@ -37,12 +37,17 @@ constexpr int32_t kCyclesAt30 = 253333;
 constexpr int32_t kPeriodAt60 = 16666;
 constexpr int32_t kPeriodAt30 = 33332;
 
+// Cycles per frame requested by the speed commands. The frame step reads
+// cpucycles_by_frame without synchronisation, so only the emulation thread
+// writes it while it runs: it takes this value over before every frame.
+extern std::atomic<int32_t> newCpucyclesByFrame;
+
 // Turns a flag over by bitwise NOT.
 void toggleFlag(std::atomic<uint8_t>& flag);
-// Stores a speed setting: cycles per frame and frame period.
-void setSpeed(int32_t cyclesByFrame, int32_t period);
-// cpucycles_by_frame, read whole while the emulation thread may write it.
-int32_t cyclesByFrame();
+// Stores a speed setting: cycles per frame and frame period. `current` is
+// the current emulation thread; unless it runs, cpucycles_by_frame is set
+// at once too.
+void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period);
 
 // The image (256x256, 256 pixels a row) a quarter turn clockwise into the
 // bitmap's 224x256 picture: bitmap (x, y) = image[(239 - x) * 256 + y].
