@@ -199,10 +199,16 @@ TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
 TEST_F(WindowTest, BootTwiceRestartsFromAResetBoard) {
     post(kCmdBoot);
     const thread_id first = window->cpuThreadId;
-    WrIOBuffer[0] = 0x55;  // a scroll register: tn_reset clears it
     post(kCmdBoot);
     EXPECT_NE(window->cpuThreadId, first);
     EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+
+    // The board is reset while no thread runs: a scroll register set while
+    // emulation is stopped reads 0 once Boot has returned.
+    post(kCmdFreeRom);
+    WrIOBuffer[0] = 0x55;
+    post(kCmdBoot);
     EXPECT_TRUE(isRunning(window->cpuThreadId));
     EXPECT_EQ(WrIOBuffer[0], 0);
 }
