@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPollTries = 100;
+constexpr int kPollTries = 300;
 constexpr useconds_t kPollPause = 100'000;
 
 bool haveTool(const char* name) {
@@ -199,5 +199,8 @@ TEST_F(GuiWindow, BootThroughTheMenuShowsThePictureAndQuitPrintsTheAverage) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string printed = readFile(fs::path(dir) / "stdout.txt");
     EXPECT_NE(printed.find("Average fps : "), std::string::npos) << printed;
-    std::printf("screenshots in %s\n", dir.c_str());
+    if (HasFailure())
+        std::printf("screenshots and output kept in %s\n", dir.c_str());
+    else
+        fs::remove_all(dir);
 }

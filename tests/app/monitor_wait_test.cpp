@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,9 +49,16 @@ using MonitorWaitDeathTest = WindowTest;
 
 TEST_F(MonitorWaitDeathTest, StopsEndTheMonitorsWaitForInput) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string output = makeTempDir("monitor") + "/stdout.txt";
+    const std::string outputDir = makeTempDir("monitor");
+    const std::string output = outputDir + "/stdout.txt";
     EXPECT_EXIT(
         {
+            // The child runs the whole test anew: its directories are its own.
+            const auto finish = [&](Outcome outcome) {
+                std::filesystem::remove_all(outputDir);
+                std::filesystem::remove_all(romDir);
+                std::_Exit(outcome);
+            };
             alarm(60);  // a stop that hangs ends the child instead of the run
             int silent[2];
             if (pipe(silent) != 0) std::_Exit(1);
@@ -58,14 +66,15 @@ TEST_F(MonitorWaitDeathTest, StopsEndTheMonitorsWaitForInput) {
             if (!std::freopen(output.c_str(), "w", stdout)) std::_Exit(1);
             post(kCmdDebug);
             post(kCmdBoot);
-            if (!waitForPrompts(output, 1)) std::_Exit(kNoPrompt);
+            if (!waitForPrompts(output, 1)) finish(kNoPrompt);
             const thread_id waiting = window->cpuThreadId;
             post(kCmdReset);  // must return although the monitor waits
-            if (exists(waiting)) std::_Exit(kThreadLeft);
-            if (!isRunning(window->cpuThreadId) || !waitForPrompts(output, 2)) std::_Exit(kNotRestarted);
+            if (exists(waiting)) finish(kThreadLeft);
+            if (!isRunning(window->cpuThreadId) || !waitForPrompts(output, 2)) finish(kNotRestarted);
             post(kCmdFreeRom);
             post(B_QUIT_REQUESTED);
-            std::_Exit(kStopped);
+            finish(kStopped);
         },
         ::testing::ExitedWithCode(kStopped), "");
+    std::filesystem::remove_all(outputDir);
 }

@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "app/keyboard_config.h"
 #include "board/board.h"
@@ -35,6 +36,10 @@ void WindowTest::SetUpTestSuite() {
     romDir = makeTempDir("app");
     ASSERT_FALSE(romDir.empty());
     ASSERT_TRUE(writeTestRomSet(romDir));
+}
+
+void WindowTest::TearDownTestSuite() {
+    if (!romDir.empty()) std::filesystem::remove_all(romDir);
 }
 
 void WindowTest::SetUp() {
