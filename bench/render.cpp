@@ -7,6 +7,7 @@
 // compositor's two forms are also measured alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -53,11 +54,15 @@ struct Scene {
     }
 };
 
+// The machine is shared: with --benchmark_repetitions the fastest run is the
+// one least disturbed by other work.
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 void BM_UnchangedFrame(benchmark::State& state) {
     Scene scene(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(tn_render(false, false, 59));
 }
-BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1);
+BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 
 void BM_FullRedrawFrame(benchmark::State& state) {
     Scene scene(state.range(0));
@@ -67,7 +72,7 @@ void BM_FullRedrawFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(tn_render(false, false, 59));
     }
 }
-BENCHMARK(BM_FullRedrawFrame)->ArgName("denseText")->Arg(0)->Arg(1);
+BENCHMARK(BM_FullRedrawFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 
 // texte over render_offscreen, with the dense text layer.
 template <void (*Composite)(const pixel_t*, pixel_t*)>
@@ -78,9 +83,9 @@ void BM_Composite(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Composite<_copyWithTransparencyScalar>)->Name("BM_CompositeScalar");
+BENCHMARK(BM_Composite<_copyWithTransparencyScalar>)->Name("BM_CompositeScalar")->ComputeStatistics("min", fastest);
 #if defined(__SSE2__)
-BENCHMARK(BM_Composite<_copyWithTransparencySse2>)->Name("BM_CompositeSse2");
+BENCHMARK(BM_Composite<_copyWithTransparencySse2>)->Name("BM_CompositeSse2")->ComputeStatistics("min", fastest);
 #endif
 
 }  // namespace

@@ -58,7 +58,7 @@ void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
         const uint8_t code = videoRam[i];
         const uint8_t attribute = videoRam[kCells + i];
         const uint8_t* pens = tilePens + code * kTileBytes + ((attribute & kBankField) << kBankShift);
-        pixel_t* palette = dynamicPalette + kBackgroundPaletteBase + 16 * (attribute & kPaletteField);
+        pixel_t* palette = dynamicPalette + kBackgroundPaletteBase + kPaletteSize * (attribute & kPaletteField);
         palette[0] = kTransparent;
         const int x = kTileSide * (i % kMapColumns);
         const int y = kTileSide * (i / kMapColumns);

@@ -70,7 +70,12 @@ __attribute__((target("ssse3"))) bool drawCellSsse3(pixel_t* destination, const 
     return true;
 }
 
-const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+bool detectSsse3() {
+    __builtin_cpu_init();  // may run before the library's own start-up detection
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool kHasSsse3 = detectSsse3();
 
 #endif
 

@@ -11,13 +11,19 @@
 #endif
 
 namespace {
-constexpr int kPlanePixels = kScreenWidth * kPlaneHeight;
-}
 
-void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination) {
+constexpr int kPlanePixels = kScreenWidth * kPlaneHeight;
+
+// Written as a select over planes that do not overlap, which compilers turn
+// into vector code on processors that have some.
+void selectOpaque(const pixel_t* __restrict source, pixel_t* __restrict destination) {
     for (int i = 0; i < kPlanePixels; ++i)
         destination[i] = source[i] == kTransparent ? destination[i] : source[i];
 }
+
+}  // namespace
+
+void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination) { selectOpaque(source, destination); }
 
 #if defined(__SSE2__)
 
@@ -28,30 +34,29 @@ constexpr int kGroup = 4 * kLanes;                         // 32 pixels a pass
 
 inline __m128i load(const pixel_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
-inline void blend(pixel_t* destination, __m128i src, __m128i keep) {
-    const __m128i dst = load(destination);
-    const __m128i result = _mm_or_si128(_mm_and_si128(keep, dst), _mm_andnot_si128(keep, src));
+inline void blend(pixel_t* destination, __m128i source, __m128i key) {
+    const __m128i keep = _mm_cmpeq_epi16(source, key);
+    const __m128i result = _mm_or_si128(_mm_and_si128(keep, load(destination)), _mm_andnot_si128(keep, source));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), result);
 }
 
 }  // namespace
 
-// A group whose 32 source pixels are all the key changes nothing, and is
-// skipped without touching the destination: the text layer is mostly blank.
+// A group whose 32 source pixels are all the key (their AND is all ones)
+// changes nothing and is skipped without touching the destination: the text
+// layer is mostly blank.
 void _copyWithTransparencySse2(const pixel_t* source, pixel_t* destination) {
     const __m128i key = _mm_set1_epi16(static_cast<short>(kTransparent));
     for (int i = 0; i < kPlanePixels; i += kGroup) {
         const pixel_t* src = source + i;
         pixel_t* dst = destination + i;
         const __m128i s0 = load(src), s1 = load(src + kLanes), s2 = load(src + 2 * kLanes), s3 = load(src + 3 * kLanes);
-        const __m128i k0 = _mm_cmpeq_epi16(s0, key), k1 = _mm_cmpeq_epi16(s1, key);
-        const __m128i k2 = _mm_cmpeq_epi16(s2, key), k3 = _mm_cmpeq_epi16(s3, key);
-        const __m128i allKeys = _mm_and_si128(_mm_and_si128(k0, k1), _mm_and_si128(k2, k3));
-        if (_mm_movemask_epi8(allKeys) == 0xFFFF) continue;
-        blend(dst, s0, k0);
-        blend(dst + kLanes, s1, k1);
-        blend(dst + 2 * kLanes, s2, k2);
-        blend(dst + 3 * kLanes, s3, k3);
+        const __m128i allBits = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(allBits, key)) == 0xFFFF) continue;
+        blend(dst, s0, key);
+        blend(dst + kLanes, s1, key);
+        blend(dst + 2 * kLanes, s2, key);
+        blend(dst + 3 * kLanes, s3, key);
     }
 }
 

@@ -28,7 +28,7 @@ void tn_displayForeground(pixel_t* output) {
         if (code != 0) {
             const uint8_t attribute = videoRam2[kCells + i];
             pens = chars + ((attribute & kBankField) * kCharsPerBank + code) * kCharBytes;
-            palette = dynamicPalette + kTextPaletteBase + 16 * (attribute >> kPaletteShift);
+            palette = dynamicPalette + kTextPaletteBase + kPaletteSize * (attribute >> kPaletteShift);
         }
         palette[0] = kTransparent;
         const int x = kCellSide * (i % kColumns);

@@ -27,6 +27,7 @@ constexpr int kUpperFlags = kFlagPlaneSize;   // plane 1
 constexpr int kLowerFlags = 2 * kFlagPlaneSize;  // plane 2
 
 // Where the layers take their 16-colour palettes from.
+constexpr int kPaletteSize = 16;
 constexpr int kTextPaletteBase = 256;
 constexpr int kBackgroundPaletteBase = 512;
 

@@ -152,4 +152,64 @@ TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
     EXPECT_EQ(after.z80af, before.z80af);
 }
 
+// The frame interrupt, with real Z80 code: the main program sets an interrupt
+// mode, enables interrupts and halts; the handler at 0038 counts into C000.
+struct InterruptCase {
+    const char* name;
+    std::vector<uint8_t> program;  // at 0000
+    std::vector<uint8_t> handler;  // at 0038
+    std::vector<int> countAfterFrame;
+};
+
+const std::vector<uint8_t> kCountAndHalt = {0x21, 0x00, 0xC0, 0x34, 0x76};                    // LD HL,C000; INC (HL); HALT
+const std::vector<uint8_t> kCountAndReturn = {0x21, 0x00, 0xC0, 0x34, 0xFB, 0xED, 0x4D};     // ... EI; RETI
+
+const InterruptCase kInterruptCases[] = {
+    // Enabled during frame 1 only: the decision was taken at its start, so the
+    // first interrupt comes with frame 2; taking it disables interrupts again.
+    {"mode 1, handler leaves interrupts off", {0xED, 0x56, 0xFB, 0x76}, kCountAndHalt, {0, 1, 1, 1}},
+    {"mode 1, handler enables again", {0xED, 0x56, 0xFB, 0x76, 0x18, 0xFD}, kCountAndReturn, {0, 1, 2, 3}},
+    {"mode 1, interrupts never enabled", {0xED, 0x56, 0x76}, kCountAndHalt, {0, 0, 0, 0}},
+    {"mode 2", {0xED, 0x5E, 0xFB, 0x76}, kCountAndHalt, {0, 0, 0, 0}},
+    {"mode 0", {0xED, 0x46, 0xFB, 0x76}, kCountAndHalt, {0, 0, 0, 0}},
+};
+
+TEST_F(FrameTest, FrameInterruptOnlyInModeOneWithInterruptsOnAtTheFrameStart) {
+    for (const auto& c : kInterruptCases) {
+        SCOPED_TRACE(c.name);
+        std::memset(main_ram, 0, sizeof main_ram);
+        std::copy(c.program.begin(), c.program.end(), main_ram);
+        std::copy(c.handler.begin(), c.handler.end(), main_ram + 0x38);
+        mz80reset();
+        for (size_t frame = 0; frame < c.countAfterFrame.size(); ++frame) {
+            tn_render(false, false, 0);
+            EXPECT_EQ(main_ram[0xC000], c.countAfterFrame[frame]) << "after frame " << frame + 1;
+        }
+        Z80Context cpu;
+        mz80GetContext(&cpu);
+        if (c.countAfterFrame.back() == 0) {
+            EXPECT_EQ(cpu.z80sp, 0) << "something was pushed";
+        }
+    }
+}
+
+TEST_F(FrameTest, CycleBudgetIsReadAfreshEveryFrame) {
+    std::memset(main_ram, 0, sizeof main_ram);  // NOPs, 4 T-states each
+    mz80reset();
+    const int32_t saved = cpucycles_by_frame;
+    cpucycles_by_frame = 40;
+    tn_render(false, false, 0);
+    Z80Context cpu;
+    mz80GetContext(&cpu);
+    EXPECT_EQ(cpu.z80pc, 10);
+    cpucycles_by_frame = 80;
+    tn_render(false, false, 0);
+    mz80GetContext(&cpu);
+    EXPECT_EQ(cpu.z80pc, 30);
+    tn_render(false, true, 0);
+    mz80GetContext(&cpu);
+    EXPECT_EQ(cpu.z80pc, 30) << "ran while paused";
+    cpucycles_by_frame = saved;
+}
+
 }  // namespace

@@ -266,7 +266,8 @@ TEST(DisassemblerTables, IndexTableFollowsFromTheMainTable) {
         EXPECT_EQ(mnemonic_xx[op], indexedForm(op)) << op;
     }
     EXPECT_EQ(cellsHolding(mnemonic_xx, "@").size(), 170u);
-    EXPECT_EQ(256 - 170 - 1, 85);
+    EXPECT_EQ(256 - cellsHolding(mnemonic_xx, "@").size() - cellsHolding(mnemonic_xx, "").size(), 85u);
+    EXPECT_EQ(cellsHolding(mnemonic_xx, ""), std::set<int>{0xCB});
     EXPECT_STREQ(mnemonic_xx[0x66], "ld h,X");
     EXPECT_STREQ(mnemonic_xx[0x74], "ld X,h");
     EXPECT_STREQ(mnemonic_xx[0x29], "add I,I");

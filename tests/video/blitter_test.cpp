@@ -20,29 +20,72 @@ const CellPlace kPlaces[] = {
     {512, 0, 0}, {512, 504, 0}, {512, 0, 248}, {512, 504, 248}, {512, 8, 0}, {512, 0, 8},
 };
 
-void drawCell(int width, pixel_t* at, const pixel_t* palette, const uint8_t* pens) {
-    if (width == 256)
-        _displayChar8x8(at, palette, pens);
-    else
-        _displayChar8x8x512(at, palette, pens);
+// The cell draw in each form it has, for each plane width.
+using CellDraw = void (*)(pixel_t*, const pixel_t*, const uint8_t*);
+struct CellForm {
+    const char* name;
+    CellDraw narrow, wide;  // 256 and 512 pixels a row
+};
+const CellForm kCellForms[] = {
+    {"dispatching", _displayChar8x8, _displayChar8x8x512},
+    {"scalar", _displayChar8x8Scalar, _displayChar8x8x512Scalar},
+#if QUELVAN_HAS_SSSE3_CELLS
+    {"ssse3", _displayChar8x8Ssse3, _displayChar8x8x512Ssse3},
+#endif
+};
+
+bool formRunsHere(const CellForm& form) {
+#if QUELVAN_HAS_SSSE3_CELLS
+    if (form.narrow == _displayChar8x8Ssse3) return tn_cellsUseSsse3();
+#endif
+    (void)form;
+    return true;
+}
+
+// Draws one cell at (x, y) of a guarded plane and checks every pixel of the plane.
+void expectCellDrawn(const CellForm& form, const CellPlace& place, const pixel_t* palette, const uint8_t* pens) {
+    std::vector<pixel_t> plane(place.width * 256, kGuard);
+    (place.width == 256 ? form.narrow : form.wide)(plane.data() + place.y * place.width + place.x, palette, pens);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < place.width; ++x) {
+            const bool inside = x >= place.x && x < place.x + 8 && y >= place.y && y < place.y + 8;
+            const pixel_t want = inside ? palette[pens[(y - place.y) * 8 + (x - place.x)]] : kGuard;
+            ASSERT_EQ(plane[y * place.width + x], want) << "pixel " << x << "," << y;
+        }
 }
 
 TEST(CellBlitter, WritesExactlyTheCellsSixtyFourPixelsThroughThePalette) {
-    pixel_t palette[16];
-    for (int k = 0; k < 16; ++k) palette[k] = pixel_t(0x0100 + k);
-    uint8_t pens[64];
-    for (int i = 0; i < 64; ++i) pens[i] = uint8_t((i * 7 + i / 8) % 16);
+    std::mt19937 random(9);
+    for (const auto& form : kCellForms) {
+        if (!formRunsHere(form)) continue;
+        for (const auto& place : kPlaces) {
+            SCOPED_TRACE(testing::Message() << form.name << ", " << place.width << " wide at " << place.x << ","
+                                            << place.y);
+            pixel_t palette[16];
+            for (auto& colour : palette) colour = pixel_t(random());  // any 16-bit value, the key included
+            palette[random() % 16] = kTransparent;
+            uint8_t pens[64];
+            for (auto& pen : pens) pen = uint8_t(random() % 16);
+            expectCellDrawn(form, place, palette, pens);
+        }
+    }
+}
 
-    for (const auto& place : kPlaces) {
-        SCOPED_TRACE(testing::Message() << place.width << " wide at " << place.x << "," << place.y);
-        std::vector<pixel_t> plane(place.width * 256, kGuard);
-        drawCell(place.width, plane.data() + place.y * place.width + place.x, palette, pens);
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < place.width; ++x) {
-                const bool inside = x >= place.x && x < place.x + 8 && y >= place.y && y < place.y + 8;
-                const pixel_t want = inside ? palette[pens[(y - place.y) * 8 + (x - place.x)]] : kGuard;
-                ASSERT_EQ(plane[y * place.width + x], want) << "pixel " << x << "," << y;
-            }
+// The graphics only hold pens 0-15, but a pen is an index into the slice as a
+// whole: pen 20 takes the colour 20 places on.
+TEST(CellBlitter, PensAboveFifteenReachFurtherIntoThePalette) {
+    pixel_t palette[256];
+    for (int k = 0; k < 256; ++k) palette[k] = pixel_t(0x1000 + k);
+    for (uint8_t high : {16, 20, 0x40, 0x80, 0xFF}) {
+        uint8_t pens[64];
+        for (int i = 0; i < 64; ++i) pens[i] = uint8_t(i % 16);
+        pens[37] = high;
+        for (const auto& form : kCellForms) {
+            if (!formRunsHere(form)) continue;
+            SCOPED_TRACE(testing::Message() << form.name << ", pen " << int(high));
+            expectCellDrawn(form, {256, 16, 16}, palette, pens);
+            expectCellDrawn(form, {512, 496, 8}, palette, pens);
+        }
     }
 }
 

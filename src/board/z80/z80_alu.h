@@ -39,53 +39,53 @@ inline constexpr std::array<uint8_t, 256> kSZXYP = [] {
 }();
 
 // Overflow of a + b = r (or a - b = r with `b` inverted by the caller), as PF.
-inline uint8_t overflowAdd(unsigned a, unsigned b, unsigned r) { return uint8_t(((a ^ r) & (b ^ r) & 0x80) >> 5); }
-inline uint8_t overflowSub(unsigned a, unsigned b, unsigned r) { return uint8_t(((a ^ b) & (a ^ r) & 0x80) >> 5); }
+Z80_INLINE uint8_t overflowAdd(unsigned a, unsigned b, unsigned r) { return uint8_t(((a ^ r) & (b ^ r) & 0x80) >> 5); }
+Z80_INLINE uint8_t overflowSub(unsigned a, unsigned b, unsigned r) { return uint8_t(((a ^ b) & (a ^ r) & 0x80) >> 5); }
 
 // --- 8-bit arithmetic on A --------------------------------------------------
 
-inline void add8(uint8_t v, unsigned carry = 0) {
+Z80_INLINE void add8(uint8_t v, unsigned carry = 0) {
     const unsigned r = cpu.a + v + carry;
     cpu.f = uint8_t(kSZXY[r & 0xFF] | (r >> 8) | ((cpu.a ^ v ^ r) & HF) | overflowAdd(cpu.a, v, r));
     cpu.a = uint8_t(r);
 }
-inline void adc8(uint8_t v) { add8(v, cpu.f & CF); }
+Z80_INLINE void adc8(uint8_t v) { add8(v, cpu.f & CF); }
 
-inline unsigned subtract8(uint8_t v, unsigned carry) {
+Z80_INLINE unsigned subtract8(uint8_t v, unsigned carry) {
     const unsigned r = cpu.a - v - carry;
     cpu.f = uint8_t(kSZXY[r & 0xFF] | ((r >> 8) & CF) | NF | ((cpu.a ^ v ^ r) & HF) | overflowSub(cpu.a, v, r));
     return r;
 }
-inline void sub8(uint8_t v) { cpu.a = uint8_t(subtract8(v, 0)); }
-inline void sbc8(uint8_t v) { cpu.a = uint8_t(subtract8(v, cpu.f & CF)); }
+Z80_INLINE void sub8(uint8_t v) { cpu.a = uint8_t(subtract8(v, 0)); }
+Z80_INLINE void sbc8(uint8_t v) { cpu.a = uint8_t(subtract8(v, cpu.f & CF)); }
 // CP takes bits 3 and 5 from the operand, not from the result.
-inline void cp8(uint8_t v) {
+Z80_INLINE void cp8(uint8_t v) {
     subtract8(v, 0);
     cpu.f = uint8_t((cpu.f & ~(XF | YF)) | (v & (XF | YF)));
 }
 
-inline void and8(uint8_t v) { cpu.a &= v; cpu.f = uint8_t(kSZXYP[cpu.a] | HF); }
-inline void xor8(uint8_t v) { cpu.a ^= v; cpu.f = kSZXYP[cpu.a]; }
-inline void or8(uint8_t v) { cpu.a |= v; cpu.f = kSZXYP[cpu.a]; }
+Z80_INLINE void and8(uint8_t v) { cpu.a &= v; cpu.f = uint8_t(kSZXYP[cpu.a] | HF); }
+Z80_INLINE void xor8(uint8_t v) { cpu.a ^= v; cpu.f = kSZXYP[cpu.a]; }
+Z80_INLINE void or8(uint8_t v) { cpu.a |= v; cpu.f = kSZXYP[cpu.a]; }
 
-inline uint8_t inc8(uint8_t v) {
+Z80_INLINE uint8_t inc8(uint8_t v) {
     const uint8_t r = uint8_t(v + 1);
     cpu.f = uint8_t((cpu.f & CF) | kSZXY[r] | ((r & 0x0F) == 0 ? HF : 0) | (v == 0x7F ? PF : 0));
     return r;
 }
-inline uint8_t dec8(uint8_t v) {
+Z80_INLINE uint8_t dec8(uint8_t v) {
     const uint8_t r = uint8_t(v - 1);
     cpu.f = uint8_t((cpu.f & CF) | NF | kSZXY[r] | ((v & 0x0F) == 0 ? HF : 0) | (v == 0x80 ? PF : 0));
     return r;
 }
 
-inline void neg() {
+Z80_INLINE void neg() {
     const uint8_t v = cpu.a;
     cpu.a = 0;
     sub8(v);
 }
 
-inline void daa() {
+Z80_INLINE void daa() {
     const uint8_t a = cpu.a;
     uint8_t correction = 0;
     uint8_t carry = cpu.f & CF;
@@ -98,34 +98,34 @@ inline void daa() {
     cpu.f = uint8_t(kSZXYP[cpu.a] | (cpu.f & NF) | carry | ((a ^ cpu.a) & HF));
 }
 
-inline void cpl() {
+Z80_INLINE void cpl() {
     cpu.a = uint8_t(~cpu.a);
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF | CF)) | HF | NF | (cpu.a & (XF | YF)));
 }
 
 // SCF and CCF take bits 3 and 5 from A, or-ed with F when the previous
 // instruction did not write the flags (lastQ is what it wrote, else 0).
-inline void scf(uint8_t lastQ) {
+Z80_INLINE void scf(uint8_t lastQ) {
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF)) | CF | (((lastQ ^ cpu.f) | cpu.a) & (XF | YF)));
 }
-inline void ccf(uint8_t lastQ) {
+Z80_INLINE void ccf(uint8_t lastQ) {
     cpu.f = uint8_t(((cpu.f & (SF | ZF | PF | CF)) | ((cpu.f & CF) << 4) | (((lastQ ^ cpu.f) | cpu.a) & (XF | YF))) ^ CF);
 }
 
 // --- rotates of A (S, Z, P kept) ---------------------------------------------
 
-inline void setRotateAFlags(unsigned carry) {
+Z80_INLINE void setRotateAFlags(unsigned carry) {
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF)) | (cpu.a & (XF | YF)) | carry);
 }
-inline void rlca() { cpu.a = uint8_t(cpu.a << 1 | cpu.a >> 7); setRotateAFlags(cpu.a & CF); }
-inline void rrca() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | cpu.a << 7); setRotateAFlags(c); }
-inline void rla() { const unsigned c = cpu.a >> 7; cpu.a = uint8_t(cpu.a << 1 | (cpu.f & CF)); setRotateAFlags(c); }
-inline void rra() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | (cpu.f & CF) << 7); setRotateAFlags(c); }
+Z80_INLINE void rlca() { cpu.a = uint8_t(cpu.a << 1 | cpu.a >> 7); setRotateAFlags(cpu.a & CF); }
+Z80_INLINE void rrca() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | cpu.a << 7); setRotateAFlags(c); }
+Z80_INLINE void rla() { const unsigned c = cpu.a >> 7; cpu.a = uint8_t(cpu.a << 1 | (cpu.f & CF)); setRotateAFlags(c); }
+Z80_INLINE void rra() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | (cpu.f & CF) << 7); setRotateAFlags(c); }
 
 // --- CB group: rotates and shifts, BIT ---------------------------------------
 
 // kind = bits 3-5 of a CB opcode: RLC RRC RL RR SLA SRA SLL SRL.
-inline uint8_t rotateShift(unsigned kind, uint8_t v) {
+Z80_INLINE uint8_t rotateShift(unsigned kind, uint8_t v) {
     unsigned r = 0, carry = 0;
     switch (kind) {
     case 0: carry = v >> 7; r = v << 1 | carry; break;                     // RLC
@@ -142,7 +142,7 @@ inline uint8_t rotateShift(unsigned kind, uint8_t v) {
 }
 
 // A CB opcode other than BIT applied to `v`: rotate/shift, RES or SET.
-inline uint8_t cbResult(uint8_t op, uint8_t v) {
+Z80_INLINE uint8_t cbResult(uint8_t op, uint8_t v) {
     const unsigned y = (op >> 3) & 7;
     switch (op >> 6) {
     case 0: return rotateShift(y, v);
@@ -153,26 +153,26 @@ inline uint8_t cbResult(uint8_t op, uint8_t v) {
 
 // BIT n: bits 3 and 5 come from `xy` (the operand for a register, the high
 // byte of MEMPTR for (HL), of the address for (IX+d)).
-inline void bitTest(unsigned n, uint8_t v, uint8_t xy) {
+Z80_INLINE void bitTest(unsigned n, uint8_t v, uint8_t xy) {
     cpu.f = uint8_t((cpu.f & CF) | HF | (kSZXYP[v & (1u << n)] & ~(XF | YF)) | (xy & (XF | YF)));
 }
 
 // --- 16-bit arithmetic -------------------------------------------------------
 
-inline uint16_t add16(uint16_t a, uint16_t b) {
+Z80_INLINE uint16_t add16(uint16_t a, uint16_t b) {
     const unsigned r = unsigned(a) + b;
     cpu.wz = uint16_t(a + 1);
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF)) | ((r >> 8) & (XF | YF)) | ((r >> 16) & CF) | (((a ^ b ^ r) >> 8) & HF));
     return uint16_t(r);
 }
-inline uint16_t adc16(uint16_t a, uint16_t b) {
+Z80_INLINE uint16_t adc16(uint16_t a, uint16_t b) {
     const unsigned r = unsigned(a) + b + (cpu.f & CF);
     cpu.wz = uint16_t(a + 1);
     cpu.f = uint8_t(((r >> 8) & (SF | XF | YF)) | ((r & 0xFFFF) == 0 ? ZF : 0) | ((r >> 16) & CF) |
                     (((a ^ b ^ r) >> 8) & HF) | (((a ^ r) & (b ^ r) & 0x8000) >> 13));
     return uint16_t(r);
 }
-inline uint16_t sbc16(uint16_t a, uint16_t b) {
+Z80_INLINE uint16_t sbc16(uint16_t a, uint16_t b) {
     const unsigned r = unsigned(a) - b - (cpu.f & CF);
     cpu.wz = uint16_t(a + 1);
     cpu.f = uint8_t(((r >> 8) & (SF | XF | YF)) | ((r & 0xFFFF) == 0 ? ZF : 0) | ((r >> 16) & CF) | NF |

@@ -4,8 +4,8 @@
 // There is one CPU, `z80::cpu`, in static storage. mz80SetContext unpacks a
 // Z80Context into it (and builds the page maps described below),
 // mz80GetContext packs it back, so nothing outside this folder sees this
-// layout. The instruction groups (z80_exec.cpp: unprefixed, z80_cb.cpp: CB,
-// z80_ed.cpp: ED, z80_index.cpp: DD/FD and DD CB/FD CB) use only the helpers
+// layout. The instruction groups (z80_exec.cpp: unprefixed, z80_cb.h: CB,
+// z80_ed.h: ED, z80_index.h: DD/FD and DD CB/FD CB) use only the helpers
 // declared here:
 //
 // - fetches (opcodes, operands) and the stack traffic of CALL, RET, RST and
@@ -27,6 +27,14 @@
 #include <cstdint>
 
 #include "mz80.h"
+
+// The bus and ALU helpers are tiny and sit on the hottest path; the
+// compiler would stop inlining them in the large dispatch switches.
+#if defined(__GNUC__)
+#define Z80_INLINE inline __attribute__((always_inline))
+#else
+#define Z80_INLINE inline
+#endif
 
 namespace z80 {
 
@@ -103,63 +111,50 @@ inline uint8_t& registerByIndex(unsigned index) {
 // costs 0 T-states, so 0 is free for it.
 constexpr unsigned kDoesNotFit = 0;
 
-// --- fetches: base memory, no tables ----------------------------------------
-
-inline uint8_t fetchOpcode() {
-    ++cpu.r;
-    return cpu.base[cpu.pc++];
-}
-inline uint8_t fetch8() { return cpu.base[cpu.pc++]; }
-inline uint16_t fetch16() {
-    const uint8_t lo = cpu.base[cpu.pc++];
-    const uint8_t hi = cpu.base[cpu.pc++];
-    return uint16_t(hi << 8 | lo);
-}
-
 // --- data memory: through the page maps and handler tables -------------------
 
-inline uint8_t readByte(uint16_t address) {
+Z80_INLINE uint8_t readByte(uint16_t address) {
     MemoryReadByte* entry = cpu.readPage[address >> 8];
     return entry ? entry->handler(address, entry) : cpu.base[address];
 }
-inline void writeByte(uint16_t address, uint8_t value) {
+Z80_INLINE void writeByte(uint16_t address, uint8_t value) {
     MemoryWriteByte* entry = cpu.writePage[address >> 8];
     if (entry)
         entry->handler(address, value, entry);
     else
         cpu.base[address] = value;
 }
-inline uint16_t readWord(uint16_t address) {
+Z80_INLINE uint16_t readWord(uint16_t address) {
     const uint8_t lo = readByte(address);
     return uint16_t(readByte(uint16_t(address + 1)) << 8 | lo);
 }
-inline void writeWord(uint16_t address, uint16_t value) {
+Z80_INLINE void writeWord(uint16_t address, uint16_t value) {
     writeByte(address, uint8_t(value));
     writeByte(uint16_t(address + 1), uint8_t(value >> 8));
 }
 
 // PUSH and POP are data accesses.
-inline void push(uint16_t value) {
+Z80_INLINE void push(uint16_t value) {
     writeByte(--cpu.sp, uint8_t(value >> 8));
     writeByte(--cpu.sp, uint8_t(value));
 }
-inline uint16_t pop() {
+Z80_INLINE uint16_t pop() {
     const uint8_t lo = readByte(cpu.sp++);
     return uint16_t(readByte(cpu.sp++) << 8 | lo);
 }
 
 // LD (nn),rr and LD rr,(nn) leave MEMPTR at nn + 1.
-inline void storeWordAt(uint16_t address, uint16_t value) {
+Z80_INLINE void storeWordAt(uint16_t address, uint16_t value) {
     writeWord(address, value);
     cpu.wz = uint16_t(address + 1);
 }
-inline uint16_t loadWordAt(uint16_t address) {
+Z80_INLINE uint16_t loadWordAt(uint16_t address) {
     cpu.wz = uint16_t(address + 1);
     return readWord(address);
 }
 
 // EX (SP),rr: reads both bytes, then writes the high one first, as the chip.
-inline uint16_t exchangeStackTop(uint16_t value) {
+Z80_INLINE uint16_t exchangeStackTop(uint16_t value) {
     const uint16_t top = readWord(cpu.sp);
     writeByte(uint16_t(cpu.sp + 1), uint8_t(value >> 8));
     writeByte(cpu.sp, uint8_t(value));
@@ -169,29 +164,62 @@ inline uint16_t exchangeStackTop(uint16_t value) {
 
 // Read-modify-write of a memory operand: INC (HL), RLC (IX+d), ...
 template <class Operation>
-inline void modifyAt(uint16_t address, Operation operation) {
+Z80_INLINE void modifyAt(uint16_t address, Operation operation) {
     writeByte(address, operation(readByte(address)));
 }
 
 // --- control-flow stack traffic: base memory, no tables ----------------------
 
-inline void pushReturn(uint16_t value) {
+Z80_INLINE void pushReturn(uint16_t value) {
     cpu.base[--cpu.sp] = uint8_t(value >> 8);
     cpu.base[--cpu.sp] = uint8_t(value);
 }
-inline uint16_t popReturn() {
+Z80_INLINE uint16_t popReturn() {
     const uint8_t lo = cpu.base[cpu.sp++];
     return uint16_t(cpu.base[cpu.sp++] << 8 | lo);
 }
-inline void callTo(uint16_t target) {
-    pushReturn(cpu.pc);
-    cpu.pc = target;
-    cpu.wz = target;
-}
-inline void returnFrom() {
-    cpu.pc = popReturn();
-    cpu.wz = cpu.pc;
-}
+
+// --- fetches: base memory, no tables ----------------------------------------
+
+// The run loop's fetch position. mz80exec keeps one in a local for the
+// whole call (no call may overlap it, so nothing else looks at cpu.pc and
+// cpu.r meanwhile) and writes PC and R back when it returns; the groups
+// are inlined into it, so PC and R stay in host registers.
+struct Fetch {
+    uint8_t* base;
+    uint16_t pc;
+    uint8_t r;
+
+    Z80_INLINE uint8_t opcode() {  // an opcode fetch (M1) also counts in R
+        ++r;
+        return base[pc++];
+    }
+    Z80_INLINE uint8_t peek() const { return base[pc]; }
+    Z80_INLINE uint8_t imm8() { return base[pc++]; }
+    Z80_INLINE uint16_t imm16() {
+        const uint8_t lo = base[pc++];
+        const uint8_t hi = base[pc++];
+        return uint16_t(hi << 8 | lo);
+    }
+    Z80_INLINE void jumpRelative() {
+        const int8_t displacement = int8_t(imm8());
+        pc = uint16_t(pc + displacement);
+        cpu.wz = pc;
+    }
+    Z80_INLINE void jumpIf(bool condition) {  // JP cc,nn: MEMPTR takes nn either way
+        cpu.wz = imm16();
+        if (condition) pc = cpu.wz;
+    }
+    Z80_INLINE void call(uint16_t target) {
+        pushReturn(pc);
+        pc = target;
+        cpu.wz = target;
+    }
+    Z80_INLINE void ret() {
+        pc = popReturn();
+        cpu.wz = pc;
+    }
+};
 
 // --- ports (z80_memory.cpp) ---------------------------------------------------
 
@@ -200,18 +228,5 @@ void portOut(uint8_t port, uint8_t value);
 
 // Builds the page maps from cpu.memRead / cpu.memWrite.
 void buildPageMaps();
-
-// --- instruction groups ------------------------------------------------------
-// Each is entered with the prefix fetched and the T-states of earlier
-// prefixes already taken from `budget`. It returns the T-states of the whole
-// instruction from its own prefix on, or kDoesNotFit, in which case it changed
-// nothing but PC and R (which the caller restores).
-
-unsigned execCB(unsigned budget);
-unsigned execED(unsigned budget);
-// DD/FD: `xy` is IX or IY. Returns kNotIndexed, without fetching, when the
-// next opcode does not use HL; the prefix then just adds 4 T-states to it.
-constexpr unsigned kNotIndexed = 1;
-unsigned execIndexed(uint16_t& xy, unsigned budget);
 
 }  // namespace z80

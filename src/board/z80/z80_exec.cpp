@@ -11,26 +11,20 @@
 // count each one). The CB, ED and DD/FD groups live in their own files and
 // report their cost back (z80_cpu.h).
 //
+// While the loop runs, PC and R live in a local Fetch (z80_cpu.h), which
+// the prefix groups, inlined here, fetch through as well.
+//
 // Q: after every step the core keeps the flags that step wrote (or 0);
 // SCF and CCF read what the step before them left.
 #include "z80_alu.h"
+#include "z80_cb.h"
 #include "z80_cpu.h"
+#include "z80_ed.h"
+#include "z80_index.h"
 #include "z80_opcodes.h"
 
 namespace z80 {
 namespace {
-
-void jumpRelative() {
-    const int8_t displacement = int8_t(fetch8());
-    cpu.pc = uint16_t(cpu.pc + displacement);
-    cpu.wz = cpu.pc;
-}
-
-// JP cc,nn: MEMPTR takes nn whether or not it jumps.
-void jumpIf(bool condition) {
-    cpu.wz = fetch16();
-    if (condition) cpu.pc = cpu.wz;
-}
 
 // LD A,(rr) / LD A,(nn) and LD (rr),A / LD (nn),A with their MEMPTR.
 void loadA(uint16_t address) {
@@ -42,13 +36,11 @@ void storeA(uint16_t address) {
     cpu.wz = uint16_t(cpu.a << 8 | ((address + 1) & 0xFF));
 }
 
-void outImmediate() {
-    const uint8_t port = fetch8();
+void outImmediate(uint8_t port) {
     portOut(port, cpu.a);
     cpu.wz = uint16_t(cpu.a << 8 | ((port + 1) & 0xFF));
 }
-void inImmediate() {
-    const uint8_t port = fetch8();
+void inImmediate(uint8_t port) {
     cpu.wz = uint16_t((cpu.a << 8 | port) + 1);
     cpu.a = portIn(port);
 }
@@ -88,9 +80,9 @@ using namespace z80;
 #define JR_IF(condition)                  \
     if (condition) {                      \
         TAKE(kTakenJR);                   \
-        jumpRelative();                   \
+        f.jumpRelative();                   \
     } else                                \
-        ++cpu.pc
+        ++f.pc
 #define DJNZ()                            \
     do {                                  \
         JR_IF(cpu.b != 1);                \
@@ -99,13 +91,13 @@ using namespace z80;
 #define CALL_IF(condition)                \
     if (condition) {                      \
         TAKE(kTakenCall);                 \
-        callTo(fetch16());                \
+        f.call(f.imm16());                    \
     } else                                \
-        cpu.wz = fetch16()
+        cpu.wz = f.imm16()
 #define RET_IF(condition)                 \
     if (condition) {                      \
         TAKE(kTakenRet);                  \
-        returnFrom();                     \
+        f.ret();                            \
     }
 // A prefix group ran (or declined) the instruction and reported its cost.
 #define PREFIX(groupCost)                                \
@@ -119,36 +111,37 @@ using namespace z80;
 // 4 T-states to the next opcode, which is dispatched again.
 #define INDEX_PREFIX(xy)                                 \
     do {                                                 \
-        const unsigned indexed = execIndexed(xy, left - prefixCost); \
-        if (indexed == kNotIndexed) {                    \
+        if (!kUsesHL[f.peek()]) {                        \
             prefixCost += 4;                             \
-            op = fetchOpcode();                          \
+            op = f.opcode();                               \
             goto dispatch;                               \
         }                                                \
-        PREFIX(indexed);                                 \
+        PREFIX(execIndexed(f, xy, left - prefixCost));   \
     } while (0)
 
 uint32_t mz80exec(uint32_t cycles) {
+    if (cpu.halted) return 0x80000000u;
     uint32_t left = cycles;
-    uint32_t used = 0;
-    while (!cpu.halted) {
-        const uint16_t start = cpu.pc;
-        const uint8_t startR = cpu.r;
+    Fetch f{cpu.base, cpu.pc, cpu.r};
+
+    for (;;) {
+        const uint16_t start = f.pc;
+        const uint8_t startR = f.r;
         const uint8_t lastQ = cpu.q;
         unsigned prefixCost = 0;
         unsigned t;
-        uint8_t op = fetchOpcode();
+        uint8_t op = f.opcode();
     dispatch:
         t = kMainCycles[op] + prefixCost;
         if (t > left) goto doesNotFit;
         switch (op) {
     case 0x00: break;                                       // NOP
-    case 0x01: cpu.setBC(fetch16()); break;                 // LD BC,nn
+    case 0x01: cpu.setBC(f.imm16()); break;                 // LD BC,nn
     case 0x02: storeA(cpu.bc()); break;                     // LD (BC),A
     case 0x03: cpu.setBC(uint16_t(cpu.bc() + 1)); break;    // INC BC
     case 0x04: cpu.b = inc8(cpu.b); break;                  // INC B
     case 0x05: cpu.b = dec8(cpu.b); break;                  // DEC B
-    case 0x06: cpu.b = fetch8(); break;                     // LD B,n
+    case 0x06: cpu.b = f.imm8(); break;                     // LD B,n
     case 0x07: rlca(); break;                               // RLCA
     case 0x08: exchangeAF(); break;                         // EX AF,AF'
     case 0x09: cpu.setHL(add16(cpu.hl(), cpu.bc())); break; // ADD HL,BC
@@ -156,55 +149,55 @@ uint32_t mz80exec(uint32_t cycles) {
     case 0x0B: cpu.setBC(uint16_t(cpu.bc() - 1)); break;    // DEC BC
     case 0x0C: cpu.c = inc8(cpu.c); break;                  // INC C
     case 0x0D: cpu.c = dec8(cpu.c); break;                  // DEC C
-    case 0x0E: cpu.c = fetch8(); break;                     // LD C,n
+    case 0x0E: cpu.c = f.imm8(); break;                     // LD C,n
     case 0x0F: rrca(); break;                               // RRCA
     case 0x10: DJNZ(); break;                               // DJNZ e
-    case 0x11: cpu.setDE(fetch16()); break;                 // LD DE,nn
+    case 0x11: cpu.setDE(f.imm16()); break;                 // LD DE,nn
     case 0x12: storeA(cpu.de()); break;                     // LD (DE),A
     case 0x13: cpu.setDE(uint16_t(cpu.de() + 1)); break;    // INC DE
     case 0x14: cpu.d = inc8(cpu.d); break;                  // INC D
     case 0x15: cpu.d = dec8(cpu.d); break;                  // DEC D
-    case 0x16: cpu.d = fetch8(); break;                     // LD D,n
+    case 0x16: cpu.d = f.imm8(); break;                     // LD D,n
     case 0x17: rla(); break;                                // RLA
-    case 0x18: jumpRelative(); break;                       // JR e
+    case 0x18: f.jumpRelative(); break;                       // JR e
     case 0x19: cpu.setHL(add16(cpu.hl(), cpu.de())); break; // ADD HL,DE
     case 0x1A: loadA(cpu.de()); break;                      // LD A,(DE)
     case 0x1B: cpu.setDE(uint16_t(cpu.de() - 1)); break;    // DEC DE
     case 0x1C: cpu.e = inc8(cpu.e); break;                  // INC E
     case 0x1D: cpu.e = dec8(cpu.e); break;                  // DEC E
-    case 0x1E: cpu.e = fetch8(); break;                     // LD E,n
+    case 0x1E: cpu.e = f.imm8(); break;                     // LD E,n
     case 0x1F: rra(); break;                                // RRA
     case 0x20: JR_IF(!(cpu.f & ZF)); break;                 // JR NZ,e
-    case 0x21: cpu.setHL(fetch16()); break;                 // LD HL,nn
-    case 0x22: storeWordAt(fetch16(), cpu.hl()); break;     // LD (nn),HL
+    case 0x21: cpu.setHL(f.imm16()); break;                 // LD HL,nn
+    case 0x22: storeWordAt(f.imm16(), cpu.hl()); break;     // LD (nn),HL
     case 0x23: cpu.setHL(uint16_t(cpu.hl() + 1)); break;    // INC HL
     case 0x24: cpu.h = inc8(cpu.h); break;                  // INC H
     case 0x25: cpu.h = dec8(cpu.h); break;                  // DEC H
-    case 0x26: cpu.h = fetch8(); break;                     // LD H,n
+    case 0x26: cpu.h = f.imm8(); break;                     // LD H,n
     case 0x27: daa(); break;                                // DAA
     case 0x28: JR_IF(cpu.f & ZF); break;                    // JR Z,e
     case 0x29: cpu.setHL(add16(cpu.hl(), cpu.hl())); break; // ADD HL,HL
-    case 0x2A: cpu.setHL(loadWordAt(fetch16())); break;     // LD HL,(nn)
+    case 0x2A: cpu.setHL(loadWordAt(f.imm16())); break;     // LD HL,(nn)
     case 0x2B: cpu.setHL(uint16_t(cpu.hl() - 1)); break;    // DEC HL
     case 0x2C: cpu.l = inc8(cpu.l); break;                  // INC L
     case 0x2D: cpu.l = dec8(cpu.l); break;                  // DEC L
-    case 0x2E: cpu.l = fetch8(); break;                     // LD L,n
+    case 0x2E: cpu.l = f.imm8(); break;                     // LD L,n
     case 0x2F: cpl(); break;                                // CPL
     case 0x30: JR_IF(!(cpu.f & CF)); break;                 // JR NC,e
-    case 0x31: cpu.sp = fetch16(); break;                   // LD SP,nn
-    case 0x32: storeA(fetch16()); break;                    // LD (nn),A
+    case 0x31: cpu.sp = f.imm16(); break;                   // LD SP,nn
+    case 0x32: storeA(f.imm16()); break;                    // LD (nn),A
     case 0x33: ++cpu.sp; break;                             // INC SP
     case 0x34: modifyAt(cpu.hl(), inc8); break;              // INC (HL)
     case 0x35: modifyAt(cpu.hl(), dec8); break;              // DEC (HL)
-    case 0x36: writeByte(cpu.hl(), fetch8()); break;        // LD (HL),n
+    case 0x36: writeByte(cpu.hl(), f.imm8()); break;        // LD (HL),n
     case 0x37: scf(lastQ); break;                           // SCF
     case 0x38: JR_IF(cpu.f & CF); break;                    // JR C,e
     case 0x39: cpu.setHL(add16(cpu.hl(), cpu.sp)); break;   // ADD HL,SP
-    case 0x3A: loadA(fetch16()); break;                     // LD A,(nn)
+    case 0x3A: loadA(f.imm16()); break;                     // LD A,(nn)
     case 0x3B: --cpu.sp; break;                             // DEC SP
     case 0x3C: cpu.a = inc8(cpu.a); break;                  // INC A
     case 0x3D: cpu.a = dec8(cpu.a); break;                  // DEC A
-    case 0x3E: cpu.a = fetch8(); break;                     // LD A,n
+    case 0x3E: cpu.a = f.imm8(); break;                     // LD A,n
     case 0x3F: ccf(lastQ); break;                           // CCF
     case 0x40: break;                                       // LD B,B
     case 0x41: cpu.b = cpu.c; break;                        // LD B,C
@@ -260,7 +253,7 @@ uint32_t mz80exec(uint32_t cycles) {
     case 0x73: writeByte(cpu.hl(), cpu.e); break;           // LD (HL),E
     case 0x74: writeByte(cpu.hl(), cpu.h); break;           // LD (HL),H
     case 0x75: writeByte(cpu.hl(), cpu.l); break;           // LD (HL),L
-    case 0x76: cpu.halted = 1; break;                       // HALT: PC stays after it
+    case 0x76: cpu.halted = 1; cpu.q = 0; left -= t; goto stop; // HALT: PC stays after it
     case 0x77: writeByte(cpu.hl(), cpu.a); break;           // LD (HL),A
     case 0x78: cpu.a = cpu.b; break;                        // LD A,B
     case 0x79: cpu.a = cpu.c; break;                        // LD A,C
@@ -336,79 +329,81 @@ uint32_t mz80exec(uint32_t cycles) {
     case 0xBF: cp8(cpu.a); break;                           // CP A
     case 0xC0: RET_IF(!(cpu.f & ZF)); break;                // RET NZ
     case 0xC1: cpu.setBC(pop()); break;                     // POP BC
-    case 0xC2: jumpIf(!(cpu.f & ZF)); break;                // JP NZ,nn
-    case 0xC3: cpu.pc = cpu.wz = fetch16(); break;          // JP nn
+    case 0xC2: f.jumpIf(!(cpu.f & ZF)); break;                // JP NZ,nn
+    case 0xC3: f.pc = cpu.wz = f.imm16(); break;        // JP nn
     case 0xC4: CALL_IF(!(cpu.f & ZF)); break;               // CALL NZ,nn
     case 0xC5: push(cpu.bc()); break;                       // PUSH BC
-    case 0xC6: add8(fetch8()); break;                       // ADD A,n
-    case 0xC7: callTo(0x00); break;                         // RST 00h
+    case 0xC6: add8(f.imm8()); break;                       // ADD A,n
+    case 0xC7: f.call(0x00); break;                         // RST 00h
     case 0xC8: RET_IF(cpu.f & ZF); break;                   // RET Z
-    case 0xC9: returnFrom(); break;                         // RET
-    case 0xCA: jumpIf(cpu.f & ZF); break;                   // JP Z,nn
-    case 0xCB: PREFIX(execCB(left - prefixCost));           // CB prefix
+    case 0xC9: f.ret(); break;                         // RET
+    case 0xCA: f.jumpIf(cpu.f & ZF); break;                   // JP Z,nn
+    case 0xCB: PREFIX(execCB(f, left - prefixCost));           // CB prefix
     case 0xCC: CALL_IF(cpu.f & ZF); break;                  // CALL Z,nn
-    case 0xCD: callTo(fetch16()); break;                    // CALL nn
-    case 0xCE: adc8(fetch8()); break;                       // ADC A,n
-    case 0xCF: callTo(0x08); break;                         // RST 08h
+    case 0xCD: f.call(f.imm16()); break;                    // CALL nn
+    case 0xCE: adc8(f.imm8()); break;                       // ADC A,n
+    case 0xCF: f.call(0x08); break;                         // RST 08h
     case 0xD0: RET_IF(!(cpu.f & CF)); break;                // RET NC
     case 0xD1: cpu.setDE(pop()); break;                     // POP DE
-    case 0xD2: jumpIf(!(cpu.f & CF)); break;                // JP NC,nn
-    case 0xD3: outImmediate(); break;                       // OUT (n),A
+    case 0xD2: f.jumpIf(!(cpu.f & CF)); break;                // JP NC,nn
+    case 0xD3: outImmediate(f.imm8()); break;                       // OUT (n),A
     case 0xD4: CALL_IF(!(cpu.f & CF)); break;               // CALL NC,nn
     case 0xD5: push(cpu.de()); break;                       // PUSH DE
-    case 0xD6: sub8(fetch8()); break;                       // SUB n
-    case 0xD7: callTo(0x10); break;                         // RST 10h
+    case 0xD6: sub8(f.imm8()); break;                       // SUB n
+    case 0xD7: f.call(0x10); break;                         // RST 10h
     case 0xD8: RET_IF(cpu.f & CF); break;                   // RET C
     case 0xD9: exchangeAll(); break;                        // EXX
-    case 0xDA: jumpIf(cpu.f & CF); break;                   // JP C,nn
-    case 0xDB: inImmediate(); break;                        // IN A,(n)
+    case 0xDA: f.jumpIf(cpu.f & CF); break;                   // JP C,nn
+    case 0xDB: inImmediate(f.imm8()); break;                        // IN A,(n)
     case 0xDC: CALL_IF(cpu.f & CF); break;                  // CALL C,nn
-    case 0xDD: INDEX_PREFIX(cpu.ix);                        // DD prefix: IX for HL
-    case 0xDE: sbc8(fetch8()); break;                       // SBC A,n
-    case 0xDF: callTo(0x18); break;                         // RST 18h
+    case 0xDD:                                              // DD prefix: IX for HL
+    case 0xFD: INDEX_PREFIX(op == 0xDD ? cpu.ix : cpu.iy);  // FD prefix: IY for HL
+    case 0xDE: sbc8(f.imm8()); break;                       // SBC A,n
+    case 0xDF: f.call(0x18); break;                         // RST 18h
     case 0xE0: RET_IF(!(cpu.f & PF)); break;                // RET PO
     case 0xE1: cpu.setHL(pop()); break;                     // POP HL
-    case 0xE2: jumpIf(!(cpu.f & PF)); break;                // JP PO,nn
+    case 0xE2: f.jumpIf(!(cpu.f & PF)); break;                // JP PO,nn
     case 0xE3: cpu.setHL(exchangeStackTop(cpu.hl())); break;// EX (SP),HL
     case 0xE4: CALL_IF(!(cpu.f & PF)); break;               // CALL PO,nn
     case 0xE5: push(cpu.hl()); break;                       // PUSH HL
-    case 0xE6: and8(fetch8()); break;                       // AND n
-    case 0xE7: callTo(0x20); break;                         // RST 20h
+    case 0xE6: and8(f.imm8()); break;                       // AND n
+    case 0xE7: f.call(0x20); break;                         // RST 20h
     case 0xE8: RET_IF(cpu.f & PF); break;                   // RET PE
-    case 0xE9: cpu.pc = cpu.hl(); break;                    // JP (HL)
-    case 0xEA: jumpIf(cpu.f & PF); break;                   // JP PE,nn
+    case 0xE9: f.pc = cpu.hl(); break;                      // JP (HL)
+    case 0xEA: f.jumpIf(cpu.f & PF); break;                   // JP PE,nn
     case 0xEB: exchangeDEHL(); break;                       // EX DE,HL
     case 0xEC: CALL_IF(cpu.f & PF); break;                  // CALL PE,nn
-    case 0xED: PREFIX(execED(left - prefixCost));           // ED prefix
-    case 0xEE: xor8(fetch8()); break;                       // XOR n
-    case 0xEF: callTo(0x28); break;                         // RST 28h
+    case 0xED: PREFIX(execED(f, left - prefixCost));           // ED prefix
+    case 0xEE: xor8(f.imm8()); break;                       // XOR n
+    case 0xEF: f.call(0x28); break;                         // RST 28h
     case 0xF0: RET_IF(!(cpu.f & SF)); break;                // RET P
     case 0xF1: cpu.setAF(pop()); break;                     // POP AF
-    case 0xF2: jumpIf(!(cpu.f & SF)); break;                // JP P,nn
+    case 0xF2: f.jumpIf(!(cpu.f & SF)); break;                // JP P,nn
     case 0xF3: cpu.iff1 = 0; cpu.iff2 = 0; break;           // DI
     case 0xF4: CALL_IF(!(cpu.f & SF)); break;               // CALL P,nn
     case 0xF5: push(cpu.af()); break;                       // PUSH AF
-    case 0xF6: or8(fetch8()); break;                        // OR n
-    case 0xF7: callTo(0x30); break;                         // RST 30h
+    case 0xF6: or8(f.imm8()); break;                        // OR n
+    case 0xF7: f.call(0x30); break;                         // RST 30h
     case 0xF8: RET_IF(cpu.f & SF); break;                   // RET M
     case 0xF9: cpu.sp = cpu.hl(); break;                    // LD SP,HL
-    case 0xFA: jumpIf(cpu.f & SF); break;                   // JP M,nn
+    case 0xFA: f.jumpIf(cpu.f & SF); break;                   // JP M,nn
     case 0xFB: cpu.iff1 = 1; cpu.iff2 = 1; break;           // EI
     case 0xFC: CALL_IF(cpu.f & SF); break;                  // CALL M,nn
-    case 0xFD: INDEX_PREFIX(cpu.iy);                        // FD prefix: IY for HL
-    case 0xFE: cp8(fetch8()); break;                        // CP n
-    case 0xFF: callTo(0x38); break;                         // RST 38h
+    case 0xFE: cp8(f.imm8()); break;                        // CP n
+    case 0xFF: f.call(0x38); break;                         // RST 38h
         }
         cpu.q = cpu.f & kMainFlagsMask[op];
     stepDone:
         left -= t;
-        used += t;
         continue;
     doesNotFit:
-        cpu.pc = start;
-        cpu.r = startR;
+        f.pc = start;
+        f.r = startR;
         break;
     }
-    cpu.clockticks += used;
+stop:
+    cpu.pc = f.pc;
+    cpu.r = f.r;
+    cpu.clockticks += cycles - left;
     return 0x80000000u;
 }

@@ -5,24 +5,29 @@
 // case: bits 6-7 choose rotate/shift, BIT, RES or SET, bits 3-5 the kind or
 // the bit number, bits 0-2 the operand (B C D E H L (HL) A). BIT n,(HL)
 // takes flag bits 3 and 5 from MEMPTR's high byte.
+//
+// Like every prefix group, execCB is entered with the prefix fetched and the
+// T-states of earlier prefixes already taken from `budget`; it returns the
+// T-states of the instruction from its own prefix on, or kDoesNotFit having
+// changed nothing but the fetch position (which the run loop restores).
+// Included by the run loop (z80_exec.cpp) alone.
+#pragma once
+
 #include "z80_alu.h"
 #include "z80_cpu.h"
 
 namespace z80 {
-namespace {
 
 constexpr unsigned kMemoryOperand = 6;
 
-unsigned cost(uint8_t op) {
+Z80_INLINE unsigned cbCost(uint8_t op) {
     if ((op & 7) != kMemoryOperand) return 8;
     return (op & 0xC0) == 0x40 ? 12 : 15;  // BIT n,(HL) only reads
 }
 
-}  // namespace
-
-unsigned execCB(unsigned budget) {
-    const uint8_t op = fetchOpcode();
-    const unsigned cycles = cost(op);
+Z80_INLINE unsigned execCB(Fetch& f, unsigned budget) {
+    const uint8_t op = f.opcode();
+    const unsigned cycles = cbCost(op);
     if (cycles > budget) return kDoesNotFit;
     const unsigned y = (op >> 3) & 7, z = op & 7;
     const bool isBit = (op & 0xC0) == 0x40;

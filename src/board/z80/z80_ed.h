@@ -10,36 +10,41 @@
 // and 3 (the I/O forms also rework H and P/V), as the chip does when it
 // reloads PC. Whether CPIR/CPDR repeat depends on the byte compared, so with
 // 16-20 T-states left that byte is read before the step gives up.
+//
+// Entered and answering like the CB group (z80_cb.h); included by the run
+// loop (z80_exec.cpp) alone.
+#pragma once
+
 #include "z80_alu.h"
 #include "z80_cpu.h"
 #include "z80_opcodes.h"
 
 namespace z80 {
-namespace {
+namespace ed {
 
-uint8_t inFromC() {
+Z80_INLINE uint8_t inFromC() {
     const uint8_t v = portIn(cpu.c);
     cpu.wz = uint16_t(cpu.bc() + 1);
     cpu.f = uint8_t((cpu.f & CF) | kSZXYP[v]);
     return v;
 }
-void outToC(uint8_t v) {
+Z80_INLINE void outToC(uint8_t v) {
     portOut(cpu.c, v);
     cpu.wz = uint16_t(cpu.bc() + 1);
 }
 
 // LD A,I and LD A,R: P/V shows IFF2.
-void loadAFrom(uint8_t v) {
+Z80_INLINE void loadAFrom(uint8_t v) {
     cpu.a = v;
     cpu.f = uint8_t((cpu.f & CF) | kSZXY[v] | (cpu.iff2 ? PF : 0));
 }
 
-void returnFromInterrupt() {  // RETN, RETI and the aliases
+Z80_INLINE void returnFromInterrupt(Fetch& f) {  // RETN, RETI and the aliases
     cpu.iff1 = cpu.iff2;
-    returnFrom();
+    f.ret();
 }
 
-void rotateDigitRight() {  // RRD
+Z80_INLINE void rotateDigitRight() {  // RRD
     const uint16_t hl = cpu.hl();
     const uint8_t v = readByte(hl);
     writeByte(hl, uint8_t(cpu.a << 4 | v >> 4));
@@ -47,7 +52,7 @@ void rotateDigitRight() {  // RRD
     cpu.f = uint8_t((cpu.f & CF) | kSZXYP[cpu.a]);
     cpu.wz = uint16_t(hl + 1);
 }
-void rotateDigitLeft() {  // RLD
+Z80_INLINE void rotateDigitLeft() {  // RLD
     const uint16_t hl = cpu.hl();
     const uint8_t v = readByte(hl);
     writeByte(hl, uint8_t(v << 4 | (cpu.a & 0x0F)));
@@ -58,7 +63,7 @@ void rotateDigitLeft() {  // RLD
 
 // --- block instructions: one repetition, `step` +1 for the I forms, -1 for D
 
-void loadStep(int step) {  // LDI, LDD
+Z80_INLINE void loadStep(int step) {  // LDI, LDD
     const uint8_t v = readByte(cpu.hl());
     writeByte(cpu.de(), v);
     cpu.setHL(uint16_t(cpu.hl() + step));
@@ -68,7 +73,7 @@ void loadStep(int step) {  // LDI, LDD
     cpu.f = uint8_t((cpu.f & (SF | ZF | CF)) | (cpu.bc() ? PF : 0) | (n & XF) | ((n << 4) & YF));
 }
 
-void compareStep(uint8_t v, int step) {  // CPI, CPD with the byte at (HL)
+Z80_INLINE void compareStep(uint8_t v, int step) {  // CPI, CPD with the byte at (HL)
     const unsigned r = cpu.a - v;
     const unsigned half = (cpu.a ^ v ^ r) & HF;
     const unsigned n = r - (half >> 4);
@@ -81,11 +86,11 @@ void compareStep(uint8_t v, int step) {  // CPI, CPD with the byte at (HL)
 
 // INI/IND/OUTI/OUTD flags: from B after its decrement, the byte moved and
 // k = that byte plus C+-1 (input) or L (output).
-void ioFlags(uint8_t v, unsigned k) {
+Z80_INLINE void ioFlags(uint8_t v, unsigned k) {
     cpu.f = uint8_t(kSZXY[cpu.b] | ((v >> 6) & NF) | (k > 0xFF ? HF | CF : 0) | (kSZXYP[(k & 7) ^ cpu.b] & PF));
 }
 
-uint8_t inputStep(int step) {  // INI, IND
+Z80_INLINE uint8_t inputStep(int step) {  // INI, IND
     const uint8_t v = portIn(cpu.c);
     cpu.wz = uint16_t(cpu.bc() + step);
     --cpu.b;
@@ -95,7 +100,7 @@ uint8_t inputStep(int step) {  // INI, IND
     return v;
 }
 
-uint8_t outputStep(int step) {  // OUTI, OUTD
+Z80_INLINE uint8_t outputStep(int step) {  // OUTI, OUTD
     const uint8_t v = readByte(cpu.hl());
     --cpu.b;
     cpu.wz = uint16_t(cpu.bc() + step);
@@ -106,29 +111,29 @@ uint8_t outputStep(int step) {  // OUTI, OUTD
 }
 
 // PC back onto the instruction; bits 5 and 3 of F from PC's high byte.
-void repeatAt(uint16_t start) {
-    cpu.pc = start;
+Z80_INLINE void repeatAt(Fetch& f, uint16_t start) {
+    f.pc = start;
     cpu.wz = uint16_t(start + 1);
     cpu.f = uint8_t((cpu.f & ~(XF | YF)) | ((start >> 8) & (XF | YF)));
 }
 
 // The I/O forms also rework H and P/V while repeating.
-void repeatIOAt(uint16_t start, uint8_t v) {
-    repeatAt(start);
-    uint8_t f = cpu.f;
-    if (f & CF) {
+Z80_INLINE void repeatIOAt(Fetch& f, uint16_t start, uint8_t v) {
+    repeatAt(f, start);
+    uint8_t flags = cpu.f;
+    if (flags & CF) {
         const bool down = v & 0x80;
         const uint8_t nextB = uint8_t(down ? cpu.b - 1 : cpu.b + 1);
-        f ^= uint8_t(kSZXYP[nextB & 7] & PF) ^ PF;
+        flags ^= uint8_t(kSZXYP[nextB & 7] & PF) ^ PF;
         const bool halfCarry = down ? (cpu.b & 0x0F) == 0x00 : (cpu.b & 0x0F) == 0x0F;
-        f = uint8_t((f & ~HF) | (halfCarry ? HF : 0));
+        flags = uint8_t((flags & ~HF) | (halfCarry ? HF : 0));
     } else {
-        f ^= uint8_t(kSZXYP[cpu.b & 7] & PF) ^ PF;
+        flags ^= uint8_t(kSZXYP[cpu.b & 7] & PF) ^ PF;
     }
-    cpu.f = f;
+    cpu.f = flags;
 }
 
-}  // namespace
+}  // namespace ed
 
 // A block instruction that repeats takes kRepeat more T-states, if they fit.
 #define REPEAT_IF(condition)                            \
@@ -138,9 +143,10 @@ void repeatIOAt(uint16_t start, uint8_t v) {
         if (cycles > budget) return kDoesNotFit;        \
     }
 
-unsigned execED(unsigned budget) {
-    const uint8_t op = fetchOpcode();
-    const uint16_t start = uint16_t(cpu.pc - 2);
+Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
+    using namespace ed;
+    const uint8_t op = f.opcode();
+    const uint16_t start = uint16_t(f.pc - 2);
     unsigned cycles = kEDCycles[op];
     if (cycles > budget) return kDoesNotFit;
     switch (op) {
@@ -171,28 +177,28 @@ unsigned execED(unsigned budget) {
     case 0x6A: cpu.setHL(adc16(cpu.hl(), cpu.hl())); break;     // ADC HL,HL
     case 0x7A: cpu.setHL(adc16(cpu.hl(), cpu.sp)); break;       // ADC HL,SP
 
-    case 0x43: storeWordAt(fetch16(), cpu.bc()); break;         // LD (nn),BC
-    case 0x53: storeWordAt(fetch16(), cpu.de()); break;         // LD (nn),DE
-    case 0x63: storeWordAt(fetch16(), cpu.hl()); break;         // LD (nn),HL
-    case 0x73: storeWordAt(fetch16(), cpu.sp); break;           // LD (nn),SP
-    case 0x4B: cpu.setBC(loadWordAt(fetch16())); break;         // LD BC,(nn)
-    case 0x5B: cpu.setDE(loadWordAt(fetch16())); break;         // LD DE,(nn)
-    case 0x6B: cpu.setHL(loadWordAt(fetch16())); break;         // LD HL,(nn)
-    case 0x7B: cpu.sp = loadWordAt(fetch16()); break;           // LD SP,(nn)
+    case 0x43: storeWordAt(f.imm16(), cpu.bc()); break;         // LD (nn),BC
+    case 0x53: storeWordAt(f.imm16(), cpu.de()); break;         // LD (nn),DE
+    case 0x63: storeWordAt(f.imm16(), cpu.hl()); break;         // LD (nn),HL
+    case 0x73: storeWordAt(f.imm16(), cpu.sp); break;           // LD (nn),SP
+    case 0x4B: cpu.setBC(loadWordAt(f.imm16())); break;         // LD BC,(nn)
+    case 0x5B: cpu.setDE(loadWordAt(f.imm16())); break;         // LD DE,(nn)
+    case 0x6B: cpu.setHL(loadWordAt(f.imm16())); break;         // LD HL,(nn)
+    case 0x7B: cpu.sp = loadWordAt(f.imm16()); break;           // LD SP,(nn)
 
     case 0x44: case 0x4C: case 0x54: case 0x5C:
     case 0x64: case 0x6C: case 0x74: case 0x7C: neg(); break;   // NEG
     case 0x45: case 0x4D: case 0x55: case 0x5D:
     case 0x65: case 0x6D: case 0x75: case 0x7D:                 // RETN, RETI (4D)
-        returnFromInterrupt(); break;
+        returnFromInterrupt(f); break;
     case 0x46: case 0x4E: case 0x66: case 0x6E: cpu.im = 0; break;  // IM 0
     case 0x56: case 0x76: cpu.im = 1; break;                    // IM 1
     case 0x5E: case 0x7E: cpu.im = 2; break;                    // IM 2
 
     case 0x47: cpu.i = cpu.a; break;                            // LD I,A
-    case 0x4F: cpu.r = cpu.a; cpu.r7 = cpu.a & 0x80; break;     // LD R,A
+    case 0x4F: f.r = cpu.a; cpu.r7 = cpu.a & 0x80; break;       // LD R,A
     case 0x57: loadAFrom(cpu.i); break;                         // LD A,I
-    case 0x5F: loadAFrom(cpu.rValue()); break;                  // LD A,R
+    case 0x5F: loadAFrom(uint8_t((f.r & 0x7F) | cpu.r7)); break; // LD A,R
     case 0x67: rotateDigitRight(); break;                       // RRD
     case 0x6F: rotateDigitLeft(); break;                        // RLD
 
@@ -201,7 +207,7 @@ unsigned execED(unsigned budget) {
     case 0xB0: case 0xB8: {                                     // LDIR, LDDR
         REPEAT_IF(cpu.bc() != 1);
         loadStep(op == 0xB0 ? +1 : -1);
-        if (repeats) repeatAt(start);
+        if (repeats) repeatAt(f, start);
         break;
     }
     case 0xA1: compareStep(readByte(cpu.hl()), +1); break;      // CPI
@@ -210,7 +216,7 @@ unsigned execED(unsigned budget) {
         const uint8_t v = readByte(cpu.hl());
         REPEAT_IF(cpu.bc() != 1 && cpu.a != v);
         compareStep(v, op == 0xB1 ? +1 : -1);
-        if (repeats) repeatAt(start);
+        if (repeats) repeatAt(f, start);
         break;
     }
     case 0xA2: inputStep(+1); break;                            // INI
@@ -218,7 +224,7 @@ unsigned execED(unsigned budget) {
     case 0xB2: case 0xBA: {                                     // INIR, INDR
         REPEAT_IF(cpu.b != 1);
         const uint8_t v = inputStep(op == 0xB2 ? +1 : -1);
-        if (repeats) repeatIOAt(start, v);
+        if (repeats) repeatIOAt(f, start, v);
         break;
     }
     case 0xA3: outputStep(+1); break;                           // OUTI
@@ -226,7 +232,7 @@ unsigned execED(unsigned budget) {
     case 0xB3: case 0xBB: {                                     // OTIR, OTDR
         REPEAT_IF(cpu.b != 1);
         const uint8_t v = outputStep(op == 0xB3 ? +1 : -1);
-        if (repeats) repeatIOAt(start, v);
+        if (repeats) repeatIOAt(f, start, v);
         break;
     }
     default: break;                                             // holes, ED 77, ED 7F
@@ -234,5 +240,7 @@ unsigned execED(unsigned budget) {
     cpu.q = cpu.f & kEDFlagsMask[op];
     return cycles;
 }
+
+#undef REPEAT_IF
 
 }  // namespace z80

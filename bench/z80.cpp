@@ -1,0 +1,117 @@
+// Speed of the Z80 core: emulated T-states per second (reported as
+// items_per_second) of a mixed workload under a board-like memory map.
+//
+// The map has the board's shape: four read ranges and ten write ranges,
+// each served by a handler that just reads or stores the byte, the rest of
+// the space in base memory. The program loops over a 16-byte table with
+// loads through (HL) and (IX+d), ALU work, a call per byte to a subroutine
+// that pushes, shifts, compares and branches, then moves the table with
+// LDIR. Each benchmark iteration runs one frame's budget.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "board/z80/mz80.h"
+
+namespace {
+
+constexpr uint32_t kFrameCycles = 126666;
+
+uint8_t memory[65536];
+
+uint8_t readRam(uint32_t address, MemoryReadByte*) { return memory[address]; }
+uint8_t readIo(uint32_t address, MemoryReadByte*) { return memory[address]; }
+void writeRam(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[address] = value; }
+void writeVideo(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[address] = value; }
+void writeIo(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[address] = value; }
+
+MemoryReadByte reads[] = {
+    {0x0000, 0xBFFF, readRam, nullptr},
+    {0xC000, 0xEFFF, readRam, nullptr},
+    {0xF000, 0xF7FF, readRam, nullptr},
+    {0xF800, 0xF8FF, readIo, nullptr},
+    {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
+};
+MemoryWriteByte writes[] = {
+    {0xC000, 0xCFFF, writeRam, nullptr},
+    {0xD000, 0xD3FF, writeVideo, nullptr},
+    {0xD400, 0xD7FF, writeVideo, nullptr},
+    {0xD800, 0xD9FF, writeVideo, nullptr},
+    {0xDA00, 0xDBFF, writeVideo, nullptr},
+    {0xDC00, 0xDDFF, writeVideo, nullptr},
+    {0xDE00, 0xDFFF, writeVideo, nullptr},
+    {0xE000, 0xE7FF, writeRam, nullptr},
+    {0xE800, 0xEFFF, writeRam, nullptr},
+    {0xF800, 0xF8FF, writeIo, nullptr},
+    {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
+};
+z80PortRead portReads[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
+z80PortWrite portWrites[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
+
+void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) memory[address++] = b;
+}
+
+void loadWorkload() {
+    std::memset(memory, 0, sizeof memory);
+    load(0x0000, {
+        0x31, 0xF0, 0xE7,        // LD SP,E7F0h
+        0x21, 0x00, 0xC1,        // 0003 loop: LD HL,C100h
+        0xDD, 0x21, 0x00, 0xC2,  //   LD IX,C200h
+        0x06, 0x10,              //   LD B,16
+        0x7E,                    // 000C inner: LD A,(HL)
+        0xDD, 0x86, 0x03,        //   ADD A,(IX+3)
+        0xDD, 0x77, 0x05,        //   LD (IX+5),A
+        0xA8,                    //   XOR B
+        0xE6, 0x3F,              //   AND 3Fh
+        0x77,                    //   LD (HL),A
+        0x23,                    //   INC HL
+        0xDD, 0x23,              //   INC IX
+        0xCD, 0x30, 0x00,        //   CALL 0030h
+        0x10, 0xED,              //   DJNZ inner
+        0x21, 0x00, 0xC1,        //   LD HL,C100h
+        0x11, 0x00, 0xC4,        //   LD DE,C400h
+        0x01, 0x20, 0x00,        //   LD BC,32
+        0xED, 0xB0,              //   LDIR
+        0xC3, 0x03, 0x00,        //   JP loop
+    });
+    load(0x0030, {
+        0xC5,                    // 0030: PUSH BC
+        0x4F,                    //   LD C,A
+        0xCB, 0x39,              //   SRL C
+        0x81,                    //   ADD A,C
+        0xFE, 0x80,              //   CP 80h
+        0x38, 0x02,              //   JR C,+2
+        0xD6, 0x40,              //   SUB 40h
+        0xC1,                    //   POP BC
+        0xC9,                    //   RET
+    });
+    for (unsigned i = 0; i < 0x100; ++i) memory[0xC100 + i] = uint8_t(i * 37 + 11);
+}
+
+void BM_MixedWorkload(benchmark::State& state) {
+    loadWorkload();
+    Z80Context context{};
+    context.z80Base = memory;
+    context.z80MemRead = reads;
+    context.z80MemWrite = writes;
+    context.z80IoRead = portReads;
+    context.z80IoWrite = portWrites;
+    mz80SetContext(&context);
+    mz80reset();
+    uint64_t tstates = 0;
+    for (auto _ : state) {
+        mz80GetContext(&context);
+        const uint32_t before = context.z80clockticks;
+        mz80exec(kFrameCycles);
+        mz80GetContext(&context);
+        tstates += uint32_t(context.z80clockticks - before);
+    }
+    state.SetItemsProcessed(int64_t(tstates));
+    state.counters["T-states/s"] = benchmark::Counter(double(tstates), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixedWorkload);
+
+}  // namespace
