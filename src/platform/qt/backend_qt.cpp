@@ -267,7 +267,9 @@ public:
     }
 
     void quitApplication(BApplication*) override {
-        if (qApp) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit, not quit: quit would ask the windows again, and they have
+        // already had their say in QuitRequested.
+        if (qApp) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 
     void postToApplication(BApplication* app, BMessage* message) override {
