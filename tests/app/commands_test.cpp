@@ -18,30 +18,30 @@
 
 namespace {
 
-struct ItemSpec {
+struct ExpectedItem {
     const char* label;  // null: a separator
     uint32_t code;      // 0: opens a submenu
     bool enabled;
     bool marked;
 };
 
-void expectItems(BMenu* menu, const std::vector<ItemSpec>& expected) {
+void expectItems(BMenu* menu, const std::vector<ExpectedItem>& expected) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->Layout(), B_ITEMS_IN_COLUMN) << menu->Name();
     ASSERT_EQ(menu->CountItems(), int32_t(expected.size())) << menu->Name();
     for (size_t i = 0; i < expected.size(); ++i) {
         BMenuItem* item = menu->ItemAt(int32_t(i));
-        const ItemSpec& spec = expected[i];
+        const ExpectedItem& want = expected[i];
         SCOPED_TRACE(std::string(menu->Name()) + " item " + std::to_string(i));
-        if (!spec.label) {
+        if (!want.label) {
             EXPECT_TRUE(item->IsSeparator());
             continue;
         }
-        EXPECT_STREQ(item->Label(), spec.label);
-        EXPECT_EQ(item->Command(), spec.code);
-        EXPECT_EQ(item->Submenu() != nullptr, spec.code == 0);
-        EXPECT_EQ(item->IsEnabled(), spec.enabled);
-        EXPECT_EQ(item->IsMarked(), spec.marked);
+        EXPECT_STREQ(item->Label(), want.label);
+        EXPECT_EQ(item->Command(), want.code);
+        EXPECT_EQ(item->Submenu() != nullptr, want.code == 0);
+        EXPECT_EQ(item->IsEnabled(), want.enabled);
+        EXPECT_EQ(item->IsMarked(), want.marked);
         uint32_t modifiers = 1;
         EXPECT_EQ(item->Shortcut(&modifiers), 0);
         EXPECT_EQ(modifiers, 0u);
@@ -59,9 +59,9 @@ BMenu* submenuOf(BMenu* menu, const char* label) {
     return item ? item->Submenu() : nullptr;
 }
 
-std::vector<ItemSpec> slots(uint32_t first) {
+std::vector<ExpectedItem> slots(uint32_t first) {
     static const char* const labels[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
-    std::vector<ItemSpec> items;
+    std::vector<ExpectedItem> items;
     for (int i = 0; i < 8; ++i) items.push_back({labels[i], first + uint32_t(i), true, false});
     return items;
 }

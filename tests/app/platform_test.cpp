@@ -194,7 +194,7 @@ TEST(Menus, FindItemSearchesSubmenusAndFindMarkedOnlyTheMenu) {
 
 TEST(Storage, RefsTravelInMessagesAndGiveTheirPath) {
     BMessage message(0x8001);
-    entry_ref ref("/tmp/dir", "file.rom");
+    entry_ref ref("/roms/dir", "file.rom");
     ASSERT_EQ(message.AddRef("refs", &ref), B_OK);
     BMessage copy(message);
     entry_ref found;
@@ -204,7 +204,7 @@ TEST(Storage, RefsTravelInMessagesAndGiveTheirPath) {
     BEntry entry(&found);
     BPath path;
     ASSERT_EQ(entry.GetPath(&path), B_OK);
-    EXPECT_STREQ(path.Path(), "/tmp/dir/file.rom");
+    EXPECT_STREQ(path.Path(), "/roms/dir/file.rom");
     entry_ref none;
     BEntry bad(&none);
     EXPECT_NE(bad.GetPath(&path), B_OK);
