@@ -1,0 +1,31 @@
+#include "app/application.h"
+
+#include "app/commands.h"
+#include "app/window.h"
+#include "platform/message.h"
+#include "platform/storage.h"
+
+TarnixApp::TarnixApp() : BApplication("application/x-wnd.Tarnix") {}
+
+TarnixApp::~TarnixApp() = default;
+
+void TarnixApp::ReadyToRun() {
+    mWindow = new TarnixWindow();
+    mWindow->Show();
+}
+
+void TarnixApp::MessageReceived(BMessage* message) {
+    if (message->what != kMsgOpenFile) {
+        BApplication::MessageReceived(message);
+        return;
+    }
+    // A message without a usable file is ignored.
+    entry_ref ref;
+    if (message->FindRef("refs", &ref) != B_OK) return;
+    BEntry entry(&ref, false);
+    BPath path;
+    if (entry.GetPath(&path) != B_OK || !path.Path() || !mWindow) return;
+    if (!mWindow->Lock()) return;
+    mWindow->loadRom(path.Path());
+    mWindow->Unlock();
+}

@@ -1,0 +1,32 @@
+// The command codes: the `what` of each menu item's message, which the
+// window's MessageReceived acts on. The keyboard configuration items use
+// four ranges of 34 codes, one range per function (see keyboard_config.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/message.h"
+
+constexpr uint32_t kCmdFreeRom = 0x8001;        // also the file message at the application
+constexpr uint32_t kCmdServiceMode = 0x8004;
+constexpr uint32_t kCmdPause = 0x8005;
+constexpr uint32_t kCmdReset = 0x8006;
+constexpr uint32_t kCmdAbout = 0x8007;
+constexpr uint32_t kCmdDebug = 0x8009;
+constexpr uint32_t kCmdSpeed30 = 0x8011;
+constexpr uint32_t kCmdSpeed60 = 0x8012;
+constexpr uint32_t kCmdSpeedUnlimited = 0x8013;
+constexpr uint32_t kCmdRomInfo = 0x8022;
+constexpr uint32_t kCmdPlaySample = 0x8033;
+constexpr uint32_t kCmdBoot = 0x8040;
+constexpr uint32_t kCmdKeyboard = 0x9000;
+constexpr uint32_t kCmdJoystick = 0x9001;
+constexpr uint32_t kCmdQuit = B_QUIT_REQUESTED;
+
+// The application's file message, which names a ROM set under "refs".
+constexpr uint32_t kMsgOpenFile = 0x8001;
+
+// Load state 0-7 and Save state 0-7.
+constexpr uint32_t kCmdLoadStateFirst = 9001;
+constexpr uint32_t kCmdSaveStateFirst = 9101;
+constexpr int kStateSlots = 8;

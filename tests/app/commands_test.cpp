@@ -1,0 +1,430 @@
+// The menus and the commands of the main window, dispatched through the
+// window's message handling and checked on the state they change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "board/board.h"
+#include "driver/emulation_thread.h"
+#include "platform/console/console_backend.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/storage.h"
+#include "platform/view.h"
+#include "window_fixture.h"
+
+namespace {
+
+struct ExpectedItem {
+    const char* label;  // null: a separator
+    uint32_t code;      // 0: opens a submenu
+    bool enabled;
+    bool marked;
+};
+
+void expectItems(BMenu* menu, const std::vector<ExpectedItem>& expected) {
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->Layout(), B_ITEMS_IN_COLUMN) << menu->Name();
+    ASSERT_EQ(menu->CountItems(), int32_t(expected.size())) << menu->Name();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        BMenuItem* item = menu->ItemAt(int32_t(i));
+        const ExpectedItem& want = expected[i];
+        SCOPED_TRACE(std::string(menu->Name()) + " item " + std::to_string(i));
+        if (!want.label) {
+            EXPECT_TRUE(item->IsSeparator());
+            continue;
+        }
+        EXPECT_STREQ(item->Label(), want.label);
+        EXPECT_EQ(item->Command(), want.code);
+        EXPECT_EQ(item->Submenu() != nullptr, want.code == 0);
+        EXPECT_EQ(item->IsEnabled(), want.enabled);
+        EXPECT_EQ(item->IsMarked(), want.marked);
+        uint32_t modifiers = 1;
+        EXPECT_EQ(item->Shortcut(&modifiers), 0);
+        EXPECT_EQ(modifiers, 0u);
+    }
+}
+
+uint16_t pixelAt(const BView::Content& content, int x, int y) {
+    uint16_t pixel;
+    std::memcpy(&pixel, content.bits.data() + size_t(y * content.bytesPerRow + 2 * x), sizeof pixel);
+    return pixel;
+}
+
+BMenu* submenuOf(BMenu* menu, const char* label) {
+    BMenuItem* item = menu->FindItem(label);
+    return item ? item->Submenu() : nullptr;
+}
+
+std::vector<ExpectedItem> slots(uint32_t first) {
+    static const char* const labels[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+    std::vector<ExpectedItem> items;
+    for (int i = 0; i < 8; ++i) items.push_back({labels[i], first + uint32_t(i), true, false});
+    return items;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
+    EXPECT_STREQ(window->Title(), "Quelvan v0.80");
+    EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
+    EXPECT_EQ(window->Flags(), uint32_t(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
+    const BRect frame = window->Frame();
+    EXPECT_EQ(frame.left, 100);
+    EXPECT_EQ(frame.top, 100);
+    EXPECT_EQ(frame.right, 324);
+    EXPECT_EQ(frame.bottom, 376);
+    EXPECT_FALSE(window->IsHidden());
+
+    ASSERT_EQ(window->KeyMenuBar(), menuBar);
+    EXPECT_STREQ(menuBar->Name(), "main");
+    EXPECT_EQ(menuBar->Layout(), B_ITEMS_IN_ROW);
+
+    ASSERT_EQ(window->CountChildren(), 1);
+    ASSERT_EQ(window->ChildAt(0), mView);
+    EXPECT_EQ(mView->Frame().top, 18);
+    EXPECT_EQ(mView->Frame().bottom, 274);
+    EXPECT_EQ(mView->Frame().right, 224);
+    EXPECT_EQ(mView->ResizingMode(), uint32_t(B_FOLLOW_ALL_SIDES));
+    const rgb_color color = mView->ViewColor();
+    EXPECT_EQ(color.red | color.green | color.blue, 0);
+    EXPECT_EQ(color.alpha, 255);
+
+    EXPECT_EQ(mOffscreen->ColorSpace(), B_RGB15);
+    EXPECT_EQ(mOffscreen->Width(), 225);
+    EXPECT_EQ(mOffscreen->Height(), 257);
+    EXPECT_EQ(mBits, mOffscreen->Bits());
+    EXPECT_EQ(mBytesPerRow, mOffscreen->BytesPerRow());
+    EXPECT_TRUE(pictureIsBlack());
+
+    EXPECT_EQ(std::string(execPath), romDir + "/");
+    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+    EXPECT_FALSE(window->quitFlag);
+    EXPECT_STREQ(romPath, "");
+}
+
+TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
+    ASSERT_EQ(menuBar->CountItems(), 4);
+    const char* const titles[] = {"File", "Emulation", "Controller", "About..."};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(menuBar->ItemAt(i)->Label(), titles[i]);
+
+    BMenu* file = menuBar->ItemAt(0)->Submenu();
+    expectItems(file, {{"Boot", 0x8040, true, false},
+                       {"Play ADPCM sample", 0x8033, true, false},
+                       {"Load state", 0, false, false},
+                       {"Save state", 0, false, false},
+                       {"free ROM", 0x8001, true, false},
+                       {"Rom info", 0x8022, false, false},
+                       {nullptr, 0, true, false},
+                       {"Quit        Alt-Q", B_QUIT_REQUESTED, true, false}});
+    EXPECT_EQ(tmpMenu, submenuOf(file, "Load state"));
+    EXPECT_EQ(tmpMenu2, submenuOf(file, "Save state"));
+    EXPECT_EQ(romInfoItem, file->FindItem("Rom info"));
+    expectItems(tmpMenu, slots(9001));
+    expectItems(tmpMenu2, slots(9101));
+
+    BMenu* emulation = menuBar->ItemAt(1)->Submenu();
+    expectItems(emulation, {{"Service mode", 0x8004, true, false},
+                            {"Pause", 0x8005, true, false},
+                            {"Reset", 0x8006, true, false},
+                            {nullptr, 0, true, false},
+                            {"Debug", 0x8009, true, false},
+                            {nullptr, 0, true, false},
+                            {"Speed", 0, true, false}});
+    BMenu* speed = submenuOf(emulation, "Speed");
+    expectItems(speed, {{"30 fps", 0x8011, true, false},
+                        {"60 fps", 0x8012, true, false},
+                        {"Unlimited fps", 0x8013, true, false}});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(fSkip[i], speed->ItemAt(i));
+    EXPECT_EQ(fSkip[3], nullptr);
+
+    BMenu* controller = menuBar->ItemAt(2)->Submenu();
+    expectItems(controller, {{"Keyboard", 0x9000, true, true},
+                             {"Joystick", 0x9001, true, false},
+                             {"Keyboard configuration", 0, true, false}});
+    EXPECT_EQ(fController[0], controller->ItemAt(0));
+    EXPECT_EQ(fController[1], controller->ItemAt(1));
+    EXPECT_EQ(menus[0], controller->ItemAt(2)->Submenu());
+    for (int i = 5; i < 10; ++i) EXPECT_EQ(menus[i], nullptr);
+
+    expectItems(menuBar->ItemAt(3)->Submenu(), {{"...Quelvan", 0x8007, true, false}});
+}
+
+// Before Boot, Pause, Reset and free ROM change nothing; Debug and the
+// speeds only change their settings; the inert items do nothing at all.
+TEST_F(WindowTest, CommandsBeforeBootLeaveTheThreadUnstarted) {
+    struct Case {
+        uint32_t code;
+        uint8_t debugAfter;
+    };
+    const Case cases[] = {{0x8005, 0}, {0x8006, 0}, {0x8001, 0}, {0x8004, 0}, {0x8033, 0}, {0x8022, 0},
+                          {9001, 0},   {9108, 0},   {9105, 0},   {0x1234, 0}, {0x8009, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        debugOn = 0;
+        const thread_id before = window->cpuThreadId;
+        post(c.code);
+        EXPECT_EQ(window->cpuThreadId, before);
+        EXPECT_TRUE(isSuspended(before));
+        EXPECT_EQ(wpaused.load(), 0);
+        EXPECT_EQ(debugOn.load(), c.debugAfter);
+        EXPECT_STREQ(romPath, "");
+        EXPECT_FALSE(romInfoItem->IsEnabled());
+        EXPECT_FALSE(tmpMenu->IsEnabled());
+    }
+}
+
+TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
+    const thread_id first = window->cpuThreadId;
+    post(kCmdBoot);
+    EXPECT_STREQ(romPath, "po");
+    EXPECT_NE(window->cpuThreadId, first);
+    EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(romInfoItem->IsEnabled());
+    EXPECT_TRUE(tmpMenu->IsEnabled());
+    EXPECT_TRUE(tmpMenu2->IsEnabled());
+    EXPECT_TRUE(tmpMenu->ItemAt(0)->IsEnabled());
+
+    // The state slots and Rom info do nothing once enabled.
+    const thread_id booted = window->cpuThreadId;
+    for (uint32_t code : {9001u, 9108u, 0x8022u, 0x8033u}) post(code);
+    EXPECT_EQ(window->cpuThreadId, booted);
+    EXPECT_TRUE(isRunning(booted));
+}
+
+TEST_F(WindowTest, BootTwiceRestartsFromAResetBoard) {
+    post(kCmdBoot);
+    const thread_id first = window->cpuThreadId;
+    post(kCmdBoot);
+    EXPECT_NE(window->cpuThreadId, first);
+    EXPECT_FALSE(exists(first));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+
+    // The board is reset while no thread runs: a scroll register set while
+    // emulation is stopped reads 0 once Boot has returned.
+    post(kCmdFreeRom);
+    WrIOBuffer[0] = 0x55;
+    post(kCmdBoot);
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_EQ(WrIOBuffer[0], 0);
+}
+
+TEST_F(WindowTest, PauseTurnsTheFlagOverAndSurvivesReset) {
+    post(kCmdBoot);
+    post(kCmdPause);
+    EXPECT_EQ(wpaused.load(), 0xFF);
+    post(kCmdPause);
+    EXPECT_EQ(wpaused.load(), 0x00);
+    post(kCmdPause);
+    const thread_id before = window->cpuThreadId;
+    post(kCmdReset);
+    EXPECT_NE(window->cpuThreadId, before);
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_EQ(wpaused.load(), 0xFF);  // the new thread starts paused
+}
+
+TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
+    post(kCmdBoot);
+    const thread_id booted = window->cpuThreadId;
+    mBits[5 * (mBytesPerRow / 2) + 7] = 0x1234;  // stands for a drawn frame
+    post(kCmdFreeRom);
+    EXPECT_FALSE(exists(booted));
+    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+    EXPECT_TRUE(pictureIsBlack());
+    EXPECT_STREQ(romPath, "po");
+    EXPECT_TRUE(romInfoItem->IsEnabled());
+
+    // Pause still turns over, and Reset starts a paused emulation again.
+    post(kCmdPause);
+    EXPECT_EQ(wpaused.load(), 0xFF);
+    const thread_id freed = window->cpuThreadId;
+    post(kCmdReset);
+    EXPECT_FALSE(exists(freed));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_EQ(wpaused.load(), 0xFF);
+}
+
+TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
+    const thread_id unbooted = window->cpuThreadId;
+    post(kCmdServiceMode);
+    EXPECT_EQ(window->cpuThreadId, unbooted);
+    EXPECT_TRUE(isSuspended(unbooted));
+
+    post(kCmdBoot);
+    const thread_id booted = window->cpuThreadId;
+    post(kCmdServiceMode);
+    EXPECT_FALSE(exists(booted));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+}
+
+TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {
+    post(kCmdDebug);
+    EXPECT_EQ(debugOn.load(), 0xFF);
+    post(kCmdBoot);
+    EXPECT_EQ(debugOn.load(), 0xFF);
+    post(kCmdDebug);
+    EXPECT_EQ(debugOn.load(), 0x00);
+}
+
+TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkNothing) {
+    struct Case {
+        uint32_t code;
+        int32_t cycles, period;
+    };
+    const Case cases[] = {{0x8011, 253333, 33332}, {0x8013, 126666, 0}, {0x8012, 126666, 16666}};
+    for (bool booted : {false, true}) {
+        if (booted) post(kCmdBoot);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            post(c.code);
+            EXPECT_EQ(newCpucyclesByFrame.load(), c.cycles);
+            EXPECT_EQ(newSnoozeTime.load(), c.period);
+            if (!booted) {
+                EXPECT_EQ(cpucycles_by_frame, c.cycles);
+            }
+            for (int i = 0; i < 3; ++i) EXPECT_FALSE(fSkip[i]->IsMarked());
+        }
+    }
+    // A stopped emulation hands the budget over at once.
+    post(kCmdSpeed30);
+    post(kCmdFreeRom);
+    EXPECT_EQ(cpucycles_by_frame, 253333);
+}
+
+TEST_F(WindowTest, ControllerChoiceMovesTheMark) {
+    post(kCmdJoystick);
+    EXPECT_TRUE(fController[1]->IsMarked());
+    EXPECT_FALSE(fController[0]->IsMarked());
+    EXPECT_EQ(controlType, 1);
+    post(kCmdKeyboard);
+    EXPECT_TRUE(fController[0]->IsMarked());
+    EXPECT_FALSE(fController[1]->IsMarked());
+    EXPECT_EQ(controlType, 0);
+}
+
+TEST_F(WindowTest, AboutBoxShowsTheCredits) {
+    testing::internal::CaptureStderr();
+    post(kCmdAbout);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown,
+              "About Tarnix Quelvan v0.80 (22.05.2000)\n"
+              "Main programming by the Quelvan authors\n"
+              "Z80 CPU emulator by the Quelvan authors\n"
+              "\n\tZ80\t7.6 Mhz\n\t\n\n");
+}
+
+TEST_F(WindowTest, FileMessageBootsAndRecordsThePath) {
+    entry_ref ref("/some/where", "set.zip");
+    BMessage open(kMsgOpenFile);
+    open.AddRef("refs", &ref);
+    const thread_id before = window->cpuThreadId;
+    app->MessageReceived(&open);
+    EXPECT_STREQ(romPath, "/some/where/set.zip");
+    EXPECT_FALSE(exists(before));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(tmpMenu2->IsEnabled());
+}
+
+TEST_F(WindowTest, FileMessageWithoutAFileIsIgnored) {
+    BMessage bare(kMsgOpenFile);
+    app->MessageReceived(&bare);
+    BMessage empty(kMsgOpenFile);
+    entry_ref nothing;
+    empty.AddRef("refs", &nothing);
+    app->MessageReceived(&empty);
+    EXPECT_STREQ(romPath, "");
+    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+}
+
+TEST_F(WindowTest, LongFilePathIsCutToTheRecordSize) {
+    const std::string dir(1500, 'd');
+    entry_ref ref(dir.c_str(), "set");
+    BMessage open(kMsgOpenFile);
+    open.AddRef("refs", &ref);
+    app->MessageReceived(&open);
+    EXPECT_EQ(std::strlen(romPath), size_t(kRomPathSize - 1));
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+}
+
+// Without the graphics of the ROM set no frame may run: every command that
+// would start emulation shows the load alert again instead.
+TEST_F(WindowTest, AfterAFailedLoadStartCommandsOnlyShowTheAlert) {
+    uint8_t* const loadedTiles = tiles[1];
+    tiles[1] = nullptr;
+    for (uint32_t code : {kCmdBoot, kCmdReset, kCmdServiceMode, kMsgOpenFile + 0u}) {
+        SCOPED_TRACE(code);
+        const thread_id before = window->cpuThreadId;
+        testing::internal::CaptureStderr();
+        if (code == kMsgOpenFile) {
+            entry_ref ref("/roms", "set");
+            BMessage open(kMsgOpenFile);
+            open.AddRef("refs", &ref);
+            app->MessageReceived(&open);
+        } else {
+            post(code);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL ERROR!!! ROM LOAD ERROR\n");
+        EXPECT_EQ(window->cpuThreadId, before);
+        EXPECT_TRUE(isSuspended(before));
+        EXPECT_STREQ(romPath, "");
+        EXPECT_FALSE(romInfoItem->IsEnabled());
+    }
+    tiles[1] = loadedTiles;
+}
+
+TEST_F(WindowTest, QuitBeforeBootPrintsNothingAndAsksTheApplicationToQuit) {
+    platform::console::clearApplicationMessages();
+    testing::internal::CaptureStdout();
+    post(B_QUIT_REQUESTED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(window->quitFlag);
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_EQ(platform::console::countApplicationMessages(B_QUIT_REQUESTED), 1u);
+}
+
+TEST_F(WindowTest, QuitAfterFramesPrintsTheAverageRate) {
+    post(kCmdSpeedUnlimited);
+    post(kCmdBoot);
+    while (cpuTotalFrames.load() < 3) snooze(1000);
+    const thread_id running = window->cpuThreadId;
+    testing::internal::CaptureStdout();
+    post(B_QUIT_REQUESTED);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Average fps : ", 0), 0u) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_GT(std::stod(printed.substr(14)), 0.0);
+    EXPECT_FALSE(exists(running));
+}
+
+TEST_F(WindowTest, QuitAfterFreeRomAveragesTheStoppedThread) {
+    post(kCmdSpeedUnlimited);
+    post(kCmdBoot);
+    while (cpuTotalFrames.load() < 3) snooze(1000);
+    post(kCmdFreeRom);
+    const uint32_t frames = cpuTotalFrames.load();
+    testing::internal::CaptureStdout();
+    post(B_QUIT_REQUESTED);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Average fps : ", 0), 0u);
+    EXPECT_EQ(cpuTotalFrames.load(), frames);
+}
+
+TEST_F(WindowTest, FramesReachTheViewRotated) {
+    post(kCmdSpeedUnlimited);
+    post(kCmdBoot);
+    while (cpuTotalFrames.load() < 2) snooze(1000);
+    post(kCmdPause);  // hold the picture still while it is read
+    const uint32_t frames = cpuTotalFrames.load();
+    while (cpuTotalFrames.load() < frames + 2) snooze(1000);
+    bool drewNonBlack = false;
+    mView->ReadContent([&](const BView::Content& content) {
+        ASSERT_EQ(content.width, 225);
+        for (int y = 8; y < kPictureHeight && !drewNonBlack; ++y)
+            for (int x = 0; x < kPictureWidth; ++x)
+                if (pixelAt(content, x, y) != 0) drewNonBlack = true;
+    });
+    EXPECT_TRUE(drewNonBlack);
+}

@@ -1,0 +1,73 @@
+// Thread control under load: thousands of random commands against a running,
+// unpaced emulation. Every stop must return with the old thread gone, no
+// frame may be drawn by a thread after its stop returned, and nothing may
+// deadlock (the run is bounded by the number of commands, not by a clock).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "app/commands.h"
+#include "driver/emulation_thread.h"
+#include "platform/console/console_backend.h"
+#include "platform/message.h"
+#include "window_fixture.h"
+
+namespace {
+
+std::mutex drawsMutex;
+std::set<thread_id> stoppedThreads;
+uint64_t draws = 0;
+uint64_t drawsByStoppedThreads = 0;
+
+void recordDraw(BView*) {
+    std::lock_guard lock(drawsMutex);
+    ++draws;
+    if (stoppedThreads.count(find_thread(nullptr))) ++drawsByStoppedThreads;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
+    // The monitor reads a closed input: Debug must not hold frames up.
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    platform::console::setDrawObserver(recordDraw);
+
+    const uint32_t commands[] = {kCmdBoot,  kCmdReset,   kCmdPause,          kCmdFreeRom, kCmdDebug,
+                                 kCmdServiceMode, kCmdSpeed30, kCmdSpeedUnlimited, kCmdSpeed60,
+                                 kCmdSpeedUnlimited};
+    std::mt19937 random(20000522);
+    std::uniform_int_distribution<size_t> pick(0, std::size(commands) - 1);
+
+    post(kCmdSpeedUnlimited);
+    post(kCmdBoot);
+    int restarts = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const thread_id before = window->cpuThreadId;
+        post(commands[pick(random)]);
+        if (window->cpuThreadId != before) {
+            ++restarts;
+            ASSERT_FALSE(exists(before)) << "a stop returned before its thread ended";
+            std::lock_guard lock(drawsMutex);
+            stoppedThreads.insert(before);
+        }
+        // Let some frames through now and then.
+        if (i % 64 == 0) snooze(200);
+    }
+    // Whatever the flags ended as, a last restart must run frames again.
+    wpaused = 0;
+    debugOn = 0;
+    post(kCmdBoot);
+    while (cpuTotalFrames.load() < 2) snooze(200);
+    const thread_id last = window->cpuThreadId;
+    post(B_QUIT_REQUESTED);
+    EXPECT_FALSE(exists(last));
+
+    platform::console::setDrawObserver(nullptr);
+    std::lock_guard lock(drawsMutex);
+    EXPECT_GT(restarts, 500);
+    EXPECT_GT(draws, 0u);
+    EXPECT_EQ(drawsByStoppedThreads, 0u);
+}

@@ -1,0 +1,86 @@
+#include "window_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/keyboard_config.h"
+#include "board/board.h"
+#include "driver/emulation_thread.h"
+#include "platform/console/console_backend.h"
+#include "platform/message.h"
+#include "test_roms.h"
+
+std::string WindowTest::romDir;
+
+namespace {
+
+void restoreStartSettings() {
+    romPath[0] = 0;
+    wpaused = 0;
+    debugOn = 0;
+    setSpeed(-1, kCyclesAt60, kPeriodAt60);
+    snoozeTime = kPeriodAt60;
+    const uint8_t config[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
+    const int32_t chosen[kKeyFunctions] = {4018, 4003, 4027, 4028};
+    std::memcpy(keyboardConfig, config, sizeof config);
+    std::memcpy(keyboardMenu, chosen, sizeof chosen);
+    controlType = 0;
+    cpuTotalFrames = 0;
+    cpuTimeStart = 0;
+    cpuTimeEnd = 0;
+}
+
+}  // namespace
+
+void WindowTest::SetUpTestSuite() {
+    romDir = makeTempDir("app");
+    ASSERT_FALSE(romDir.empty());
+    ASSERT_TRUE(writeTestRomSet(romDir));
+}
+
+void WindowTest::TearDownTestSuite() {
+    if (!romDir.empty()) std::filesystem::remove_all(romDir);
+}
+
+void WindowTest::SetUp() {
+    restoreStartSettings();
+    app = new TarnixApp();
+    ASSERT_TRUE(setProgramPath((romDir + "/quelvan").c_str()));
+    app->ReadyToRun();
+    window = app->mWindow;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(boardLoaded()) << "the test ROM set did not load";
+}
+
+void WindowTest::TearDown() {
+    if (window && !window->IsClosed()) window->PostMessage(B_QUIT_REQUESTED);
+    delete app;
+    app = nullptr;
+    window = nullptr;
+}
+
+void WindowTest::post(uint32_t what) { window->PostMessage(what); }
+
+bool WindowTest::isRunning(thread_id thread) {
+    thread_info info;
+    return get_thread_info(thread, &info) == B_OK && info.state == B_THREAD_RUNNING;
+}
+
+bool WindowTest::isSuspended(thread_id thread) {
+    thread_info info;
+    return get_thread_info(thread, &info) == B_OK && info.state == B_THREAD_SUSPENDED;
+}
+
+bool WindowTest::exists(thread_id thread) {
+    thread_info info;
+    return get_thread_info(thread, &info) == B_OK;
+}
+
+bool WindowTest::pictureIsBlack() {
+    for (int y = 0; y < kPictureHeight; ++y) {
+        const uint16_t* row = mBits + y * (mBytesPerRow / 2);
+        for (int x = 0; x < kPictureWidth; ++x)
+            if (row[x] != 0) return false;
+    }
+    return true;
+}
