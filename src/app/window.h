@@ -11,6 +11,8 @@
 // created once by the constructor.
 #pragma once
 
+#include "driver/frame_rotate.h"
+
 #include <cstdint>
 
 #include "platform/interface.h"
@@ -72,8 +74,6 @@ extern BMenu* menus[10];      // keyboard configuration menus; entries 5-9 stay 
 extern uint8_t controlType;   // 0 keyboard, 1 joystick; nothing reads it
 
 // The emulated picture in the bitmap: 224 x 256 pixels.
-constexpr int kPictureWidth = 224;
-constexpr int kPictureHeight = 256;
 
 // Copies the program path (argv[0]) into execPath. A path that does not fit
 // is refused (execPath left empty, false returned): the program then finds

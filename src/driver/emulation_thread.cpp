@@ -10,6 +10,7 @@
 #include "app/window.h"
 #include "board/board.h"
 #include "driver/frame.h"
+#include "driver/frame_rotate.h"
 #include "monitor/monitor.h"
 #include "platform/alert.h"
 #include "platform/application.h"
@@ -31,9 +32,6 @@ std::atomic<uint32_t> cpuTotalFrames{0};
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-constexpr int kImageSide = 256;
-constexpr int kFirstShownImageRow = 16;
-constexpr int kLastShownImageRow = kFirstShownImageRow + kPictureWidth - 1;  // 239
 
 // Mean microseconds per frame since the thread started; at least 1, so that
 // a rate can always be taken of it.
@@ -60,12 +58,7 @@ void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
 }
 
 void copyRotated(const uint16_t* image, uint16_t* bits, int32_t bytesPerRow) {
-    const int32_t stride = bytesPerRow / int32_t(sizeof(uint16_t));
-    for (int y = 0; y < kPictureHeight; ++y) {
-        uint16_t* row = bits + size_t(y) * size_t(stride);
-        const uint16_t* column = image + y;
-        for (int x = 0; x < kPictureWidth; ++x) row[x] = column[(kLastShownImageRow - x) * kImageSide];
-    }
+    tn_rotateFrame(image, bits, bytesPerRow / int32_t(sizeof(uint16_t)));
 }
 
 bool boardLoaded() { return chars && tiles[0] && tiles[1] && videoRam0; }
