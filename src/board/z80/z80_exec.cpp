@@ -8,11 +8,12 @@
 // checks again once it knows that it branches. A DD/FD prefix in front of
 // an instruction that does not use HL adds its 4 T-states and goes round
 // the dispatch again with the instruction it modifies (so chained prefixes
-// count each one). The CB, ED and DD/FD groups live in their own files and
-// report their cost back (z80_cpu.h).
+// count each one). The CB, ED and DD/FD groups live in their own headers
+// (z80_cb.h, z80_ed.h, z80_index.h), are inlined here and report their cost
+// back.
 //
 // While the loop runs, PC and R live in a local Fetch (z80_cpu.h), which
-// the prefix groups, inlined here, fetch through as well.
+// the prefix groups fetch through as well.
 //
 // Q: after every step the core keeps the flags that step wrote (or 0);
 // SCF and CCF read what the step before them left.
@@ -253,7 +254,7 @@ uint32_t mz80exec(uint32_t cycles) {
         case 0x73: writeByte(cpu.hl(), cpu.e); break;           // LD (HL),E
         case 0x74: writeByte(cpu.hl(), cpu.h); break;           // LD (HL),H
         case 0x75: writeByte(cpu.hl(), cpu.l); break;           // LD (HL),L
-        case 0x76: cpu.halted = 1; cpu.q = 0; left -= t; goto stop;// HALT: PC stays after it
+        case 0x76: cpu.halted = 1; cpu.q = 0; left -= t; goto stop; // HALT: PC stays after
         case 0x77: writeByte(cpu.hl(), cpu.a); break;           // LD (HL),A
         case 0x78: cpu.a = cpu.b; break;                        // LD A,B
         case 0x79: cpu.a = cpu.c; break;                        // LD A,C
