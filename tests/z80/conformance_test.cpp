@@ -8,9 +8,13 @@
 // on each side that serves the case's port reads in order and records the
 // writes. After the step every register, F bit by bit, IFF1/IFF2, IM, R,
 // MEMPTR, Q, the halt state, the T-states and the whole RAM must match.
-// The data's `ei` and `p` are bookkeeping of its generator, not CPU state,
-// and are not compared. The data gives 16-bit port addresses; the core's
-// ports are 8-bit, so only the low byte is compared.
+// The data's conventions are the core's: HALT leaves PC after itself, a
+// repeating block instruction is one repetition, a DD/FD prefix is one step
+// with the instruction it modifies, and `q` is the flags the previous
+// instruction wrote (0 if none), exactly the context's z80q. Its `ei` and
+// `p` are bookkeeping of its generator, not CPU state, and are not
+// compared. It gives 16-bit port addresses; the core's ports are 8-bit, so
+// only the low byte is compared.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
