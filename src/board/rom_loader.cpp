@@ -125,6 +125,9 @@ uint8_t* sprites;
 
 int tn_loadRoms(const char* baseDir) {
     lastError[0] = '\0';
+    // A second load starts from no graphics, so that a failure cannot leave
+    // arrays of the earlier set beside those of this one.
+    tn_freeGraphics();
     const size_t length = std::strlen(baseDir);
     if (length >= sizeof _execPath) return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
     std::memcpy(_execPath, baseDir, length + 1);

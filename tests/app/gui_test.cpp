@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,10 +151,19 @@ protected:
         return {};
     }
 
-    // Opens File and picks an item by keyboard: Down from the top, Up from the bottom.
+    int visibleWindows() {
+        const std::string ids = run(display, "xdotool search --onlyvisible --pid " + std::to_string(program));
+        return int(std::count(ids.begin(), ids.end(), '\n'));
+    }
+
+    // Opens File and picks an item by keyboard: Down from the top, Up from the
+    // bottom. The keys wait until the menu's popup is on screen, so that a
+    // slow machine cannot send them to the main window instead.
     void chooseFromFile(const std::string& window, const char* keys) {
+        const int before = visibleWindows();
         run(display, "xdotool mousemove --window " + window + " 12 9 click 1");
-        usleep(4 * kPollPause);
+        for (int i = 0; i < kPollTries && visibleWindows() <= before; ++i) usleep(kPollPause / 4);
+        usleep(kPollPause);
         run(display, std::string("xdotool key ") + keys);
         usleep(2 * kPollPause);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -26,12 +27,17 @@ public:
 };
 
 std::atomic<int> passes{0};
+std::atomic<bool> returned{false};
 
 int32_t sleepForever(void*) {
     while (!thread_stop_requested()) {
         ++passes;
         snooze(60'000'000);
     }
+    // Takes a moment to finish, so that a stop that did not wait for the
+    // thread would return before this is set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    returned = true;
     return 0;
 }
 
@@ -116,11 +122,13 @@ TEST(Threads, StartOnlyWhenResumed) {
 
 TEST(Threads, StopWakesASleepingThreadAndWaitsForIt) {
     passes = 0;
+    returned = false;
     const thread_id thread = spawn_thread(sleepForever, "sleeper", B_NORMAL_PRIORITY, nullptr);
     ASSERT_EQ(resume_thread(thread), B_OK);
     EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_STATE);
     while (passes.load() == 0) snooze(100);
     EXPECT_EQ(kill_thread(thread), B_OK);  // would take a minute if snooze were not woken
+    EXPECT_TRUE(returned.load()) << "the stop returned before the thread had ended";
     EXPECT_EQ(passes.load(), 1);
     EXPECT_EQ(kill_thread(thread), B_BAD_THREAD_ID);
     EXPECT_EQ(kill_thread(-5), B_BAD_THREAD_ID);

@@ -251,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"last_lower_tile_directory", kFirstLowerTile + 3, Damage::Directory}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
+TEST_F(RomLoad, AFailedSecondLoadKeepsNoGraphicsOfTheFirstSet) {
+    ASSERT_EQ(tn_loadRoms(roms.base().c_str()), 1);
+    std::filesystem::remove(roms.path(kFirstUpperTile + 2));  // QV12-2NB.ROM
+    EXPECT_EQ(tn_loadRoms(roms.base().c_str()), 0);
+    EXPECT_NE(sprites, nullptr);
+    EXPECT_EQ(tiles[0], nullptr);
+    EXPECT_EQ(tiles[1], nullptr) << "the lower tiles of the first set were left behind";
+}
+
 TEST_F(RomLoad, PathsAreTheBaseDirectoryFollowedByTheName) {
     EXPECT_EQ(failedInitProblems("/apps/emu/", kNothing, "/apps/emu/roms/QV04-5S.ROM: No such file or directory"),
               "");

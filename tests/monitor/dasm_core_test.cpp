@@ -74,7 +74,7 @@ std::set<int> edBranches() {
 TEST(DisassemblerAgainstCore, NonBranchingLengthsMatchTheCoresSteps) {
     std::memset(image, kHalt, sizeof image);
     int nopAndHalt = runOnce({0x00});
-    if (nopAndHalt == kStart) GTEST_SKIP() << "the CPU core runs no instructions yet";
+    ASSERT_NE(nopAndHalt, kStart) << "the CPU core ran no instruction";
     // Whether the core leaves PC on a HALT or after it.
     int haltStep = nopAndHalt - (kStart + 1);
     ASSERT_TRUE(haltStep == 0 || haltStep == 1) << nopAndHalt;
