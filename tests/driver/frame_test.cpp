@@ -2,11 +2,17 @@
 // from the layer definitions, and what a paused frame leaves alone.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../support/video_scene.h"
 #include "board/z80/mz80.h"
 #include "driver/frame.h"
+#include "monitor/console_input.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -19,7 +25,9 @@ protected:
     void SetUp() override {
         scene::reset();
         release_all_keys();
+        testing::internal::CaptureStdout();  // the set-up lines are not what is tested here
         tn_initZ80();
+        testing::internal::GetCapturedStdout();
         main_ram[0x0000] = kHalt;  // an idle CPU
     }
     void TearDown() override { release_all_keys(); }
@@ -210,6 +218,46 @@ TEST_F(FrameTest, CycleBudgetIsReadAfreshEveryFrame) {
     mz80GetContext(&cpu);
     EXPECT_EQ(cpu.z80pc, 30) << "ran while paused";
     cpucycles_by_frame = saved;
+}
+
+// One tn_render in debug mode, run in a child whose standard input holds
+// `input` and whose standard output comes back here; the child adds the PC
+// it has after the frame.
+std::string debugFrameInChild(bool paused, const std::string& input) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return "no pipe";
+    if (write(in[1], input.data(), input.size()) != ssize_t(input.size())) return "no write";
+    close(in[1]);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(out[0]);
+        resetInput();
+        tn_render(true, paused, 0);
+        Z80Context cpu;
+        mz80GetContext(&cpu);
+        std::printf("|PC after the frame %.4x", cpu.z80pc);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    std::string printed;
+    char buffer[512];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, size_t(got));
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return printed;
+}
+
+TEST_F(FrameTest, DebugModeStopsInTheMonitorBeforeTheCpuRunsPausedOrNot) {
+    const std::string session = "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\n"
+                                ">AF=0000 BC=0000 DE=0000 HL=0000\nIX=ffff IY=ffff SP=0000 PC=0000\n>>";
+    EXPECT_EQ(debugFrameInChild(true, "r 0\nQ 0\n"), session + "|PC after the frame 0000");
+    // Unpaused, the monitor shows the CPU before the frame; the HALT at 0 then runs.
+    EXPECT_EQ(debugFrameInChild(false, "r 0\nQ 0\n"), session + "|PC after the frame 0001");
 }
 
 }  // namespace
