@@ -92,7 +92,7 @@ void loadRomSet(std::string baseDir) {
     if (baseDir.size() > kMaxBaseDir) fail("the ROM directory's path is too long");
     tn_init(baseDir.c_str());
     // The board leaves its video RAM views unset when the set did not load.
-    if (!videoRam2) fail(std::string("the ROM set did not load: ") + tn_lastLoadError());
+    if (!tn_romSetLoaded()) fail(std::string("the ROM set did not load: ") + tn_lastLoadError());
 }
 
 KeyScript readKeys(const std::string& path) {

@@ -106,7 +106,7 @@ TarnixWindow::TarnixWindow()
     screen = new BScreen(this);
     blankBitmap();
 
-    cpuThreadId = spawn_thread(cpuThread, "cpuThread", B_NORMAL_PRIORITY, this);
+    cpuThreadId = createEmulationThread(this);
     quitFlag = false;
     Unlock();
 
@@ -114,7 +114,7 @@ TarnixWindow::TarnixWindow()
     if (programPathFits())
         tn_init(execPath);
     else
-        showRomLoadAlert();
+        tn_showRomLoadAlert();
     loadKeyboardConfiguration();
 }
 
@@ -128,7 +128,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         if (romPath[0] != 0) {
             stopEmulationThread(cpuThreadId);
             clearBitmap();
-            cpuThreadId = spawn_thread(cpuThread, "cpuThread", B_NORMAL_PRIORITY, this);
+            cpuThreadId = createEmulationThread(this);
         }
         break;
     case kCmdServiceMode:
@@ -138,8 +138,8 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         if (romPath[0] != 0) toggleFlag(wpaused);
         break;
     case kCmdReset:
-        if (!boardLoaded())
-            showRomLoadAlert();
+        if (!tn_romSetLoaded())
+            tn_showRomLoadAlert();
         else if (romPath[0] != 0)
             Reset();
         break;

@@ -61,6 +61,11 @@ const char* tn_lastLoadError();
 // needs it (the graphics live until it ends); tools and tests that load more
 // than one ROM set in a process do.
 void tn_freeGraphics();
+// Whether the ROM set has loaded: until it has, no frame may run (the layers
+// draw from the graphics arrays and the video RAM views).
+bool tn_romSetLoaded();
+// The one failure the user sees: "FATAL ERROR!!!" / "ROM LOAD ERROR".
+void tn_showRomLoadAlert();
 
 uint8_t RdRAM(uint32_t address, MemoryReadByte* entry);
 uint8_t RdROMBANK(uint32_t address, MemoryReadByte* entry);

@@ -42,13 +42,18 @@ void tn_initZ80() {
     std::printf("Ok\n");
 }
 
+void tn_showRomLoadAlert() {
+    (new BAlert("FATAL ERROR!!!", "ROM LOAD ERROR", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
+}
+
+bool tn_romSetLoaded() { return chars && tiles[0] && tiles[1] && videoRam0 && videoRam1 && videoRam2; }
+
 int tn_init(const char* baseDir) {
     std::fill_n(dynamicPalette, kPaletteEntriesCleared, pixel_t(0));
     std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
     tn_initZ80();
     if (!tn_loadRoms(baseDir)) {
-        (new BAlert("FATAL ERROR!!!", "ROM LOAD ERROR", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))
-            ->Go();
+        tn_showRomLoadAlert();
         return 0;
     }
     videoRam0 = main_ram + 0xDC00;

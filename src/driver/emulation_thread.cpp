@@ -12,7 +12,6 @@
 #include "driver/frame.h"
 #include "driver/frame_rotate.h"
 #include "monitor/monitor.h"
-#include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -61,11 +60,7 @@ void copyRotated(const uint16_t* image, uint16_t* bits, int32_t bytesPerRow) {
     tn_rotateFrame(image, bits, bytesPerRow / int32_t(sizeof(uint16_t)));
 }
 
-bool boardLoaded() { return chars && tiles[0] && tiles[1] && videoRam0; }
 
-void showRomLoadAlert() {
-    (new BAlert("FATAL ERROR!!!", "ROM LOAD ERROR", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
-}
 
 void blankBitmap() { fillPicture(screen->IndexForColor(0, 0, 0, 255)); }
 
@@ -79,8 +74,12 @@ void stopEmulationThread(thread_id thread) {
     cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
 }
 
+thread_id createEmulationThread(void* window) {
+    return spawn_thread(TarnixWindow::cpuThread, "cpuThread", B_NORMAL_PRIORITY, window);
+}
+
 thread_id startEmulationThread(void* window) {
-    const thread_id thread = spawn_thread(TarnixWindow::cpuThread, "cpuThread", B_NORMAL_PRIORITY, window);
+    const thread_id thread = createEmulationThread(window);
     if (thread >= 0) resume_thread(thread);
     return thread;
 }
@@ -124,8 +123,8 @@ int32_t TarnixWindow::cpuThread(void* data) {
 }
 
 void TarnixWindow::Reset() {
-    if (!boardLoaded()) {
-        showRomLoadAlert();
+    if (!tn_romSetLoaded()) {
+        tn_showRomLoadAlert();
         return;
     }
     if (romPath[0] == 0) {
@@ -139,8 +138,8 @@ void TarnixWindow::Reset() {
 }
 
 void TarnixWindow::loadRom(const char* path) {
-    if (!boardLoaded()) {
-        showRomLoadAlert();
+    if (!tn_romSetLoaded()) {
+        tn_showRomLoadAlert();
         return;
     }
     std::snprintf(romPath, sizeof romPath, "%s", path ? path : "");

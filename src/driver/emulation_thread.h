@@ -53,11 +53,6 @@ void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period);
 // bitmap's 224x256 picture: bitmap (x, y) = image[(239 - x) * 256 + y].
 void copyRotated(const uint16_t* image, uint16_t* bits, int32_t bytesPerRow);
 
-// Whether the ROM set loaded: without its graphics and video RAM views no
-// frame may run.
-bool boardLoaded();
-void showRomLoadAlert();
-
 // Bitmap picture area to the screen's black / to pixel 0.
 void blankBitmap();
 void clearBitmap();
@@ -65,5 +60,8 @@ void clearBitmap();
 // The stop operation: ends the thread's monitor wait, asks the thread to
 // stop, waits for it to end. Call with the window locked.
 void stopEmulationThread(thread_id thread);
+// The create operation: a new emulation thread, not started (a negative id
+// when creating it failed).
+thread_id createEmulationThread(void* window);
 // The start operation: a new thread, started unless creating it failed.
 thread_id startEmulationThread(void* window);

@@ -49,7 +49,7 @@ void WindowTest::SetUp() {
     app->ReadyToRun();
     window = app->mWindow;
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(boardLoaded()) << "the test ROM set did not load";
+    ASSERT_TRUE(tn_romSetLoaded()) << "the test ROM set did not load";
 }
 
 void WindowTest::TearDown() {
