@@ -73,8 +73,6 @@ extern BMenuItem* fController[2];
 extern BMenu* menus[10];      // keyboard configuration menus; entries 5-9 stay null
 extern uint8_t controlType;   // 0 keyboard, 1 joystick; nothing reads it
 
-// The emulated picture in the bitmap: 224 x 256 pixels.
-
 // Copies the program path (argv[0]) into execPath. A path that does not fit
 // is refused (execPath left empty, false returned): the program then finds
 // no ROM set.

@@ -169,4 +169,33 @@ TEST(Compositor, EveryFormMatchesThePerPixelRuleOnRandomPlanes) {
     }
 }
 
+// The vector form skips groups of 32 source pixels that are all the key: a
+// plane whose groups hold 0 to 4 wholly transparent runs of 8, and groups
+// that are the key but for one lane (0xFFFE, which is no key), shows a skip
+// taken too eagerly or too rarely.
+TEST(Compositor, GroupsThatAreAlmostAllKeyAreNotSkipped) {
+    std::vector<pixel_t> source(kPixels), destination(kPixels);
+    for (int group = 0; group < kPixels / 32; ++group) {
+        const int transparentRuns = group % 5;  // runs of 8 that are all key
+        for (int i = 0; i < 32; ++i) {
+            const int pixel = group * 32 + i;
+            source[pixel] = i / 8 < transparentRuns ? kTransparent : pixel_t(0x1000 + pixel % 0x0FFF);
+            destination[pixel] = pixel_t(pixel % 0x7FFF);
+        }
+        if (group % 7 == 6) {  // the key everywhere but one lane
+            for (int i = 0; i < 32; ++i) source[group * 32 + i] = kTransparent;
+            source[group * 32 + (group * 5) % 32] = 0xFFFE;
+        }
+    }
+    std::vector<pixel_t> want(destination);
+    for (int i = 0; i < kPixels; ++i)
+        if (source[i] != kTransparent) want[i] = source[i];
+    for (const auto& form : kForms) {
+        SCOPED_TRACE(form.name);
+        std::vector<pixel_t> got(destination);
+        form.composite(source.data(), got.data());
+        EXPECT_EQ(got, want);
+    }
+}
+
 }  // namespace
