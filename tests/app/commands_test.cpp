@@ -12,6 +12,7 @@
 #include "platform/console/console_backend.h"
 #include "platform/menu.h"
 #include "platform/message.h"
+#include "video/video.h"
 #include "platform/storage.h"
 #include "platform/view.h"
 #include "window_fixture.h"
@@ -419,12 +420,19 @@ TEST_F(WindowTest, FramesReachTheViewRotated) {
     post(kCmdPause);  // hold the picture still while it is read
     const uint32_t frames = cpuTotalFrames.load();
     while (cpuTotalFrames.load() < frames + 2) snooze(1000);
+    // Paused, only the counter digits (picture rows 0-7) still change; every
+    // other pixel of the view is the render turned: (x, y) = image[(239 - x) * 256 + y].
     bool drewNonBlack = false;
+    int misplaced = 0;
     mView->ReadContent([&](const BView::Content& content) {
         ASSERT_EQ(content.width, 225);
-        for (int y = 8; y < kPictureHeight && !drewNonBlack; ++y)
-            for (int x = 0; x < kPictureWidth; ++x)
-                if (pixelAt(content, x, y) != 0) drewNonBlack = true;
+        for (int y = 8; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) {
+                const uint16_t shown = pixelAt(content, x, y);
+                if (shown != 0) drewNonBlack = true;
+                if (shown != render_offscreen[(239 - x) * 256 + y]) ++misplaced;
+            }
     });
     EXPECT_TRUE(drewNonBlack);
+    EXPECT_EQ(misplaced, 0);
 }
