@@ -30,8 +30,9 @@ std::string readAll(const std::string& path) {
     return text.str();
 }
 
+// Up to 30 s: a sanitizer build on a loaded machine is slow to start.
 bool waitForPrompts(const std::string& path, size_t prompts) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         std::fflush(stdout);
         const std::string text = readAll(path);
         size_t seen = 0;

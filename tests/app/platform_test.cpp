@@ -170,7 +170,7 @@ TEST(Threads, LooperLockIsRecursiveAndExclusive) {
     EXPECT_FALSE(looper.IsLocked());
 }
 
-TEST(Threads, SnoozeSleepsAtLeastTheTimeAndClockIsMonotonic) {
+TEST(Threads, SnoozeSleepsAtLeastTheTimeAsTheClockMeasuresIt) {
     const bigtime_t start = system_time();
     EXPECT_EQ(snooze(3000), B_OK);
     EXPECT_GE(system_time() - start, 3000);
