@@ -21,21 +21,17 @@
 namespace {
 
 constexpr size_t kPathSize = 2048;
-constexpr size_t kRomBytes = 65536;
-constexpr size_t kCharRomBytes = 32768;
+constexpr size_t kRomBytes = kRomSet[kProgramRom].bytesUsed;
+constexpr size_t kCharRomBytes = kRomSet[kCharRom].bytesUsed;
 constexpr size_t kPixelsPerRom = 2 * kRomBytes;
 constexpr size_t kMergedPixels = 4 * kPixelsPerRom;
 constexpr size_t kCharPixels = 2 * kCharRomBytes;
 
-constexpr const char* kProgramRom = "roms/QV04-5S.ROM";
-constexpr const char* kBankedRom = "roms/QV05-6S.ROM";
-constexpr const char* kCharRom = "roms/QV02-3H.ROM";
-constexpr const char* kSpriteRoms[4] = {"roms/QV06-1C.ROM", "roms/QV07-1D.ROM", "roms/QV08-1F.ROM",
-                                        "roms/QV09-1H.ROM"};
-constexpr const char* kUpperTileRoms[4] = {"roms/QV10-1N.ROM", "roms/QV11-2NA.ROM", "roms/QV12-2NB.ROM",
-                                           "roms/QV13-3N.ROM"};
-constexpr const char* kLowerTileRoms[4] = {"roms/QV14-1R.ROM", "roms/QV15-2RA.ROM", "roms/QV16-2RB.ROM",
-                                           "roms/QV17-3R.ROM"};
+// The four files from `first` on, unpacked into one array.
+uint8_t* mergeFrom(int first) {
+    return tn_merge64kRoms(kRomSet[first].name, kRomSet[first + 1].name, kRomSet[first + 2].name,
+                           kRomSet[first + 3].name);
+}
 
 // The base directory, ending in '/'; every ROM path is it followed by a name.
 char _execPath[kPathSize];
@@ -132,15 +128,12 @@ int tn_loadRoms(const char* baseDir) {
     if (length >= sizeof _execPath) return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
     std::memcpy(_execPath, baseDir, length + 1);
 
-    if (!copyRom(kProgramRom, main_ram)) return 0;
-    if (!copyRom(kBankedRom, bank_rom)) return 0;
-    if (!tn_loadChars(kCharRom)) return 0;
-    replace(sprites, tn_merge64kRoms(kSpriteRoms[0], kSpriteRoms[1], kSpriteRoms[2], kSpriteRoms[3]));
-    if (!sprites) return 0;
-    replace(tiles[0], tn_merge64kRoms(kUpperTileRoms[0], kUpperTileRoms[1], kUpperTileRoms[2], kUpperTileRoms[3]));
-    if (!tiles[0]) return 0;
-    replace(tiles[1], tn_merge64kRoms(kLowerTileRoms[0], kLowerTileRoms[1], kLowerTileRoms[2], kLowerTileRoms[3]));
-    if (!tiles[1]) return 0;
+    if (!copyRom(kRomSet[kProgramRom].name, main_ram)) return 0;
+    if (!copyRom(kRomSet[kBankedRom].name, bank_rom)) return 0;
+    if (!tn_loadChars(kRomSet[kCharRom].name)) return 0;
+    if (!(sprites = mergeFrom(kFirstSpriteRom))) return 0;
+    if (!(tiles[0] = mergeFrom(kFirstUpperTileRom))) return 0;
+    if (!(tiles[1] = mergeFrom(kFirstLowerTileRom))) return 0;
 
     std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
     return 1;

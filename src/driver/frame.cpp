@@ -16,14 +16,13 @@ constexpr uint32_t kInterruptModeOne = 1;
 // text palette 0, stacked up column 0 so that they read left to right once
 // the picture is turned.
 constexpr int kDigitCharBase = 0x30;
-constexpr int kCharBytes = 64;
 constexpr int kHundredsRow = 72;
 constexpr int kTensRow = 64;
 constexpr int kUnitsRow = 56;
 
 void stampDigit(unsigned digit, int row) {
     _displayChar8x8(render_offscreen + row * kScreenWidth, dynamicPalette + kTextPaletteBase,
-                    chars + (kDigitCharBase + digit) * kCharBytes);
+                    chars + (kDigitCharBase + digit) * kCellBytes);
 }
 
 void stampFrameCounter(int fps) {

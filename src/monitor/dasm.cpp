@@ -10,7 +10,6 @@ namespace {
 constexpr int kLineCapacity = 19;
 // Operands start in this column; shorter mnemonics are padded up to it.
 constexpr int kOperandColumn = 5;
-constexpr unsigned kAddressMask = 0xFFFF;
 
 // The output line under construction; every append stays inside the
 // capacity the caller guarantees.
@@ -41,7 +40,7 @@ struct Line {
 // address reads outside the image.
 int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
     const unsigned base = static_cast<unsigned>(pc);
-    auto at = [&](unsigned offset) { return memory[(base + offset) & kAddressMask]; };
+    auto at = [&](unsigned offset) { return memory[(base + offset) & kImageAddressMask]; };
     auto signedAt = [&](unsigned offset) { return static_cast<int>(static_cast<int8_t>(at(offset))); };
 
     const uint8_t op = at(0);
@@ -73,7 +72,7 @@ int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
         case ' ': line.pad(); break;
         case 'B': line.append("$%02x", at(p)); p += 1; break;
         case 'W': line.append("$%04x", at(p) | at(p + 1) << 8); p += 2; break;
-        case 'R': line.append("$%04x", (base + 2 + signedAt(p)) & kAddressMask); p += 1; break;
+        case 'R': line.append("$%04x", (base + 2 + signedAt(p)) & kImageAddressMask); p += 1; break;
         case 'I': line.append("%s", reg); break;
         case 'X': line.appendIndexed(reg, signedAt(p)); p += 1; break;
         case 'Y': line.appendIndexed(reg, cbDisplacement); break;

@@ -10,13 +10,12 @@ namespace {
 
 constexpr const char* kBanner = "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\n";
 constexpr const char* kPrompt = ">";
-constexpr unsigned kAddressMask = 0xFFFF;  // both images are 64 KB
 constexpr int kListedInstructions = 8;
 constexpr int kDumpRows = 16;
 constexpr int kRomDumpColumns = 16;
 constexpr int kTileDumpColumns = 32;  // one row of background cells
 
-unsigned wrap(long address) { return static_cast<unsigned>(address) & kAddressMask; }
+unsigned wrap(long address) { return static_cast<unsigned>(address) & kImageAddressMask; }
 
 void showRegisters(int&) {
     Z80Context context;

@@ -19,6 +19,10 @@
 // relative targets wrap the same way.
 int DasmZ80(char* buffer, int pc, const uint8_t* memory);
 
+// Both images the monitor reads, main_ram and bank_rom, are 64 KB: every
+// address it forms wraps with this mask.
+constexpr unsigned kImageAddressMask = 0xFFFF;
+
 void debugger();
 
 // While cancelled, debugger() returns at once, and a call waiting for input

@@ -18,7 +18,7 @@ namespace {
 constexpr int kMapColumns = 32;
 constexpr int kCells = 512;             // 32 x 16 tiles
 constexpr int kTileSide = 16;
-constexpr int kQuarterBytes = 64;       // one 8x8 quarter of a tile
+constexpr int kQuarterBytes = kCellBytes;  // one 8x8 quarter of a tile
 constexpr int kTileBytes = 256;
 constexpr int kScrollBias = 48;         // column of the cache shown at output column 0 when scrolled to 0
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kCellSide = 8;
-
 // __restrict: stores into the plane cannot change the pens or the palette,
 // so the compiler need not reload them after every store.
 template <size_t Stride, size_t... I>

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int kColumns = 32;
 constexpr int kCells = 1024;
-constexpr int kCellSide = 8;
-constexpr int kCharBytes = 64;
 constexpr int kCharsPerBank = 256;
 
 // Attribute byte: bits 1-0 character bank, bits 3-2 unused, bits 7-4 palette.
@@ -27,7 +25,7 @@ void tn_displayForeground(pixel_t* output) {
         // Code 0 is the blank cell: character 0 in entries 0-15, whatever the attribute.
         if (code != 0) {
             const uint8_t attribute = videoRam2[kCells + i];
-            pens = chars + ((attribute & kBankField) * kCharsPerBank + code) * kCharBytes;
+            pens = chars + ((attribute & kBankField) * kCharsPerBank + code) * kCellBytes;
             palette = dynamicPalette + kTextPaletteBase + kPaletteSize * (attribute >> kPaletteShift);
         }
         palette[0] = kTransparent;

@@ -40,6 +40,10 @@ constexpr int kCacheWidth = 512;          // each cache of scrolling
 constexpr int kPlaneHeight = 256;
 constexpr int kCacheSize = kCacheWidth * kPlaneHeight;
 
+// An 8x8 cell of pens, as characters and tile quarters are stored.
+constexpr int kCellSide = 8;
+constexpr int kCellBytes = kCellSide * kCellSide;
+
 void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAMC(uint32_t address, uint8_t value, MemoryWriteByte* entry);

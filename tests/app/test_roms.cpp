@@ -6,20 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include "board/board.h"
+
 namespace {
-
-struct RomFile {
-    const char* name;
-    size_t size;
-};
-
-constexpr RomFile kGraphics[] = {
-    {"QV02-3H.ROM", 32768},  {"QV06-1C.ROM", 65536},  {"QV07-1D.ROM", 65536},
-    {"QV08-1F.ROM", 65536},  {"QV09-1H.ROM", 65536},  {"QV10-1N.ROM", 65536},
-    {"QV11-2NA.ROM", 65536}, {"QV12-2NB.ROM", 65536}, {"QV13-3N.ROM", 65536},
-    {"QV14-1R.ROM", 65536},  {"QV15-2RA.ROM", 65536}, {"QV16-2RB.ROM", 65536},
-    {"QV17-3R.ROM", 65536},
-};
 
 // Pen 1 of background palette 0 (palette entry 513, E402-E403) to magenta,
 // then spin. Every tile is all pen 1, so both background layers fill with
@@ -42,15 +31,18 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 }  // namespace
 
 bool writeTestRomSet(const std::string& dir) {
-    const std::filesystem::path roms = std::filesystem::path(dir) / "roms";
-    std::filesystem::create_directories(roms);
-    std::vector<uint8_t> program(65536, 0);
-    std::copy(std::begin(kProgram), std::end(kProgram), program.begin());
-    bool ok = writeFile(roms / "QV04-5S.ROM", program);
-    ok = ok && writeFile(roms / "QV05-6S.ROM", std::vector<uint8_t>(65536, 0));
-    for (const RomFile& file : kGraphics) {
-        const uint8_t pens = file.size == 32768 ? 0x00 : 0x11;  // characters: pen 0
-        ok = ok && writeFile(roms / file.name, std::vector<uint8_t>(file.size, pens));
+    const std::filesystem::path base(dir);
+    std::filesystem::create_directories(base / "roms");
+    bool ok = true;
+    for (int file = 0; file < kRomFiles; ++file) {
+        // Characters are all pen 0, every tile (and sprite) all pen 1.
+        const uint8_t fill = file == kCharRom || file == kBankedRom ? 0x00 : 0x11;
+        std::vector<uint8_t> bytes(kRomSet[file].bytesUsed, fill);
+        if (file == kProgramRom) {
+            std::fill(bytes.begin(), bytes.end(), 0);
+            std::copy(std::begin(kProgram), std::end(kProgram), bytes.begin());
+        }
+        ok = ok && writeFile(base / kRomSet[file].name, bytes);
     }
     return ok;
 }

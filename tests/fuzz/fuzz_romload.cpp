@@ -19,18 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RomFile {
-    const char* name;
-    size_t used;
-};
-
-constexpr RomFile kSet[] = {
-    {"QV04-5S.ROM", 65536},  {"QV05-6S.ROM", 65536},  {"QV02-3H.ROM", 32768},  {"QV06-1C.ROM", 65536},
-    {"QV07-1D.ROM", 65536},  {"QV08-1F.ROM", 65536},  {"QV09-1H.ROM", 65536},  {"QV10-1N.ROM", 65536},
-    {"QV11-2NA.ROM", 65536}, {"QV12-2NB.ROM", 65536}, {"QV13-3N.ROM", 65536},  {"QV14-1R.ROM", 65536},
-    {"QV15-2RA.ROM", 65536}, {"QV16-2RB.ROM", 65536}, {"QV17-3R.ROM", 65536},
-};
-
 enum Kind : uint8_t { kMissing, kDirectory, kDanglingLink, kShort, kExact, kLonger, kKinds };
 
 const fs::path& baseDir() {
@@ -67,15 +55,15 @@ bool makeFile(const fs::path& path, Kind kind, size_t used, uint16_t extent, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr size_t kHeader = 3 * std::size(kSet);
+    constexpr size_t kHeader = 3 * kRomFiles;
     if (size < kHeader) return 0;
-    const fs::path roms = baseDir() / "roms";
     bool wholeSet = true;
-    for (size_t f = 0; f < std::size(kSet); ++f) {
+    for (int f = 0; f < kRomFiles; ++f) {
         const uint8_t* header = data + 3 * f;
         Kind kind = Kind(header[0] % kKinds);
         uint16_t extent = uint16_t(header[1] | header[2] << 8);
-        bool accepted = makeFile(roms / kSet[f].name, kind, kSet[f].used, extent, data + kHeader, size - kHeader);
+        bool accepted = makeFile(baseDir() / kRomSet[f].name, kind, kRomSet[f].bytesUsed, extent, data + kHeader,
+                                 size - kHeader);
         wholeSet = wholeSet && accepted;
     }
     const std::string base = baseDir().string() + "/";
