@@ -21,6 +21,7 @@
 
 #include "board/board.h"
 #include "driver/frame.h"
+#include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
 #include "key_script.h"
 #include "platform/keyboard.h"
@@ -104,13 +105,6 @@ KeyScript readKeys(const std::string& path) {
     return script;
 }
 
-// The frame-rate figure the frame step shows: the mean rate since the start,
-// as the emulation thread computes it.
-int meanFps(Clock::duration elapsed, int frames) {
-    const auto average = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / frames;
-    return average > 0 ? int(1000000.0 / double(average)) : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +122,8 @@ int main(int argc, char** argv) {
         for (; nextChange < keys.changes.size() && keys.changes[nextChange].frame <= frame; ++nextChange)
             set_key_state(keys.changes[nextChange].rawKey, keys.changes[nextChange].down);
         image = tn_render(options.debug, false, fps);
-        fps = meanFps(Clock::now() - start, frame + 1);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        fps = int(tn_meanFrameRate(elapsed.count(), uint32_t(frame + 1)));
         if (options.unpaced) continue;
         // An absolute deadline keeps the mean at 60 a second; after a long
         // stall (the monitor, say) the pace starts afresh instead of racing.

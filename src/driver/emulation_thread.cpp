@@ -2,7 +2,6 @@
 // the main window, which start, restart and stop it.
 #include "driver/emulation_thread.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "app/window.h"
 #include "board/board.h"
 #include "driver/frame.h"
+#include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
 #include "monitor/monitor.h"
 #include "platform/application.h"
@@ -31,12 +31,6 @@ std::atomic<uint32_t> cpuTotalFrames{0};
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
-
-// Mean microseconds per frame since the thread started; at least 1, so that
-// a rate can always be taken of it.
-int64_t averageFrameTime(bigtime_t start, bigtime_t end, uint32_t frames) {
-    return std::max<int64_t>(1, (end - start) / int64_t(frames));
-}
 
 void fillPicture(uint8_t byte) {
     for (int y = 0; y < kPictureHeight; ++y)
@@ -107,7 +101,7 @@ int32_t TarnixWindow::cpuThread(void* data) {
         cpuTotalFrames.store(++frames, relaxed);
         const bigtime_t end = system_time();
         cpuTimeEnd.store(end, relaxed);
-        fps = int(1000000.0 / double(averageFrameTime(start, end, frames)));
+        fps = int(tn_meanFrameRate(end - start, frames));
 
         const bigtime_t now = system_time();
         if (deadline - now > 0) {
@@ -156,8 +150,7 @@ bool TarnixWindow::QuitRequested() {
     cpuTimeEnd.store(end, relaxed);
     const uint32_t frames = cpuTotalFrames.load(relaxed);
     if (frames != 0) {
-        std::printf("Average fps : %f\n",
-                    1000000.0 / double(averageFrameTime(cpuTimeStart.load(relaxed), end, frames)));
+        std::printf("Average fps : %f\n", tn_meanFrameRate(end - cpuTimeStart.load(relaxed), frames));
         std::fflush(stdout);
     }
     be_app->PostMessage(B_QUIT_REQUESTED);
