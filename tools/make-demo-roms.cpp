@@ -24,10 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "board/rom_set.h"
+
 namespace {
 
-constexpr int kCharBytes = 32768;    // 1024 characters, 64 pens each, two per byte
-constexpr int kChipBytes = 65536;    // every other chip image
+constexpr int kCharBytes = int(kRomSet[kCharRom].bytesUsed);  // 1024 characters, two pens a byte
+constexpr int kChipBytes = int(kRomSet[kProgramRom].bytesUsed); // every other chip image
 constexpr int kCodeArea = 0xC000;    // program ROM; work RAM and the rest follow
 constexpr int kBankBytes = 2048;
 constexpr int kBanks = 32;
@@ -401,12 +403,13 @@ std::vector<uint8_t> programRom(const std::filesystem::path& path) {
 
 // Tile number n of an array comes from its chip n / 512.
 void writeTileChips(const std::filesystem::path& out, const std::vector<std::optional<Square>>& tiles,
-                    const std::array<const char*, 4>& names) {
+                    int firstChip) {
     std::vector<uint8_t> pixels(size_t(kTilesPerArray) * 256, 0);
     for (int t = 0; t < kTilesPerArray; ++t)
         if (tiles[t]) storeTile(pixels, t, *tiles[t]);
-    for (int chip = 0; chip < 4; ++chip)
-        writeFile(out / names[chip], packed(pixels.data() + size_t(chip) * 2 * kChipBytes, kChipBytes));
+    for (int chip = 0; chip < kRomsPerGroup; ++chip)
+        writeFile(out / romLeafName(kRomSet[firstChip + chip]),
+                  packed(pixels.data() + size_t(chip) * 2 * kChipBytes, kChipBytes));
 }
 
 void usage() {
@@ -436,13 +439,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error) fail(out.string(), error.message());
-    writeFile(out / "QV04-5S.ROM", code);
-    writeFile(out / "QV05-6S.ROM", banks);
-    writeFile(out / "QV02-3H.ROM", packed(chars.data(), kCharBytes));
+    writeFile(out / romLeafName(kRomSet[kProgramRom]), code);
+    writeFile(out / romLeafName(kRomSet[kBankedRom]), banks);
+    writeFile(out / romLeafName(kRomSet[kCharRom]), packed(chars.data(), kCharBytes));
     // The sprite chips are part of the set but the board never draws them.
-    for (const char* name : {"QV06-1C.ROM", "QV07-1D.ROM", "QV08-1F.ROM", "QV09-1H.ROM"})
-        writeFile(out / name, std::vector<uint8_t>(kChipBytes, 0));
-    writeTileChips(out, tiles.tiles[0], {"QV10-1N.ROM", "QV11-2NA.ROM", "QV12-2NB.ROM", "QV13-3N.ROM"});
-    writeTileChips(out, tiles.tiles[1], {"QV14-1R.ROM", "QV15-2RA.ROM", "QV16-2RB.ROM", "QV17-3R.ROM"});
+    for (int chip = 0; chip < kRomsPerGroup; ++chip)
+        writeFile(out / romLeafName(kRomSet[kFirstSpriteRom + chip]), std::vector<uint8_t>(kChipBytes, 0));
+    writeTileChips(out, tiles.tiles[0], kFirstUpperTileRom);
+    writeTileChips(out, tiles.tiles[1], kFirstLowerTileRom);
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "board/rom_set.h"
 #include "board/z80/mz80.h"
 
 // Address space image and base memory of the CPU core.
@@ -28,22 +29,6 @@ extern uint8_t WrIOBuffer[256];
 extern uint8_t* videoRam0;  // DC00: lower background layer
 extern uint8_t* videoRam1;  // D800: upper background layer
 extern uint8_t* videoRam2;  // D000: text layer
-
-// The ROM set: the files under the base directory, in load order, with the
-// bytes used of each. The groups of four are unpacked into one array each.
-struct RomFile {
-    const char* name;
-    uint32_t bytesUsed;
-};
-enum RomIndex { kProgramRom, kBankedRom, kCharRom, kFirstSpriteRom, kFirstUpperTileRom = 7, kFirstLowerTileRom = 11 };
-constexpr int kRomFiles = 15;
-inline constexpr RomFile kRomSet[kRomFiles] = {
-    {"roms/QV04-5S.ROM", 65536},  {"roms/QV05-6S.ROM", 65536},  {"roms/QV02-3H.ROM", 32768},
-    {"roms/QV06-1C.ROM", 65536},  {"roms/QV07-1D.ROM", 65536},  {"roms/QV08-1F.ROM", 65536},
-    {"roms/QV09-1H.ROM", 65536},  {"roms/QV10-1N.ROM", 65536},  {"roms/QV11-2NA.ROM", 65536},
-    {"roms/QV12-2NB.ROM", 65536}, {"roms/QV13-3N.ROM", 65536},  {"roms/QV14-1R.ROM", 65536},
-    {"roms/QV15-2RA.ROM", 65536}, {"roms/QV16-2RB.ROM", 65536}, {"roms/QV17-3R.ROM", 65536},
-};
 
 extern Z80Context _CONTEXTMZ80;
 extern int32_t cpucycles_by_frame;
