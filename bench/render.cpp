@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "driver/frame.h"
+#include "video/blitter_forms.h"
 #include "video/video.h"
 
 namespace {

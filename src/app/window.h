@@ -6,12 +6,10 @@
 // emulation thread and sets up the board from the directory of the program
 // file. Commands arrive in MessageReceived with the window locked; Boot,
 // Reset, Service mode and free ROM stop and restart the emulation thread
-// (see driver/emulation_thread.h), the others change settings it reads once
+// (see app/emulation_control.h), the others change settings it reads once
 // per frame. The user-interface objects are single file-scope objects,
 // created once by the constructor.
 #pragma once
-
-#include "driver/frame_rotate.h"
 
 #include <cstdint>
 

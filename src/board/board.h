@@ -13,30 +13,20 @@
 
 #include <cstdint>
 
+#include "board/board_memory.h"
 #include "board/rom_set.h"
 #include "board/z80/mz80.h"
 
-// Address space image and base memory of the CPU core.
-extern uint8_t main_ram[65536];
 // 32 banks of 2 KB; the selected one is copied into main_ram F000-F7FF.
 extern uint8_t bank_rom[65536];
 // What the CPU reads at F800 + i (entries 1, 3, 5 are the input ports).
 extern uint8_t IOBuffer[256];
-// What the CPU last wrote at F800 + i (entries 0, 1, 3, 4 scroll the backgrounds).
-extern uint8_t WrIOBuffer[256];
-
-// Video RAM views, set once the ROM set has loaded.
-extern uint8_t* videoRam0;  // DC00: lower background layer
-extern uint8_t* videoRam1;  // D800: upper background layer
-extern uint8_t* videoRam2;  // D000: text layer
 
 extern Z80Context _CONTEXTMZ80;
 extern int32_t cpucycles_by_frame;
 
-// Unpacked graphics: one pen (0-15) per byte, allocated once by the ROM load.
-extern uint8_t* chars;     // 1024 characters of 8x8
-extern uint8_t* tiles[2];  // 2048 tiles of 16x16 each
-extern uint8_t* sprites;   // 2048 sprites of 16x16, never drawn
+// 2048 sprites of 16x16, unpacked like chars and tiles; never drawn.
+extern uint8_t* sprites;
 
 // The handler tables the CPU core walks. Nothing writes them after program
 // start; they are not declared const only because the core's context holds

@@ -1,6 +1,5 @@
 // Setting the board up once (CPU context, ROM set, video RAM views) and
 // resetting it between runs.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +11,6 @@ namespace {
 
 constexpr float kCpuMhz = 7.6f;
 constexpr int kMaxFps = 60;
-// The upper half of the converted palette is still zero from program start.
-constexpr int kPaletteEntriesCleared = 512;
 
 }  // namespace
 
@@ -49,8 +46,7 @@ void tn_showRomLoadAlert() {
 bool tn_romSetLoaded() { return chars && tiles[0] && tiles[1] && videoRam0 && videoRam1 && videoRam2; }
 
 int tn_init(const char* baseDir) {
-    std::fill_n(dynamicPalette, kPaletteEntriesCleared, pixel_t(0));
-    std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
+    tn_initVideo();
     tn_initZ80();
     if (!tn_loadRoms(baseDir)) {
         tn_showRomLoadAlert();

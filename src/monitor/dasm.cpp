@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "monitor/dasm_tables.h"
-#include "monitor/monitor.h"
+#include "monitor/dasm.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "monitor/console_input.h"
+#include "monitor/dasm.h"
 #include "monitor/monitor.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // button and returns its index; the alert deletes itself, so it is always
 // created with new and never touched after Go().
 //
-// Which implementation runs is chosen at link time: quelvan_console writes
-// the title and text as one line to standard error and returns 0 at once;
-// the window program's shows a real dialog.
+// Which Go() runs is chosen at link time: the console one (quelvan_console,
+// quelvan_console_host) writes the title and text as one line to standard
+// error and returns 0 at once; the window program's shows a real dialog.
 #pragma once
 
 #include <cstdint>

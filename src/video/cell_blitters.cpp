@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "video/blitter_forms.h"
 #include "video/video.h"
 
 #if QUELVAN_HAS_SSSE3_CELLS

@@ -4,6 +4,7 @@
 // mask) OR (source AND NOT mask). Runs twice a frame over whole planes, so
 // x86-64 gets an SSE2 form; the scalar form is the definition and serves
 // every other processor.
+#include "video/blitter_forms.h"
 #include "video/video.h"
 
 #if defined(__SSE2__)

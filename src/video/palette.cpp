@@ -1,9 +1,10 @@
 // Palette RAM (E000-E7FF): every CPU write converts the entry's byte pair
 // into a host colour at once, so drawing is a plain table lookup, and marks
 // the layers that read the written range as stale.
+#include <algorithm>
 #include <cstring>
 
-#include "board/board.h"
+#include "board/board_memory.h"
 #include "video/video.h"
 
 pixel_t dynamicPalette[1024];
@@ -39,4 +40,11 @@ void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte*) {
         markPlane(kLowerFlags);
         markPlane(kUpperFlags);
     }
+}
+
+void tn_initVideo() {
+    // The upper half of the converted palette is still zero from program start.
+    constexpr int kEntriesCleared = 512;
+    std::fill_n(dynamicPalette, kEntriesCleared, pixel_t(0));
+    std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
 }

@@ -52,6 +52,10 @@ void WrVRAM1C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 
+// Start-up state of the video: the converted palette at zero and every
+// cell of every layer flagged for redraw.
+void tn_initVideo();
+
 void tn_displayLowerBackground(pixel_t* cache, pixel_t* output);
 void tn_displayUpperBackground(pixel_t* cache, pixel_t* output);
 void tn_displayForeground(pixel_t* output);
@@ -61,25 +65,7 @@ void tn_displayForeground(pixel_t* output);
 // pixels are written, key pixels included; nothing is clipped.
 void _displayChar8x8(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
 void _displayChar8x8x512(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-// The forms behind them, exposed so they can be checked against each other.
-// The shuffle forms run on x86 processors with SSSE3 (tn_cellsUseSsse3()).
-#if defined(__x86_64__) || defined(__i386__)
-#define QUELVAN_HAS_SSSE3_CELLS 1
-#else
-#define QUELVAN_HAS_SSSE3_CELLS 0
-#endif
-bool tn_cellsUseSsse3();
-void _displayChar8x8Scalar(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-void _displayChar8x8x512Scalar(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-#if QUELVAN_HAS_SSSE3_CELLS
-void _displayChar8x8Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-void _displayChar8x8x512Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-#endif
+
 // Every source pixel that is not kTransparent replaces the destination pixel
 // at the same place (65536 pixels). Runs the SIMD form where there is one.
 void _copyWithTransparency(const pixel_t* source, pixel_t* destination);
-// The two forms behind it, both exposed so they can be checked against each other.
-void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination);
-#if defined(__SSE2__)
-void _copyWithTransparencySse2(const pixel_t* source, pixel_t* destination);
-#endif

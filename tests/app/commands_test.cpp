@@ -8,7 +8,9 @@
 
 #include "app/commands.h"
 #include "board/board.h"
-#include "driver/emulation_thread.h"
+#include "app/emulation_control.h"
+#include "driver/emulation_loop.h"
+#include "driver/frame_rotate.h"
 #include "platform/console/console_backend.h"
 #include "platform/menu.h"
 #include "platform/message.h"

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "driver/emulation_thread.h"
+#include "app/emulation_control.h"
+#include "driver/emulation_loop.h"
 #include "platform/message.h"
 #include "test_roms.h"
 #include "window_fixture.h"

@@ -10,7 +10,8 @@
 #include <set>
 
 #include "app/commands.h"
-#include "driver/emulation_thread.h"
+#include "app/emulation_control.h"
+#include "driver/emulation_loop.h"
 #include "platform/console/console_backend.h"
 #include "platform/message.h"
 #include "window_fixture.h"

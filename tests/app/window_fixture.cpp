@@ -5,7 +5,9 @@
 
 #include "app/keyboard_config.h"
 #include "board/board.h"
-#include "driver/emulation_thread.h"
+#include "app/emulation_control.h"
+#include "driver/emulation_loop.h"
+#include "driver/frame_rotate.h"
 #include "platform/console/console_backend.h"
 #include "platform/message.h"
 #include "test_roms.h"

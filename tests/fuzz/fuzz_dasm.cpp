@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "monitor/monitor.h"
+#include "monitor/dasm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

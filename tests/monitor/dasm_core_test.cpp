@@ -14,7 +14,7 @@
 
 #include "board/z80/mz80.h"
 #include "monitor/dasm_tables.h"
-#include "monitor/monitor.h"
+#include "monitor/dasm.h"
 
 namespace {
 

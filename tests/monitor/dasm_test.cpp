@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "monitor/dasm_tables.h"
-#include "monitor/monitor.h"
+#include "monitor/dasm.h"
 
 namespace {
 

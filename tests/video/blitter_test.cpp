@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "video/blitter_forms.h"
 #include "video/video.h"
 
 namespace {

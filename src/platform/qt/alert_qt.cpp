@@ -7,11 +7,6 @@
 
 #include "platform/alert.h"
 
-BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
-               const char* button2, button_width, alert_type type)
-    : title_(title ? title : ""), text_(text ? text : ""),
-      buttons_{button0 ? button0 : "", button1 ? button1 : "", button2 ? button2 : ""}, type_(type) {}
-
 int32_t BAlert::Go() {
     int32_t answer = 0;
     if (!qApp) {

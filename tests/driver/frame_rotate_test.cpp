@@ -32,17 +32,21 @@ TEST(FrameRotate, PicturePixelsComeFromTheTurnedRender) {
             ASSERT_EQ(bits[y * kPictureWidth + x], (239 - x) * 256 + y) << "picture (" << x << ", " << y << ")";
 }
 
-TEST(FrameRotate, WideRowsKeepTheirPadding) {
+// The window's bitmap: 225 x 257 pixels, rows padded to 226. Only the
+// picture's 224 x 256 is written; the padding and the last row keep theirs.
+TEST(FrameRotate, WideRowsKeepTheirPaddingAndRowsBelowThePictureStayUntouched) {
     const auto image = numberedRender();
-    constexpr int kStride = 240;
+    constexpr int kStride = 226;
+    constexpr int kRows = 257;
     constexpr uint16_t kUntouched = 0xABCD;
-    std::vector<uint16_t> bits(kStride * kPictureHeight, kUntouched);
+    std::vector<uint16_t> bits(kStride * kRows, kUntouched);
     tn_rotateFrame(image.data(), bits.data(), kStride);
-    for (int y = 0; y < kPictureHeight; ++y) {
-        EXPECT_EQ(bits[y * kStride], 239 * 256 + y);
-        EXPECT_EQ(bits[y * kStride + 223], 16 * 256 + y);
-        for (int x = kPictureWidth; x < kStride; ++x) ASSERT_EQ(bits[y * kStride + x], kUntouched);
-    }
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kStride; ++x) {
+            const bool inPicture = x < kPictureWidth && y < kPictureHeight;
+            const uint16_t expected = inPicture ? uint16_t((239 - x) * 256 + y) : kUntouched;
+            ASSERT_EQ(bits[size_t(y) * kStride + x], expected) << "at " << x << "," << y;
+        }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The platform layer on its own: threads and their cooperative stop, the
-// looper lock, menus, messages and paths, the key positions, and the
-// program path the window starts from.
+// looper lock, menus, messages and paths, and the key positions.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "app/keyboard_config.h"
-#include "app/window.h"
 #include "platform/kernel.h"
 #include "platform/looper.h"
 #include "platform/menu.h"
@@ -57,32 +54,6 @@ int32_t lockOnce(void* data) {
 
 }  // namespace
 
-TEST(ProgramPath, IsCutToItsDirectory) {
-    struct Case {
-        const char* program;
-        const char* directory;
-    };
-    const Case cases[] = {{"/boot/apps/Emu/emu", "/boot/apps/Emu/"}, {"./emu", "./"}, {"/emu", "/"}, {"emu", ""}};
-    for (const Case& c : cases) {
-        char path[kPathSize];
-        std::strcpy(path, c.program);
-        cutToDirectory(path);
-        EXPECT_STREQ(path, c.directory) << c.program;
-    }
-}
-
-TEST(ProgramPath, LongerThanTheBufferIsRefused) {
-    const std::string fits(kPathSize - 1, 'a');
-    EXPECT_TRUE(setProgramPath(fits.c_str()));
-    EXPECT_TRUE(programPathFits());
-    EXPECT_EQ(std::string(execPath), fits);
-    const std::string tooLong = "/" + std::string(kPathSize, 'b') + "/quelvan";
-    EXPECT_FALSE(setProgramPath(tooLong.c_str()));
-    EXPECT_FALSE(programPathFits());
-    EXPECT_STREQ(execPath, "");
-    EXPECT_TRUE(setProgramPath("./quelvan"));
-}
-
 TEST(RawKeys, PositionsGiveTheBoardAndMenuKeyNumbers) {
     struct Case {
         uint32_t evdev;
@@ -96,14 +67,6 @@ TEST(RawKeys, PositionsGiveTheBoardAndMenuKeyNumbers) {
         {106, 0x63}, {0, 0},      {84, 0},     {127 + 1, 0}, {240, 0},   {0xFFFFFFFF, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(raw_key_for_evdev(c.evdev), c.raw) << "evdev " << c.evdev;
-}
-
-TEST(RawKeys, EveryConfigurableKeyHasAPosition) {
-    for (uint8_t wanted : keyCodesArray) {
-        bool found = false;
-        for (uint32_t evdev = 0; evdev < 256 && !found; ++evdev) found = raw_key_for_evdev(evdev) == wanted;
-        EXPECT_TRUE(found) << "raw key " << int(wanted);
-    }
 }
 
 TEST(Threads, StartOnlyWhenResumed) {

@@ -1,0 +1,108 @@
+#include "app/emulation_control.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "app/window.h"
+#include "board/board.h"
+#include "driver/emulation_loop.h"
+#include "driver/frame_rate.h"
+#include "driver/frame_rotate.h"
+#include "platform/application.h"
+#include "platform/menu.h"
+#include "platform/message.h"
+#include "platform/view.h"
+
+char romPath[kRomPathSize];
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+void fillPicture(uint8_t byte) {
+    for (int y = 0; y < kPictureHeight; ++y)
+        std::memset(reinterpret_cast<uint8_t*>(mBits) + size_t(y) * size_t(mBytesPerRow), byte,
+                    kPictureWidth * sizeof(uint16_t));
+}
+
+// The loop's frames go into the window's bitmap and are drawn into its view
+// with the window locked. A stop makes Lock() give up, which ends the loop.
+class WindowSink final : public FrameSink {
+public:
+    explicit WindowSink(TarnixWindow* window) : window_(window) {}
+    Picture picture() override { return {mBits, int(mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
+    bool present() override {
+        if (!window_->Lock()) return false;
+        mView->DrawBitmap(mOffscreen);
+        window_->Unlock();
+        return true;
+    }
+    bool stopRequested() override { return thread_stop_requested(); }
+
+private:
+    TarnixWindow* window_;
+};
+
+}  // namespace
+
+void blankBitmap() { fillPicture(screen->IndexForColor(0, 0, 0, 255)); }
+
+void clearBitmap() { fillPicture(0); }
+
+thread_id createEmulationThread(void* window) {
+    return spawn_thread(TarnixWindow::cpuThread, "cpuThread", B_NORMAL_PRIORITY, window);
+}
+
+thread_id startEmulationThread(void* window) {
+    const thread_id thread = createEmulationThread(window);
+    if (thread >= 0) resume_thread(thread);
+    return thread;
+}
+
+int32_t TarnixWindow::cpuThread(void* data) {
+    WindowSink sink(static_cast<TarnixWindow*>(data));
+    runEmulationLoop(sink);
+    return 0;
+}
+
+void TarnixWindow::Reset() {
+    if (!tn_romSetLoaded()) {
+        tn_showRomLoadAlert();
+        return;
+    }
+    if (romPath[0] == 0) {
+        tn_reset();
+        return;
+    }
+    stopEmulationThread(cpuThreadId);
+    tn_reset();
+    blankBitmap();
+    cpuThreadId = startEmulationThread(this);
+}
+
+void TarnixWindow::loadRom(const char* path) {
+    if (!tn_romSetLoaded()) {
+        tn_showRomLoadAlert();
+        return;
+    }
+    std::snprintf(romPath, sizeof romPath, "%s", path ? path : "");
+    Reset();
+    romInfoItem->SetEnabled(true);
+    tmpMenu->SetEnabled(true);
+    tmpMenu2->SetEnabled(true);
+}
+
+bool TarnixWindow::QuitRequested() {
+    stopEmulationThread(cpuThreadId);
+    quitFlag = true;
+    const bigtime_t end = system_time();
+    cpuTimeEnd.store(end, relaxed);
+    const uint32_t frames = cpuTotalFrames.load(relaxed);
+    if (frames != 0) {
+        std::printf("Average fps : %f\n", tn_meanFrameRate(end - cpuTimeStart.load(relaxed), frames));
+        std::fflush(stdout);
+    }
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return BWindow::QuitRequested();
+}

@@ -1,0 +1,22 @@
+// How the main window starts, restarts and stops emulation: the emulation
+// thread that runs the driver's loop into the window's bitmap and view, the
+// booted-set marker, and the bitmap blanking the commands do. The window's
+// members cpuThread, Reset, loadRom and QuitRequested are thin calls into
+// the driver's loop and stop (driver/emulation_loop.h).
+#pragma once
+
+#include "platform/kernel.h"
+
+constexpr int kRomPathSize = 1024;
+// Empty until a ROM set has been booted; then its path, or "po" for Boot.
+extern char romPath[kRomPathSize];
+
+// The bitmap's picture area to the screen's black / to pixel 0.
+void blankBitmap();
+void clearBitmap();
+
+// The create operation: a new emulation thread for the window, not started
+// (a negative id when creating it failed).
+thread_id createEmulationThread(void* window);
+// The start operation: a new thread, started unless creating it failed.
+thread_id startEmulationThread(void* window);

@@ -1,0 +1,74 @@
+#include "driver/emulation_loop.h"
+
+#include "board/board.h"
+#include "driver/frame.h"
+#include "driver/frame_rate.h"
+#include "driver/frame_rotate.h"
+#include "monitor/monitor.h"
+
+std::atomic<int32_t> snoozeTime{kPeriodAt60};
+std::atomic<int32_t> newSnoozeTime{kPeriodAt60};
+std::atomic<int32_t> newCpucyclesByFrame{kCyclesAt60};
+std::atomic<uint8_t> wpaused{0};
+std::atomic<uint8_t> debugOn{0};
+
+std::atomic<bigtime_t> cpuTimeStart{0};
+std::atomic<bigtime_t> cpuTimeEnd{0};
+std::atomic<uint32_t> cpuTotalFrames{0};
+
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+}  // namespace
+
+void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
+
+void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
+    newCpucyclesByFrame.store(cyclesByFrame, relaxed);
+    newSnoozeTime.store(period, relaxed);
+    thread_info info;
+    const bool running = get_thread_info(current, &info) == B_OK && info.state == B_THREAD_RUNNING;
+    if (!running) cpucycles_by_frame = cyclesByFrame;
+}
+
+void stopEmulationThread(thread_id thread) {
+    debuggerCancel(true);
+    kill_thread(thread);
+    debuggerCancel(false);
+    // No thread runs now: a budget requested since its last frame applies.
+    cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
+}
+
+void runEmulationLoop(FrameSink& sink) {
+    const bigtime_t start = system_time();
+    cpuTimeStart.store(start, relaxed);
+    cpuTotalFrames.store(0, relaxed);
+    uint32_t frames = 0;
+    int fps = 0;
+    // Deadlines follow each other by the period, so the time a wake-up comes
+    // late is not lost; a pass that overran starts the chain again from now.
+    bigtime_t due = start;
+    while (!sink.stopRequested()) {
+        const bigtime_t deadline = due + snoozeTime.load(relaxed);
+        cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
+        const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
+        if (sink.stopRequested()) break;  // the pass is abandoned: nothing shown
+        const FrameSink::Picture picture = sink.picture();
+        tn_rotateFrame(image, picture.bits, picture.pixelsPerRow);
+        if (!sink.present()) break;
+
+        cpuTotalFrames.store(++frames, relaxed);
+        const bigtime_t end = system_time();
+        cpuTimeEnd.store(end, relaxed);
+        fps = int(tn_meanFrameRate(end - start, frames));
+
+        const bigtime_t now = system_time();
+        if (deadline - now > 0) {
+            snooze(deadline - now);
+            due = deadline;
+        } else {
+            due = now;
+        }
+        const int32_t requested = newSnoozeTime.load(relaxed);
+        if (requested != snoozeTime.load(relaxed)) snoozeTime.store(requested, relaxed);
+    }
+}

@@ -1,0 +1,44 @@
+// The program path the window starts from, and the keys the keyboard
+// configuration offers, each of which must be reachable from a key position.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/keyboard_config.h"
+#include "app/window.h"
+#include "platform/raw_keys.h"
+
+TEST(ProgramPath, IsCutToItsDirectory) {
+    struct Case {
+        const char* program;
+        const char* directory;
+    };
+    const Case cases[] = {{"/boot/apps/Emu/emu", "/boot/apps/Emu/"}, {"./emu", "./"}, {"/emu", "/"}, {"emu", ""}};
+    for (const Case& c : cases) {
+        char path[kPathSize];
+        std::strcpy(path, c.program);
+        cutToDirectory(path);
+        EXPECT_STREQ(path, c.directory) << c.program;
+    }
+}
+
+TEST(ProgramPath, LongerThanTheBufferIsRefused) {
+    const std::string fits(kPathSize - 1, 'a');
+    EXPECT_TRUE(setProgramPath(fits.c_str()));
+    EXPECT_TRUE(programPathFits());
+    EXPECT_EQ(std::string(execPath), fits);
+    const std::string tooLong = "/" + std::string(kPathSize, 'b') + "/quelvan";
+    EXPECT_FALSE(setProgramPath(tooLong.c_str()));
+    EXPECT_FALSE(programPathFits());
+    EXPECT_STREQ(execPath, "");
+    EXPECT_TRUE(setProgramPath("./quelvan"));
+}
+
+TEST(RawKeys, EveryConfigurableKeyHasAPosition) {
+    for (uint8_t wanted : keyCodesArray) {
+        bool found = false;
+        for (uint32_t evdev = 0; evdev < 256 && !found; ++evdev) found = raw_key_for_evdev(evdev) == wanted;
+        EXPECT_TRUE(found) << "raw key " << int(wanted);
+    }
+}
