@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/emulation_control.h"
 #include "app/keyboard_config.h"
 #include "app/menus.h"
 #include "board/board.h"
-#include "app/emulation_control.h"
 #include "driver/emulation_loop.h"
 #include "platform/alert.h"
 #include "platform/menu.h"

@@ -63,13 +63,13 @@ constexpr int kPathSize = 1024;
 // trailing '/'.
 extern char execPath[kPathSize];
 
-extern BMenu* tmpMenu;        // "Load state"
-extern BMenu* tmpMenu2;       // "Save state"
+extern BMenu* tmpMenu;   // "Load state"
+extern BMenu* tmpMenu2;  // "Save state"
 extern BMenuItem* romInfoItem;
-extern BMenuItem* fSkip[4];   // the three speeds; entry 3 stays null
+extern BMenuItem* fSkip[4];  // the three speeds; entry 3 stays null
 extern BMenuItem* fController[2];
-extern BMenu* menus[10];      // keyboard configuration menus; entries 5-9 stay null
-extern uint8_t controlType;   // 0 keyboard, 1 joystick; nothing reads it
+extern BMenu* menus[10];     // keyboard configuration menus; entries 5-9 stay null
+extern uint8_t controlType;  // 0 keyboard, 1 joystick; nothing reads it
 
 // Copies the program path (argv[0]) into execPath. A path that does not fit
 // is refused (execPath left empty, false returned): the program then finds

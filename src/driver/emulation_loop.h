@@ -50,8 +50,8 @@ void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period);
 class FrameSink {
 public:
     struct Picture {
-        uint16_t* bits;     // the picture's first pixel
-        int pixelsPerRow;   // at least 224; only columns 0-223 are written
+        uint16_t* bits;    // the picture's first pixel
+        int pixelsPerRow;  // at least 224; only columns 0-223 are written
     };
     virtual ~FrameSink() = default;
     // The buffer each frame is turned into.

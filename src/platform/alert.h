@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
-enum button_width { B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
-enum alert_type { B_EMPTY_ALERT, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT };
+// Every button is as wide as usual; the width is taken and not used.
+enum button_width { B_WIDTH_AS_USUAL };
+enum alert_type { B_INFO_ALERT, B_WARNING_ALERT };
 
 class BAlert {
 public:

@@ -12,12 +12,6 @@
 using int32 = int32_t;
 using uint32 = uint32_t;
 
-struct BPoint {
-    float x = 0, y = 0;
-    constexpr BPoint() = default;
-    constexpr BPoint(float x_, float y_) : x(x_), y(y_) {}
-};
-
 struct BRect {
     float left = 0, top = 0, right = -1, bottom = -1;
     constexpr BRect() = default;
@@ -27,7 +21,6 @@ struct BRect {
     constexpr float Height() const { return bottom - top; }
     constexpr int32 IntegerWidth() const { return int32(right - left); }
     constexpr int32 IntegerHeight() const { return int32(bottom - top); }
-    constexpr BPoint LeftTop() const { return {left, top}; }
     void OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; }
 };
 
@@ -38,13 +31,10 @@ struct rgb_color {
 // 16 bits a pixel: bit 15 unused, red 14-10, green 9-5, blue 4-0.
 enum color_space : uint32 { B_NO_COLOR_SPACE = 0, B_RGB15 = 0x0010 };
 
-enum window_type { B_TITLED_WINDOW = 1, B_DOCUMENT_WINDOW = 11, B_MODAL_WINDOW = 3 };
+enum window_type { B_TITLED_WINDOW = 1 };
 
 enum : uint32 {
-    B_NOT_MOVABLE = 0x00000001,
-    B_NOT_CLOSABLE = 0x00000020,
     B_NOT_ZOOMABLE = 0x00000040,
-    B_NOT_MINIMIZABLE = 0x00004000,
     B_NOT_RESIZABLE = 0x00000002,
 };
 
@@ -52,7 +42,6 @@ constexpr uint32 B_CURRENT_WORKSPACE = 0;
 
 // Resizing modes: how a view follows its parent's edges.
 enum : uint32 {
-    B_FOLLOW_NONE = 0,
     B_FOLLOW_LEFT = 0x1 << 12,
     B_FOLLOW_RIGHT = 0x2 << 12,
     B_FOLLOW_LEFT_RIGHT = 0x3 << 12,
@@ -62,4 +51,4 @@ enum : uint32 {
     B_FOLLOW_ALL_SIDES = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP_BOTTOM,
 };
 
-enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
+enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN };

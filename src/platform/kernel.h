@@ -23,9 +23,7 @@
 using thread_id = int32_t;
 using thread_func = int32_t (*)(void*);
 
-constexpr int32_t B_LOW_PRIORITY = 5;
 constexpr int32_t B_NORMAL_PRIORITY = 10;
-constexpr int32_t B_DISPLAY_PRIORITY = 15;
 
 constexpr status_t B_BAD_THREAD_ID = -2147479551;
 constexpr status_t B_BAD_THREAD_STATE = -2147479548;
@@ -41,8 +39,14 @@ struct thread_info {
     thread_state state;
 };
 
+// A new thread, suspended until resume_thread. The priority is recorded
+// (get_thread_info reports it) but not applied: every thread runs at the
+// host's normal priority.
 thread_id spawn_thread(thread_func entry, const char* name, int32_t priority, void* data);
 status_t resume_thread(thread_id thread);
+// Not a kill: a cooperative stop that waits. Asks the thread to stop, wakes
+// it from snooze or a looper's Lock, and returns once it has ended; a thread
+// never started is removed. A negative or ended id gives B_BAD_THREAD_ID.
 status_t kill_thread(thread_id thread);
 status_t get_thread_info(thread_id thread, thread_info* info);
 // The calling thread's id; 0 for a thread this layer did not spawn.

@@ -17,6 +17,8 @@ struct key_info {
     uint8_t key_states[16];
 };
 
+// Reads the state the host side last reported with set_key_state, not the
+// hardware: modifiers are always 0. Always B_OK.
 status_t get_key_info(key_info* info);
 
 void set_key_state(uint8_t rawKey, bool down);

@@ -84,8 +84,6 @@ public:
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
-    void SetRadioMode(bool on) { radioMode_ = on; }
-    bool IsRadioMode() const { return radioMode_; }
 
     BMenuItem* Superitem() const { return superitem_; }
     BMenu* Supermenu() const;
@@ -101,7 +99,6 @@ private:
     std::vector<BMenuItem*> items_;
     BMenuItem* superitem_ = nullptr;
     bool enabled_ = true;
-    bool radioMode_ = false;
 };
 
 class BMenuBar : public BMenu {

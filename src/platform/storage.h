@@ -53,7 +53,8 @@ private:
     bool valid_ = false;
 };
 
-enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
+// Only open panels exist: the program never saves through a panel.
+enum file_panel_mode { B_OPEN_PANEL };
 
 // An open-file panel. Show() lets the user pick files and sends the panel's
 // message, with one "refs" entry per file, to the application.
@@ -66,7 +67,6 @@ public:
 
     void SetMessage(BMessage* message);  // takes a copy
     const BMessage* Message() const { return message_; }
-    file_panel_mode PanelMode() const { return mode_; }
     void Show();
 
 private:

@@ -99,7 +99,6 @@ private:
 class BScreen {
 public:
     explicit BScreen(BWindow* window = nullptr) : window_(window) {}
-    bool IsValid() const { return true; }
     uint8_t IndexForColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255) const;
     uint8_t IndexForColor(rgb_color color) const {
         return IndexForColor(color.red, color.green, color.blue, color.alpha);

@@ -12,10 +12,8 @@ int32_t BAlert::Go() {
     if (!qApp) {
         std::fprintf(stderr, "%s %s\n", title_.c_str(), text_.c_str());
     } else {
-        static constexpr QMessageBox::Icon kIcons[] = {
-            QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Information,
-            QMessageBox::Warning, QMessageBox::Critical};
-        QMessageBox box(kIcons[type_], QString::fromUtf8(title_.c_str()), QString::fromUtf8(text_.c_str()));
+        const QMessageBox::Icon icon = type_ == B_WARNING_ALERT ? QMessageBox::Warning : QMessageBox::Information;
+        QMessageBox box(icon, QString::fromUtf8(title_.c_str()), QString::fromUtf8(text_.c_str()));
         box.setTextFormat(Qt::PlainText);
         QAbstractButton* buttons[3] = {};
         for (int i = 0; i < 3; ++i)
