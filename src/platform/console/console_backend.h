@@ -2,7 +2,7 @@
 // A message posted to a window is dispatched at once, on the posting
 // thread, with the window locked; messages posted to the application wait
 // in a queue that Run() serves. Views keep what is drawn into them, and a
-// test can watch every draw.
+// test can watch every draw. Settings live in memory.
 #pragma once
 
 #include <cstddef>
@@ -19,5 +19,8 @@ void setDrawObserver(DrawObserver observer);
 // Messages posted to the application and not yet served, by code.
 size_t countApplicationMessages(uint32_t what);
 void clearApplicationMessages();
+
+// Forgets every setting (platform/settings.h keeps them in memory here).
+void clearSettings();
 
 }  // namespace platform::console

@@ -1,0 +1,22 @@
+// The user's settings: named text values that outlive the program. The
+// window program keeps them in an INI file in the user's config folder,
+// $XDG_CONFIG_HOME/quelvan/quelvan.ini (~/.config/quelvan/quelvan.ini when
+// the variable is unset), read once on first use and written whole, through
+// a temporary file renamed over the old one, at every change. A missing,
+// unreadable or garbled file reads as no values (the program's defaults);
+// a file that could not be read is never written over, so what it holds is
+// not lost. The console backend keeps the values in memory only, so tests
+// and tools never touch the user's files.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+std::optional<std::string> readSetting(const std::string& key);
+// Stores the value and writes the settings; an empty string, or the file
+// and the reason it could not be written.
+std::string writeSetting(const std::string& key, const std::string& value);
+
+}  // namespace platform
