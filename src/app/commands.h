@@ -23,6 +23,10 @@ constexpr uint32_t kCmdKeyboard = 0x9000;
 constexpr uint32_t kCmdJoystick = 0x9001;
 constexpr uint32_t kCmdQuit = B_QUIT_REQUESTED;
 
+// Sent by the emulation thread while the console monitor waits / after it.
+constexpr uint32_t kMsgMonitorWaiting = 0x8100;
+constexpr uint32_t kMsgMonitorDone = 0x8101;
+
 // The application's file message, which names a ROM set under "refs".
 constexpr uint32_t kMsgOpenFile = 0x8001;
 

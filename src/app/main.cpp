@@ -1,9 +1,22 @@
-// Quelvan: the application with its one window. Takes no options; the
-// program's own path locates the roms/ directory beside it.
+// Quelvan: the application with its one window. The command line is read
+// before anything else (app/options.h); the ROM set is found beside the
+// program unless --roms names another place.
+#include <cstdio>
+
 #include "app/application.h"
+#include "app/options.h"
 #include "app/window.h"
 
 int main(int argc, char** argv) {
+    const LaunchDecision decision = parseLaunchOptions(argc, argv, launchOptions);
+    if (!decision.run) {
+        std::fputs(decision.text.c_str(), decision.status == 0 ? stdout : stderr);
+        return decision.status;
+    }
+    // The start-up lines and the frame rate at quit show as they are written
+    // even when standard output is a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    platform::setCommandLine(argc, argv);
     auto* app = new TarnixApp();
     setProgramPath(argc > 0 ? argv[0] : "");
     app->Run();

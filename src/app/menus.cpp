@@ -54,6 +54,7 @@ BMenu* emulationMenu() {
     fSkip[0] = addItem(speed, "30 fps", kCmdSpeed30);
     fSkip[1] = addItem(speed, "60 fps", kCmdSpeed60);
     fSkip[2] = addItem(speed, "Unlimited fps", kCmdSpeedUnlimited);
+    fSkip[1]->SetMarked(true);  // the speed at start
     menu->AddItem(speed);
     return menu;
 }

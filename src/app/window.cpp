@@ -1,14 +1,22 @@
 #include "app/window.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "app/keyboard_config.h"
 #include "app/menus.h"
+#include "app/options.h"
+#include "app/settings.h"
 #include "board/board.h"
 #include "driver/emulation_loop.h"
+#include "driver/frame_rotate.h"
+#include "monitor/monitor.h"
 #include "platform/alert.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -47,6 +55,20 @@ const char kAboutText[] =
     "\tZ80\t7.6 Mhz\n"
     "\t\n";
 
+// Shown in the title while the console monitor holds the picture.
+const char kDebugWaitTitle[] = "Quelvan v0.80 - waiting for the console monitor";
+
+// The window's size for a picture scale: at scale 1 that of kWindowFrame,
+// each step adding one picture's width and height.
+constexpr float kBaseWidth = 224;
+constexpr float kBaseHeight = 276;
+// The share of the screen's height a window picked to fit may take.
+constexpr float kFitShare = 0.85f;
+
+// The string tn_init is given: the directory that holds roms/, with its
+// trailing '/', or what --roms names.
+std::string romBase;
+
 void showAbout() {
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
@@ -55,6 +77,60 @@ void chooseController(uint8_t type) {
     fController[0]->SetMarked(type == 0);
     fController[1]->SetMarked(type == 1);
     controlType = type;
+}
+
+void markSpeed(int chosen) {
+    for (int i = 0; i < 3; ++i) fSkip[i]->SetMarked(i == chosen);
+}
+
+void markFlag(uint32_t command, const std::atomic<uint8_t>& flag) {
+    if (BMenuItem* item = menuBar->FindItem(command)) item->SetMarked(flag.load() != 0);
+}
+
+// The emulation thread tells the window when the monitor waits; the title
+// changes on the window's thread.
+void monitorWaiting(bool waiting) {
+    if (BWindow* window = menuBar ? menuBar->Window() : nullptr)
+        window->PostMessage(waiting ? kMsgMonitorWaiting : kMsgMonitorDone);
+}
+
+// Window size in pixels for a picture scale.
+float windowWidth(int scale) { return kBaseWidth + 1 + float(scale - 1) * kPictureWidth; }
+float windowHeight(int scale) { return kBaseHeight + 1 + float(scale - 1) * kPictureHeight; }
+
+// The largest scale whose window fits the screen's width and the share of
+// its height.
+int scaleForScreen() {
+    const BRect available = BScreen().Frame();
+    const auto fits = [&](int scale) {
+        return windowWidth(scale) <= available.Width() + 1 &&
+               windowHeight(scale) <= kFitShare * (available.Height() + 1);
+    };
+    int scale = kMinScale;
+    while (scale < kMaxScale && fits(scale + 1)) ++scale;
+    return scale;
+}
+
+int initialScale() {
+    if (launchOptions.scale != 0) return launchOptions.scale;
+    const int stored = storedInteger(kScaleSetting);
+    return stored != 0 ? stored : scaleForScreen();
+}
+
+// What the window's view shows the picture at.
+int currentScale() {
+    const BRect view = mView->Frame();
+    const int across = int(view.Width() + 1) / kPictureWidth;
+    const int down = int(view.Height() + 1) / kPictureHeight;
+    return std::max(kMinScale, std::min({across, down, kMaxScale}));
+}
+
+// A directory named by --roms gets the '/' the loader joins names to.
+std::string romBaseFor(const std::string& roms) {
+    struct stat info;
+    if (!roms.empty() && roms.back() != '/' && stat(roms.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return roms + "/";
+    return roms;
 }
 
 }  // namespace
@@ -81,7 +157,7 @@ void cutToDirectory(char* path) {
 }
 
 TarnixWindow::TarnixWindow()
-    : BWindow(kWindowFrame, kWindowName, B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE) {
+    : BWindow(kWindowFrame, kWindowName, B_TITLED_WINDOW, B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE) {
     menuBar = new BMenuBar(BRect(0, 0, 224, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
     cutToDirectory(execPath);
     mBits = nullptr;
@@ -100,6 +176,7 @@ TarnixWindow::TarnixWindow()
     AddChild(mView);
     mView->MoveBy(0, 18);
     mView->SetViewColor(0, 0, 0, 255);
+    mView->SetIntegerScaling(kPictureWidth, kPictureHeight);
 
     mOffscreen = new BBitmap(BRect(0, 0, 224, 256), B_RGB15);
     mBits = static_cast<uint16_t*>(mOffscreen->Bits());
@@ -111,13 +188,24 @@ TarnixWindow::TarnixWindow()
     quitFlag = false;
     Unlock();
 
+    debuggerSetWaitObserver(monitorWaiting);
+    const int scale = initialScale();
+    ResizeTo(windowWidth(scale) - 1, windowHeight(scale) - 1);
+
     // A program path too long to keep names no directory: no ROM set.
-    if (programPathFits())
-        tn_init(execPath);
+    romBase = launchOptions.roms.empty() ? std::string(execPath) : romBaseFor(launchOptions.roms);
+    if (programPathFits() || !launchOptions.roms.empty())
+        tn_init(romBase.c_str());
     else
         tn_showRomLoadAlert();
     loadKeyboardConfiguration();
 }
+
+void TarnixWindow::FrameResized(float, float) {
+    if (!IsFullScreen()) storeInteger(kScaleSetting, currentScale());
+}
+
+void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
 
 TarnixWindow::~TarnixWindow() = default;
 
@@ -137,27 +225,37 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         break;
     case kCmdPause:
         if (romPath[0] != 0) toggleFlag(wpaused);
+        markFlag(kCmdPause, wpaused);
         break;
     case kCmdReset:
-        if (!tn_romSetLoaded())
-            tn_showRomLoadAlert();
-        else if (romPath[0] != 0)
-            Reset();
+        // Nothing while no set is booted, even after a failed load: only the
+        // commands that start emulation say again that it cannot start.
+        if (romPath[0] != 0) Reset();
         break;
     case kCmdAbout:
         showAbout();
         break;
     case kCmdDebug:
         toggleFlag(debugOn);
+        markFlag(kCmdDebug, debugOn);
         break;
     case kCmdSpeed30:
         setSpeed(cpuThreadId, kCyclesAt30, kPeriodAt30);
+        markSpeed(0);
         break;
     case kCmdSpeed60:
         setSpeed(cpuThreadId, kCyclesAt60, kPeriodAt60);
+        markSpeed(1);
         break;
     case kCmdSpeedUnlimited:
         setSpeed(cpuThreadId, kCyclesAt60, 0);
+        markSpeed(2);
+        break;
+    case kMsgMonitorWaiting:
+        SetTitle(kDebugWaitTitle);
+        break;
+    case kMsgMonitorDone:
+        SetTitle(kWindowName);
         break;
     case kCmdRomInfo:
         break;

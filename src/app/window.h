@@ -32,6 +32,9 @@ public:
 
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
+    // The user's size and full screen choice are remembered for the next run.
+    void FrameResized(float width, float height) override;
+    void FullScreenChanged(bool on) override;
 
     // The emulation thread's entry; its argument is the window.
     static int32_t cpuThread(void* window);

@@ -1,5 +1,6 @@
 // The console monitor: a command loop over standard input that shows the
 // CPU registers, lists code and dumps memory, once per frame in debug mode.
+#include <atomic>
 #include <cstdio>
 
 #include "board/board.h"
@@ -88,10 +89,19 @@ void runCommand(char key, int& number) {
         if (command.key == key) command.run(number);
 }
 
+std::atomic<MonitorWaitObserver> waitObserver{nullptr};
+
+void tellObserver(bool waiting) {
+    if (MonitorWaitObserver observer = waitObserver.load()) observer(waiting);
+}
+
 }  // namespace
+
+void debuggerSetWaitObserver(MonitorWaitObserver observer) { waitObserver.store(observer); }
 
 void debugger() {
     if (inputEnded() || inputCancelled()) return;
+    tellObserver(true);
     std::printf("%s", kBanner);
     int number = 0;  // what commands see until a number has been read
     char command = 0;
@@ -102,6 +112,7 @@ void debugger() {
         runCommand(command, number);
     }
     std::fflush(stdout);
+    tellObserver(false);
 }
 
 void debuggerCancel(bool cancel) { cancelInput(cancel); }

@@ -19,3 +19,9 @@ void debugger();
 // returns promptly: lets another thread stop the emulation thread even while
 // the monitor waits for a line.
 void debuggerCancel(bool cancel);
+
+// Told on the calling thread when debugger() starts waiting for commands
+// (true) and when it returns after a wait (false); the window shows it in
+// its title. Null: nobody is told.
+using MonitorWaitObserver = void (*)(bool waiting);
+void debuggerSetWaitObserver(MonitorWaitObserver observer);

@@ -75,3 +75,17 @@ void BApplication::windowDeleted(BWindow* window) {
     std::erase(windows_, window);
     std::erase(open_, window);
 }
+
+namespace {
+int savedArgc = 0;
+char** savedArgv = nullptr;
+}  // namespace
+
+namespace platform {
+void setCommandLine(int argc, char** argv) {
+    savedArgc = argc;
+    savedArgv = argv;
+}
+int commandLineCount() { return savedArgc; }
+char** commandLineArguments() { return savedArgv; }
+}  // namespace platform

@@ -51,3 +51,12 @@ private:
 };
 
 extern BApplication* be_app;
+
+namespace platform {
+// The program's command line, for the backend's own options (Qt's -platform,
+// -display and the like). Set it before the application is made; without
+// it the backend sees the program's name alone.
+void setCommandLine(int argc, char** argv);
+int commandLineCount();
+char** commandLineArguments();
+}  // namespace platform

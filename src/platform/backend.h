@@ -8,6 +8,8 @@
 // Calls that deliver a message hand over ownership of it.
 #pragma once
 
+#include "platform/interface.h"
+
 class BApplication;
 class BFilePanel;
 class BMenu;
@@ -34,8 +36,13 @@ public:
     virtual void windowShown(BWindow* window) = 0;
     virtual void windowHidden(BWindow* window) = 0;
     virtual void postToWindow(BWindow* window, BMessage* message) = 0;
-    // A view or the menu bar was attached, moved or recoloured.
+    // A view or the menu bar was attached, moved or recoloured, or the
+    // window was resized.
     virtual void windowLayoutChanged(BWindow* window) = 0;
+    virtual void windowTitleChanged(BWindow* window) = 0;
+    virtual void windowFullScreenChanged(BWindow* window) = 0;
+    // The screen's area that windows may take (without panels and docks).
+    virtual BRect screenFrame() = 0;
 
     // Called by the drawing thread, with the window locked, after the view's
     // content has been replaced.

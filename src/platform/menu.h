@@ -111,6 +111,10 @@ public:
     bool ResizesToFit() const { return resizeToFit_; }
     BWindow* Window() const override { return window_; }
     void attachTo(BWindow* window) { window_ = window; }
+    // Called by BWindow::ResizeTo: the window grew by dx.
+    void followParent(float dx) {
+        if (resizingMode_ & B_FOLLOW_RIGHT) frame_.right += dx;
+    }
 
 private:
     BRect frame_;

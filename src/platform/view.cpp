@@ -25,6 +25,17 @@ void BView::MoveBy(float dx, float dy) {
     if (window_) platform::backend().windowLayoutChanged(window_);
 }
 
+void BView::SetIntegerScaling(int32_t width, int32_t height) {
+    scaledWidth_ = width;
+    scaledHeight_ = height;
+    if (window_) platform::backend().windowLayoutChanged(window_);
+}
+
+void BView::followParent(float dx, float dy) {
+    if (resizingMode_ & B_FOLLOW_RIGHT) frame_.right += dx;
+    if (resizingMode_ & B_FOLLOW_BOTTOM) frame_.bottom += dy;
+}
+
 void BView::SetViewColor(rgb_color color) {
     viewColor_ = color;
     if (window_) platform::backend().windowLayoutChanged(window_);
@@ -44,6 +55,8 @@ void BView::DrawBitmap(const BBitmap* bitmap) {
     }
     platform::backend().viewDrawn(this);
 }
+
+BRect BScreen::Frame() const { return platform::backend().screenFrame(); }
 
 uint8_t BScreen::IndexForColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t) const {
     return uint8_t((red & 0xE0) | ((green & 0xE0) >> 3) | (blue >> 6));

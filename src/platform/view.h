@@ -65,6 +65,17 @@ public:
     // Copies the bitmap to the view's origin.
     void DrawBitmap(const BBitmap* bitmap);
 
+    // Shows the top left width x height pixels of what is drawn at the
+    // largest whole multiple that fits the view (at least 1), in device
+    // pixels, nearest neighbour, centred on the view colour. 0 x 0 (the
+    // default) shows the bitmap as it is, at the origin.
+    void SetIntegerScaling(int32_t width, int32_t height);
+    int32_t ScaledWidth() const { return scaledWidth_; }
+    int32_t ScaledHeight() const { return scaledHeight_; }
+
+    // Called by BWindow::ResizeTo: the parent grew by dx, dy.
+    void followParent(float dx, float dy);
+
     // The view's picture: the last bitmap drawn (none yet: width 0). The
     // backend reads it, with the content lock, to repaint.
     struct Content {
@@ -89,6 +100,7 @@ private:
     std::string name_;
     uint32_t resizingMode_, flags_;
     rgb_color viewColor_{255, 255, 255, 255};
+    int32_t scaledWidth_ = 0, scaledHeight_ = 0;
     BWindow* window_ = nullptr;
     mutable std::mutex contentMutex_;
     Content content_;
@@ -99,6 +111,8 @@ private:
 class BScreen {
 public:
     explicit BScreen(BWindow* window = nullptr) : window_(window) {}
+    // The area windows may take, in screen coordinates.
+    BRect Frame() const;
     uint8_t IndexForColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255) const;
     uint8_t IndexForColor(rgb_color color) const {
         return IndexForColor(color.red, color.green, color.blue, color.alpha);

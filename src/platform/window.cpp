@@ -19,6 +19,38 @@ BWindow::~BWindow() {
     if (be_app) be_app->windowDeleted(this);
 }
 
+void BWindow::SetTitle(const char* title) {
+    title_ = title ? title : "";
+    platform::backend().windowTitleChanged(this);
+}
+
+void BWindow::ResizeTo(float width, float height) {
+    const float dx = width - frame_.Width();
+    const float dy = height - frame_.Height();
+    frame_.right = frame_.left + width;
+    frame_.bottom = frame_.top + height;
+    for (BView* view : views_) view->followParent(dx, dy);
+    if (menuBar_) menuBar_->followParent(dx);
+    platform::backend().windowLayoutChanged(this);
+}
+
+void BWindow::resizedByUser(float width, float height) {
+    if (width == frame_.Width() && height == frame_.Height()) return;
+    ResizeTo(width, height);
+    FrameResized(width, height);
+}
+
+void BWindow::SetFullScreen(bool on) {
+    if (on == fullScreen_) return;
+    fullScreen_ = on;
+    platform::backend().windowFullScreenChanged(this);
+    FullScreenChanged(on);
+}
+
+void BWindow::FrameResized(float, float) {}
+
+void BWindow::FullScreenChanged(bool) {}
+
 void BWindow::Show() {
     if (closed_) return;
     hidden_ = false;

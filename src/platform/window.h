@@ -7,6 +7,13 @@
 //
 // The window belongs to the application, which deletes it; a closed window
 // is only hidden until then. It owns its menu bar and views.
+//
+// Size: unless B_NOT_RESIZABLE, the user may resize the window; ResizeTo
+// does it from code. Either way each view grows with the edges its resizing
+// mode follows, and a user's resize ends in FrameResized. Full screen: the
+// backend shows the window over the whole screen without its menu bar; the
+// user toggles it with F11 and leaves it with Esc, and every change ends in
+// FullScreenChanged.
 #pragma once
 
 #include <string>
@@ -28,6 +35,19 @@ public:
     const char* Title() const { return title_.c_str(); }
     window_type Type() const { return type_; }
     uint32_t Flags() const { return flags_; }
+
+    void SetTitle(const char* title);
+    // Width and height in the frame's inclusive coordinates (224 is 225 pixels).
+    void ResizeTo(float width, float height);
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return fullScreen_; }
+
+    // Hooks: after the user resized the window (the new frame's width and
+    // height), after full screen was turned on or off.
+    virtual void FrameResized(float width, float height);
+    virtual void FullScreenChanged(bool on);
+    // For the backend: the user resized the window's content to this size.
+    void resizedByUser(float width, float height);
 
     void Show();
     void Hide();
@@ -58,6 +78,7 @@ private:
     window_type type_;
     uint32_t flags_;
     bool hidden_ = true;
+    bool fullScreen_ = false;
     bool closed_ = false;
     BMenuBar* menuBar_ = nullptr;
     std::vector<BView*> views_;

@@ -74,7 +74,9 @@ std::vector<ExpectedItem> slots(uint32_t first) {
 TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
     EXPECT_EQ(window->Type(), B_TITLED_WINDOW);
-    EXPECT_EQ(window->Flags(), uint32_t(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
+    // Resizable, so that the picture can be shown larger; at scale 1 (the
+    // console backend's small screen) the frame is that of the original.
+    EXPECT_EQ(window->Flags(), uint32_t(B_NOT_ZOOMABLE));
     const BRect frame = window->Frame();
     EXPECT_EQ(frame.left, 100);
     EXPECT_EQ(frame.top, 100);
@@ -139,7 +141,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Speed", 0, true, false}});
     BMenu* speed = submenuOf(emulation, "Speed");
     expectItems(speed, {{"30 fps", 0x8011, true, false},
-                        {"60 fps", 0x8012, true, false},
+                        {"60 fps", 0x8012, true, true},
                         {"Unlimited fps", 0x8013, true, false}});
     for (int i = 0; i < 3; ++i) EXPECT_EQ(fSkip[i], speed->ItemAt(i));
     EXPECT_EQ(fSkip[3], nullptr);
@@ -273,12 +275,13 @@ TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {
     EXPECT_EQ(debugOn.load(), 0x00);
 }
 
-TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkNothing) {
+TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
     struct Case {
         uint32_t code;
         int32_t cycles, period;
+        int marked;
     };
-    const Case cases[] = {{0x8011, 253333, 33332}, {0x8013, 126666, 0}, {0x8012, 126666, 16666}};
+    const Case cases[] = {{0x8011, 253333, 33332, 0}, {0x8013, 126666, 0, 2}, {0x8012, 126666, 16666, 1}};
     for (bool booted : {false, true}) {
         if (booted) post(kCmdBoot);
         for (const Case& c : cases) {
@@ -289,7 +292,7 @@ TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkNothing) {
             if (!booted) {
                 EXPECT_EQ(cpucycles_by_frame, c.cycles);
             }
-            for (int i = 0; i < 3; ++i) EXPECT_FALSE(fSkip[i]->IsMarked());
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(fSkip[i]->IsMarked(), i == c.marked) << i;
         }
     }
     // A stopped emulation hands the budget over at once.
@@ -358,7 +361,11 @@ TEST_F(WindowTest, LongFilePathIsCutToTheRecordSize) {
 TEST_F(WindowTest, AfterAFailedLoadStartCommandsOnlyShowTheAlert) {
     uint8_t* const loadedTiles = tiles[1];
     tiles[1] = nullptr;
-    for (uint32_t code : {kCmdBoot, kCmdReset, kCmdServiceMode, kMsgOpenFile + 0u}) {
+    // Reset does nothing while no set is booted, failed load or not.
+    testing::internal::CaptureStderr();
+    post(kCmdReset);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (uint32_t code : {kCmdBoot, kCmdServiceMode, kMsgOpenFile + 0u}) {
         SCOPED_TRACE(code);
         const thread_id before = window->cpuThreadId;
         testing::internal::CaptureStderr();
@@ -437,4 +444,28 @@ TEST_F(WindowTest, FramesReachTheViewRotated) {
     });
     EXPECT_TRUE(drewNonBlack);
     EXPECT_EQ(misplaced, 0);
+}
+
+// Pause and Debug carry a mark while on; the speeds mark the chosen one.
+TEST_F(WindowTest, PauseAndDebugAreMarkedWhileOn) {
+    BMenuItem* pause = menuBar->FindItem(kCmdPause);
+    BMenuItem* debug = menuBar->FindItem(kCmdDebug);
+    post(kCmdPause);  // before Boot: nothing is paused, nothing marked
+    EXPECT_FALSE(pause->IsMarked());
+    post(kCmdBoot);
+    post(kCmdPause);
+    EXPECT_TRUE(pause->IsMarked());
+    post(kCmdPause);
+    EXPECT_FALSE(pause->IsMarked());
+    post(kCmdDebug);
+    EXPECT_TRUE(debug->IsMarked());
+    post(kCmdDebug);
+    EXPECT_FALSE(debug->IsMarked());
+}
+
+TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
+    post(kMsgMonitorWaiting);
+    EXPECT_STREQ(window->Title(), "Quelvan v0.80 - waiting for the console monitor");
+    post(kMsgMonitorDone);
+    EXPECT_STREQ(window->Title(), "Quelvan v0.80");
 }

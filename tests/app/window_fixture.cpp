@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/keyboard_config.h"
+#include "app/options.h"
 #include "board/board.h"
 #include "app/emulation_control.h"
 #include "driver/emulation_loop.h"
@@ -17,6 +18,8 @@ std::string WindowTest::romDir;
 namespace {
 
 void restoreStartSettings() {
+    platform::console::clearSettings();
+    launchOptions = {};
     romPath[0] = 0;
     wpaused = 0;
     debugOn = 0;

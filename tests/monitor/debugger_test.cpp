@@ -318,4 +318,22 @@ TEST_F(Monitor, CancelEndsAWaitingCall) {
     EXPECT_TRUE(child.exitedCleanly());
 }
 
+// The window shows in its title when the monitor waits: the observer hears
+// of a wait before the banner and of its end after the last prompt, and
+// nothing from a call that returns at once on a closed input.
+TEST_F(Monitor, TheWaitObserverHearsOfEachWaitAndItsEnd) {
+    MonitorProcess child([] {
+        debuggerSetWaitObserver([](bool waiting) { std::printf(waiting ? "{" : "}"); });
+        debugger();  // Q
+        debugger();  // meets the end of input
+        debugger();  // input has ended: returns at once, no wait
+        debuggerSetWaitObserver(nullptr);
+    });
+    ASSERT_TRUE(child.started());
+    child.send("Q 0\n");
+    child.closeInput();
+    EXPECT_EQ(child.read(), "{" + kBanner + ">}{" + kBanner + ">}");
+    EXPECT_TRUE(child.exitedCleanly());
+}
+
 }  // namespace

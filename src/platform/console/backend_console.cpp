@@ -59,6 +59,10 @@ public:
     void windowShown(BWindow*) override {}
     void windowHidden(BWindow*) override {}
     void windowLayoutChanged(BWindow*) override {}
+    void windowTitleChanged(BWindow*) override {}
+    void windowFullScreenChanged(BWindow*) override {}
+    // A small screen: the window starts at its smallest size.
+    BRect screenFrame() override { return BRect(0, 0, 639, 479); }
 
     void postToWindow(BWindow* window, BMessage* message) override {
         std::unique_ptr<BMessage> owned(message);

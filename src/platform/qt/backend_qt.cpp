@@ -9,8 +9,14 @@
 // Keys are tracked by position: the native scan code (the X11 key code,
 // evdev code + 8) of each press and release in a window goes to
 // set_key_state under its raw code; a window losing focus releases them all.
+// F11 and Esc are the window's own (full screen) and never reach the board.
+//
+// A view set to integer scaling shows its picture at the largest whole
+// multiple that fits, counted in device pixels so that it stays crisp at any
+// device pixel ratio, each pixel a uniform block, centred on black.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,6 +39,7 @@
 #include "platform/storage.h"
 #include "platform/view.h"
 #include "platform/window.h"
+#include "platform/qt/qt_windows.h"
 
 namespace {
 
@@ -41,7 +48,28 @@ namespace {
 constexpr int kModelMenuBarBottom = 18;
 constexpr uint32_t kX11KeycodeOffset = 8;
 constexpr int kMenuBarItemPadding = 10;
-constexpr double kMenuBarFontScale = 0.9;
+// Below two pictures' width the four menus need a smaller font to fit.
+constexpr double kNarrowMenuBarFontScale = 0.9;
+constexpr int kNarrowWindowWidth = 2 * 224 + 1;
+constexpr uint32_t kEvdevEscape = 1;
+constexpr uint32_t kEvdevF11 = 87;
+
+// The window whose menu bar the alerts block, and a close request that came
+// while one was open.
+QWidget* mainWindow = nullptr;
+int alertsOpen = 0;
+bool closeWhileAlert = false;
+
+uint32_t evdevCode(const QKeyEvent* key) {
+    return key->nativeScanCode() >= kX11KeycodeOffset ? key->nativeScanCode() - kX11KeycodeOffset : 0;
+}
+
+// RGB555 to RGB32, each 5-bit level spread over 8 bits as the pictures the
+// runner saves are.
+uint32_t rgb32(uint16_t pixel) {
+    const auto level8 = [](unsigned level5) { return (level5 << 3) | (level5 >> 2); };
+    return 0xFF000000u | level8((pixel >> 10) & 0x1F) << 16 | level8((pixel >> 5) & 0x1F) << 8 | level8(pixel & 0x1F);
+}
 
 // Alt is a board key: it must not open the menu bar.
 class QuelvanStyle : public QProxyStyle {
@@ -94,15 +122,44 @@ protected:
         painter.fillRect(rect(), QColor(color.red, color.green, color.blue));
         view_->ReadContent([&](const BView::Content& content) {
             if (content.width == 0 || content.space != B_RGB15) return;
-            const QImage image(content.bits.data(), content.width, content.height, content.bytesPerRow,
-                               QImage::Format_RGB555);
-            painter.drawImage(0, 0, image);
+            if (view_->ScaledWidth() <= 0 || view_->ScaledHeight() <= 0) {
+                const QImage image(content.bits.data(), content.width, content.height, content.bytesPerRow,
+                                   QImage::Format_RGB555);
+                painter.drawImage(0, 0, image);
+                return;
+            }
+            drawScaled(painter, content);
         });
     }
 
 private:
+    // Whole device pixels: the scale and the offset never fall between two.
+    void drawScaled(QPainter& painter, const BView::Content& content) {
+        const int width = std::min(view_->ScaledWidth(), content.width);
+        const int height = std::min(view_->ScaledHeight(), content.height);
+        const qreal ratio = devicePixelRatioF();
+        const int deviceWidth = int(this->width() * ratio);
+        const int deviceHeight = int(this->height() * ratio);
+        const int scale = std::max(1, std::min(deviceWidth / width, deviceHeight / height));
+        if (scaled_.width() != width * scale || scaled_.height() != height * scale)
+            scaled_ = QImage(width * scale, height * scale, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            auto* row = reinterpret_cast<uint32_t*>(scaled_.scanLine(y * scale));
+            for (int x = 0; x < width; ++x)
+                std::fill_n(row + x * scale, scale, rgb32(source[x]));
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(scaled_.scanLine(y * scale + copy), row, size_t(width) * scale * sizeof(uint32_t));
+        }
+        scaled_.setDevicePixelRatio(ratio);
+        const int left = (deviceWidth - width * scale) / 2;
+        const int top = (deviceHeight - height * scale) / 2;
+        painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+    }
+
     BView* view_;
     std::atomic<bool> repaintPending_{false};
+    QImage scaled_;
 };
 
 class WindowWidget : public QWidget {
@@ -121,38 +178,47 @@ public:
 
     BWindow* window() const { return window_; }
 
+    // The widget follows the window's frame; in full screen the views take
+    // the whole screen and the menu bar hides.
     void layOut() {
         if (window_->KeyMenuBar() && !menuBar_) buildMenuBar();
-        const int barHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
-        const int shift = std::max(0, barHeight - kModelMenuBarBottom);
+        const bool full = window_->IsFullScreen();
         const BRect frame = window_->Frame();
         const int width = frame.IntegerWidth() + 1;
-        if (menuBar_) menuBar_->setGeometry(0, 0, width, barHeight);
-        for (int32_t i = 0; i < window_->CountChildren(); ++i) {
-            BView* view = window_->ChildAt(i);
-            auto* widget = static_cast<ViewWidget*>(view->backendData);
-            if (!widget) {
-                widget = new ViewWidget(view, this);
-                view->backendData = widget;
-                widget->show();
-            }
-            const BRect f = view->Frame();
-            widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift : 0),
-                                f.IntegerWidth() + 1, f.IntegerHeight() + 1);
-            widget->update();
+        if (menuBar_) {
+            setMenuFont(width < kNarrowWindowWidth);
+            menuBar_->setVisible(!full);
         }
-        setFixedSize(width, frame.IntegerHeight() + 1 + shift);
+        const int barHeight = menuBar_ && !full ? menuBar_->sizeHint().height() : 0;
+        shift_ = std::max(0, barHeight - kModelMenuBarBottom);
+        if (menuBar_) menuBar_->setGeometry(0, 0, width, barHeight);
+        placeViews();
+        if (full) return;
+        const QSize size(width, frame.IntegerHeight() + 1 + shift_);
+        if (window_->Flags() & B_NOT_RESIZABLE) {
+            setFixedSize(size);
+        } else {
+            setMinimumSize(kModelMinimumWidth, kModelMinimumHeight + shift_);
+            if (this->size() != size) resize(size);
+        }
     }
 
     void buildMenuBar() {
         delete menuBar_;
         menuBar_ = new QMenuBar(this);
         menuBar_->setNativeMenuBar(false);
-        QFont font = menuBar_->font();
-        font.setPointSizeF(font.pointSizeF() * kMenuBarFontScale);
-        menuBar_->setFont(font);
+        normalFont_ = menuBar_->font();
+        narrowFont_ = -1;
         mirror(window_->KeyMenuBar(), menuBar_);
         menuBar_->show();
+    }
+
+    void applyFullScreen() {
+        if (window_->IsFullScreen())
+            showFullScreen();
+        else
+            showNormal();
+        layOut();
     }
 
     static void sync(QAction* action, BMenuItem* item) {
@@ -168,11 +234,74 @@ protected:
 
     void closeEvent(QCloseEvent* event) override {
         // The window decides in QuitRequested; it hides itself if it agrees.
+        // Asked while an alert is open, it is asked once the alert closes.
         event->ignore();
-        window_->PostMessage(B_QUIT_REQUESTED);
+        if (alertsOpen > 0)
+            closeWhileAlert = true;
+        else
+            window_->PostMessage(B_QUIT_REQUESTED);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const uint32_t code = evdevCode(event);
+        if (code == kEvdevF11 && !event->isAutoRepeat())
+            setFullScreen(!window_->IsFullScreen());
+        else if (code == kEvdevEscape)
+            setFullScreen(false);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+    // A resize by the user (or the window manager) is the model's new frame.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (window_->IsFullScreen() || isFullScreen()) {
+            placeViews();
+            return;
+        }
+        if (!window_->Lock()) return;
+        window_->resizedByUser(float(width() - 1), float(height() - 1 - shift_));
+        window_->Unlock();
     }
 
 private:
+    static constexpr int kModelMinimumWidth = 225;
+    static constexpr int kModelMinimumHeight = 277;
+
+    void setFullScreen(bool on) {
+        if (!window_->Lock()) return;
+        window_->SetFullScreen(on);
+        window_->Unlock();
+    }
+
+    void setMenuFont(bool narrow) {
+        if (narrowFont_ == int(narrow)) return;
+        narrowFont_ = int(narrow);
+        QFont font = normalFont_;
+        if (narrow) font.setPointSizeF(font.pointSizeF() * kNarrowMenuBarFontScale);
+        menuBar_->setFont(font);
+    }
+
+    void placeViews() {
+        const bool full = window_->IsFullScreen();
+        for (int32_t i = 0; i < window_->CountChildren(); ++i) {
+            BView* view = window_->ChildAt(i);
+            auto* widget = static_cast<ViewWidget*>(view->backendData);
+            if (!widget) {
+                widget = new ViewWidget(view, this);
+                view->backendData = widget;
+                widget->show();
+            }
+            const BRect f = view->Frame();
+            if (full)
+                widget->setGeometry(rect());
+            else
+                widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
+                                    f.IntegerWidth() + 1, f.IntegerHeight() + 1);
+            widget->update();
+        }
+    }
+
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
         for (int32_t i = 0; i < menu->CountItems(); ++i) {
@@ -200,6 +329,9 @@ private:
 
     BWindow* window_;
     QMenuBar* menuBar_ = nullptr;
+    QFont normalFont_;
+    int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
+    int shift_ = 0;        // how much taller the native menu bar is than the model's
 };
 
 class KeyTracker : public QObject {
@@ -210,7 +342,9 @@ protected:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->isAutoRepeat() || key->nativeScanCode() < kX11KeycodeOffset) break;
-            const uint8_t raw = raw_key_for_evdev(key->nativeScanCode() - kX11KeycodeOffset);
+            const uint32_t code = evdevCode(key);
+            if (code == kEvdevF11 || code == kEvdevEscape) break;  // the window's, not the board's
+            const uint8_t raw = raw_key_for_evdev(code);
             if (raw == 0) break;
             const bool press = event->type() == QEvent::KeyPress;
             // Presses count only in a window; releases wherever they land
@@ -239,9 +373,12 @@ class QtBackend final : public platform::Backend {
 public:
     void applicationCreated(BApplication*) override {
         if (qApp) return;
-        static int argc = 1;
+        // Qt takes its own options from the command line and keeps pointers
+        // into it for its life, so the count lives as long.
         static char name[] = "quelvan";
-        static char* argv[] = {name, nullptr};
+        static char* fallback[] = {name, nullptr};
+        static int argc = platform::commandLineCount() > 0 ? platform::commandLineCount() : 1;
+        static char** argv = platform::commandLineCount() > 0 ? platform::commandLineArguments() : fallback;
         application_ = new QApplication(argc, argv);
         QApplication::setStyle(new QuelvanStyle);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -285,6 +422,7 @@ public:
     }
 
     void windowDeleted(BWindow* window) override {
+        if (mainWindow == widgetOf(window)) mainWindow = nullptr;
         delete widgetOf(window);
         window->backendData = nullptr;
     }
@@ -294,9 +432,13 @@ public:
         if (!widget) return;
         widget->layOut();
         widget->move(int(window->Frame().left), int(window->Frame().top));
-        widget->show();
+        if (window->IsFullScreen())
+            widget->showFullScreen();
+        else
+            widget->show();
         widget->activateWindow();
         widget->setFocus();
+        mainWindow = widget;
     }
 
     void windowHidden(BWindow* window) override {
@@ -317,6 +459,22 @@ public:
 
     void windowLayoutChanged(BWindow* window) override {
         if (WindowWidget* widget = widgetOf(window)) widget->layOut();
+    }
+
+    void windowTitleChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->setWindowTitle(QString::fromUtf8(window->Title()));
+    }
+
+    void windowFullScreenChanged(BWindow* window) override {
+        WindowWidget* widget = widgetOf(window);
+        if (widget && widget->isVisible()) widget->applyFullScreen();
+    }
+
+    BRect screenFrame() override {
+        const QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;
+        if (!screen) return BRect(0, 0, 639, 479);
+        const QRect area = screen->availableGeometry();
+        return BRect(area.left(), area.top(), area.right(), area.bottom());
     }
 
     void viewDrawn(BView* view) override {
@@ -360,6 +518,28 @@ private:
 };
 
 }  // namespace
+
+namespace platform::qt {
+
+QWidget* alertOwner() { return mainWindow; }
+
+void alertOpened() {
+    ++alertsOpen;
+    if (auto* bar = mainWindow ? mainWindow->findChild<QMenuBar*>() : nullptr) bar->setEnabled(false);
+}
+
+void alertClosed() {
+    if (--alertsOpen > 0 || !mainWindow) return;
+    if (auto* bar = mainWindow->findChild<QMenuBar*>()) bar->setEnabled(true);
+    mainWindow->activateWindow();
+    mainWindow->setFocus();
+    if (closeWhileAlert) {
+        closeWhileAlert = false;
+        static_cast<WindowWidget*>(mainWindow)->window()->PostMessage(B_QUIT_REQUESTED);
+    }
+}
+
+}  // namespace platform::qt
 
 namespace platform {
 Backend& backend() {
