@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include "app/commands.h"
+#include "app/options.h"
+#include "app/settings.h"
 #include "app/window.h"
 #include "platform/message.h"
 #include "platform/storage.h"
@@ -11,7 +13,9 @@ TarnixApp::~TarnixApp() = default;
 
 void TarnixApp::ReadyToRun() {
     mWindow = new TarnixWindow();
+    if (launchOptions.fullScreen || storedInteger(kFullscreenSetting) != 0) mWindow->SetFullScreen(true);
     mWindow->Show();
+    if (launchOptions.boot) mWindow->PostMessage(kCmdBoot);
 }
 
 void TarnixApp::MessageReceived(BMessage* message) {

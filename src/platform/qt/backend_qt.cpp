@@ -213,11 +213,17 @@ public:
         menuBar_->show();
     }
 
+    // The geometry is set as well as the state: without a window manager
+    // (or with one that ignores the state) the state alone changes nothing.
     void applyFullScreen() {
-        if (window_->IsFullScreen())
+        if (window_->IsFullScreen()) {
+            normalGeometry_ = geometry();
             showFullScreen();
-        else
+            if (const QScreen* shown = screen()) setGeometry(shown->geometry());
+        } else {
             showNormal();
+            if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+        }
         layOut();
     }
 
@@ -332,6 +338,7 @@ private:
     QFont normalFont_;
     int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
     int shift_ = 0;        // how much taller the native menu bar is than the model's
+    QRect normalGeometry_;  // where the window was before full screen
 };
 
 class KeyTracker : public QObject {
