@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "board/z80/mz80.h"
+#include "z80_harness.h"
 
 namespace {
 
@@ -47,16 +47,10 @@ MemoryWriteByte writes[] = {
     {0xF800, 0xF8FF, writeIo, nullptr},
     {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
 };
-z80PortRead portReads[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
-z80PortWrite portWrites[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
-
-void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) memory[address++] = b;
-}
 
 void loadWorkload() {
     std::memset(memory, 0, sizeof memory);
-    load(0x0000, {
+    z80_test::load(memory, 0x0000, {
         0x31, 0xF0, 0xE7,        // LD SP,E7F0h
         0x21, 0x00, 0xC1,        // 0003 loop: LD HL,C100h
         0xDD, 0x21, 0x00, 0xC2,  //   LD IX,C200h
@@ -77,7 +71,7 @@ void loadWorkload() {
         0xED, 0xB0,              //   LDIR
         0xC3, 0x03, 0x00,        //   JP loop
     });
-    load(0x0030, {
+    z80_test::load(memory, 0x0030, {
         0xC5,                    // 0030: PUSH BC
         0x4F,                    //   LD C,A
         0xCB, 0x39,              //   SRL C
@@ -93,14 +87,8 @@ void loadWorkload() {
 
 void BM_MixedWorkload(benchmark::State& state) {
     loadWorkload();
+    z80_test::start(memory, {.reads = reads, .writes = writes});
     Z80Context context{};
-    context.z80Base = memory;
-    context.z80MemRead = reads;
-    context.z80MemWrite = writes;
-    context.z80IoRead = portReads;
-    context.z80IoWrite = portWrites;
-    mz80SetContext(&context);
-    mz80reset();
     uint64_t tstates = 0;
     for (auto _ : state) {
         mz80GetContext(&context);

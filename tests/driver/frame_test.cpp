@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/video_scene.h"
 #include "board/z80/mz80.h"
 #include "driver/frame.h"
 #include "monitor/console_input.h"
 #include "platform/keyboard.h"
+#include "video_scene.h"
 
 namespace {
 

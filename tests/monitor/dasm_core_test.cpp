@@ -15,6 +15,7 @@
 #include "board/z80/mz80.h"
 #include "monitor/dasm_tables.h"
 #include "monitor/dasm.h"
+#include "z80_harness.h"
 
 namespace {
 
@@ -23,31 +24,21 @@ constexpr uint16_t kStart = 0x1000;
 constexpr uint32_t kBudget = 1000;  // far more than one instruction and a HALT
 
 uint8_t image[65536];
-MemoryReadByte noReads[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-MemoryWriteByte noWrites[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-z80PortRead noPortReads[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
-z80PortWrite noPortWrites[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
 
 // Runs the bytes at kStart until the HALT after them; returns the new PC.
 int runOnce(const std::vector<uint8_t>& bytes) {
     std::memset(image + kStart, kHalt, 16);
     std::memcpy(image + kStart, bytes.data(), bytes.size());
-    Z80Context context{};
-    context.z80Base = image;
-    context.z80MemRead = noReads;
-    context.z80MemWrite = noWrites;
-    context.z80IoRead = noPortReads;
-    context.z80IoWrite = noPortWrites;
+    z80_test::start(image);
     // Every pointer register aims well away from the code, so that no store
     // of the instruction lands on it.
-    context.z80bc = 0x6000, context.z80de = 0x7000, context.z80hl = 0x5000;
-    context.z80ix = 0x4000, context.z80iy = 0x3000, context.z80sp = 0x8000;
-    context.z80pc = kStart;
-    context.z80intAddr = 0x38, context.z80nmiAddr = 0x66;
-    mz80SetContext(&context);
+    z80_test::change([](Z80Context& context) {
+        context.z80bc = 0x6000, context.z80de = 0x7000, context.z80hl = 0x5000;
+        context.z80ix = 0x4000, context.z80iy = 0x3000, context.z80sp = 0x8000;
+        context.z80pc = kStart;
+    });
     mz80exec(kBudget);
-    mz80GetContext(&context);
-    return context.z80pc;
+    return z80_test::current().z80pc;
 }
 
 struct Group {

@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "monitor/monitor.h"
+#include "z80_harness.h"
 
 namespace {
 
@@ -264,17 +265,13 @@ protected:
         std::memset(main_ram + 0xDA00, 0xA5, 512);
         for (int i = 0; i < 65536; ++i) bank_rom[i] = static_cast<uint8_t>(i + (i >> 8));
 
-        Z80Context context{};
-        context.z80Base = main_ram;
-        context.z80MemRead = z80MemRead;
-        context.z80MemWrite = z80MemWrite;
-        context.z80IoRead = z80IoRead;
-        context.z80IoWrite = z80IoWrite;
-        context.z80af = 0x1234, context.z80bc = 0xABCD, context.z80de = 0x00EF, context.z80hl = 0x5678;
-        context.z80afprime = 0x1111, context.z80bcprime = 0x2222, context.z80deprime = 0x3333;
-        context.z80hlprime = 0x4444;
-        context.z80ix = 0x9ABC, context.z80iy = 0xDEF0, context.z80sp = 0xFFFE, context.z80pc = 0x0102;
-        mz80SetContext(&context);
+        z80_test::start(main_ram, {z80MemRead, z80MemWrite, z80IoRead, z80IoWrite});
+        z80_test::change([](Z80Context& context) {
+            context.z80af = 0x1234, context.z80bc = 0xABCD, context.z80de = 0x00EF, context.z80hl = 0x5678;
+            context.z80afprime = 0x1111, context.z80bcprime = 0x2222, context.z80deprime = 0x3333;
+            context.z80hlprime = 0x4444;
+            context.z80ix = 0x9ABC, context.z80iy = 0xDEF0, context.z80sp = 0xFFFE, context.z80pc = 0x0102;
+        });
     }
 };
 

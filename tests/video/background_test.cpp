@@ -3,7 +3,7 @@
 // column shows at each scroll position.
 #include <gtest/gtest.h>
 
-#include "../support/video_scene.h"
+#include "video_scene.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // write marks for redraw, and the pen-0 key the layers leave in the palette.
 #include <gtest/gtest.h>
 
-#include "../support/video_scene.h"
+#include "video_scene.h"
 
 namespace {
 

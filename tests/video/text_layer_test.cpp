@@ -2,7 +2,7 @@
 // and what marks its cells for redraw.
 #include <gtest/gtest.h>
 
-#include "../support/video_scene.h"
+#include "video_scene.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "board/z80/mz80.h"
+#include "z80_harness.h"
 
 namespace {
 
@@ -86,16 +87,8 @@ void recordPort(uint16_t port, uint8_t value, z80PortWrite* entry) {
     static_cast<Bench*>(entry->user)->writes.push_back({port, value});
 }
 
-MemoryReadByte noMemoryRead[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-MemoryWriteByte noMemoryWrite[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-
 Z80Context contextFrom(const json& state, Bench& bench, z80PortRead* ioRead, z80PortWrite* ioWrite) {
-    Z80Context c{};
-    c.z80Base = bench.ram;
-    c.z80MemRead = noMemoryRead;
-    c.z80MemWrite = noMemoryWrite;
-    c.z80IoRead = ioRead;
-    c.z80IoWrite = ioWrite;
+    Z80Context c = z80_test::contextOn(bench.ram, {.portReads = ioRead, .portWrites = ioWrite});
     c.z80interruptMode = state["im"];
     c.z80interruptState = state["iff1"];
     c.z80af = uint16_t(unsigned(state["a"]) << 8 | unsigned(state["f"]));

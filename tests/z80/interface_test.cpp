@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "board/z80/mz80.h"
+#include "z80_harness.h"
 
 namespace {
 
-MemoryReadByte noRead[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-MemoryWriteByte noWrite[] = {{0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-z80PortRead noPortRead[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
-z80PortWrite noPortWrite[] = {{0xFFFF, 0xFFFF, nullptr, nullptr}};
+using z80_test::change;
+using z80_test::current;
 
 // What a handler saw.
 struct Access {
@@ -36,35 +35,10 @@ protected:
     void SetUp() override {
         std::memset(ram, 0, sizeof ram);
         log.clear();
-        install(noRead, noWrite, noPortRead, noPortWrite);
+        z80_test::start(ram);
     }
 
-    void install(MemoryReadByte* reads, MemoryWriteByte* writes, z80PortRead* portReads, z80PortWrite* portWrites) {
-        Z80Context c{};
-        c.z80Base = ram;
-        c.z80MemRead = reads;
-        c.z80MemWrite = writes;
-        c.z80IoRead = portReads;
-        c.z80IoWrite = portWrites;
-        mz80SetContext(&c);
-        mz80reset();
-    }
-
-    static void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
-        for (uint8_t b : bytes) ram[address++] = b;
-    }
-
-    static Z80Context context() {
-        Z80Context c{};
-        mz80GetContext(&c);
-        return c;
-    }
-    template <class Change>
-    static void change(Change change) {
-        Z80Context c = context();
-        change(c);
-        mz80SetContext(&c);
-    }
+    static void load(uint16_t address, std::initializer_list<uint8_t> bytes) { z80_test::load(ram, address, bytes); }
 
     // Handlers: memory reads answer the inverted RAM byte so that a read
     // that went through the table can be told from one that did not.
@@ -117,7 +91,7 @@ TEST_P(Budget, RunsOnlyWholeStepsThatFit) {
         ctx.z80af = 0xFF00;  // A differs from (HL): CPIR repeats
     });
     EXPECT_EQ(mz80exec(c.budget), 0x80000000u);
-    const Z80Context after = context();
+    const Z80Context after = current();
     EXPECT_EQ(after.z80pc, c.pc);
     EXPECT_EQ(after.z80clockticks, c.ticks);
     EXPECT_EQ(after.z80r, c.r);
@@ -158,9 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Z80Interface, StepThatDoesNotFitChangesNothing) {
     load(0, {0xCD, 0x00, 0x30});  // CALL 3000h: 17
     change([](Z80Context& c) { c.z80sp = 0x8000; c.z80wz = 0x1111; c.z80q = 0x28; });
-    const Z80Context before = context();
+    const Z80Context before = current();
     mz80exec(16);
-    const Z80Context after = context();
+    const Z80Context after = current();
     EXPECT_EQ(after.z80pc, before.z80pc);
     EXPECT_EQ(after.z80sp, before.z80sp);
     EXPECT_EQ(after.z80wz, before.z80wz);
@@ -168,7 +142,7 @@ TEST_F(Z80Interface, StepThatDoesNotFitChangesNothing) {
     EXPECT_EQ(ram[0x7FFF], 0);
     EXPECT_EQ(ram[0x7FFE], 0);
     mz80exec(17);  // the next call runs it from the same place
-    EXPECT_EQ(context().z80pc, 0x3000);
+    EXPECT_EQ(current().z80pc, 0x3000);
 }
 
 TEST_F(Z80Interface, ClockticksAddUpAcrossCalls) {
@@ -176,8 +150,8 @@ TEST_F(Z80Interface, ClockticksAddUpAcrossCalls) {
     mz80exec(4);
     mz80exec(7);
     mz80exec(4);
-    EXPECT_EQ(context().z80clockticks, 15u);
-    EXPECT_EQ(context().z80pc, 4);
+    EXPECT_EQ(current().z80clockticks, 15u);
+    EXPECT_EQ(current().z80pc, 4);
 }
 
 // --- HALT --------------------------------------------------------------------
@@ -185,12 +159,12 @@ TEST_F(Z80Interface, ClockticksAddUpAcrossCalls) {
 TEST_F(Z80Interface, HaltEndsTheCallAndAHaltedCpuRunsNothing) {
     load(0, {0x00, 0x76, 0x00, 0x00});  // NOP; HALT; NOP
     mz80exec(1000);
-    Z80Context c = context();
+    Z80Context c = current();
     EXPECT_EQ(c.z80halted, 1u);
     EXPECT_EQ(c.z80pc, 2) << "PC stays after the HALT";
     EXPECT_EQ(c.z80clockticks, 8u);
     mz80exec(1000);
-    c = context();
+    c = current();
     EXPECT_EQ(c.z80pc, 2);
     EXPECT_EQ(c.z80clockticks, 8u);
     EXPECT_EQ(c.z80r, 2);
@@ -216,7 +190,7 @@ TEST_P(Interrupt, EndsHaltPushesPcAndJumps) {
     load(0x4010, {0x78, 0x56});
     // Every data write walks this table; interrupt stack traffic must not.
     MemoryWriteByte writes[] = {{0x0000, 0xFFFF, logWrite, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-    install(noRead, writes, noPortRead, noPortWrite);
+    z80_test::start(ram, {.writes = writes});
     change([&](Z80Context& ctx) {
         ctx.z80pc = 0x0100;
         ctx.z80sp = 0x8000;
@@ -226,11 +200,11 @@ TEST_P(Interrupt, EndsHaltPushesPcAndJumps) {
         ctx.z80iff2 = 1;
     });
     mz80exec(100);
-    ASSERT_EQ(context().z80halted, 1u);
-    const uint32_t ticks = context().z80clockticks;
+    ASSERT_EQ(current().z80halted, 1u);
+    const uint32_t ticks = current().z80clockticks;
 
     EXPECT_EQ(mz80int(c.vector), 0u);
-    const Z80Context after = context();
+    const Z80Context after = current();
     EXPECT_EQ(after.z80halted, 0u);
     EXPECT_EQ(after.z80pc, c.target);
     EXPECT_EQ(after.z80sp, 0x7FFE);
@@ -241,7 +215,7 @@ TEST_P(Interrupt, EndsHaltPushesPcAndJumps) {
     EXPECT_TRUE(log.empty()) << "interrupt stack traffic bypasses the tables";
 
     mz80exec(4);  // the interrupt's cost is not taken from this budget
-    EXPECT_EQ(context().z80pc, c.target + 1);
+    EXPECT_EQ(current().z80pc, c.target + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Interrupt,
@@ -254,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Interrupt,
 
 TEST_F(Z80Interface, InterruptTestsNoEnableFlagAndUsesIntAddr) {
     change([](Z80Context& c) { c.z80sp = 0x8000; c.z80pc = 0x1234; c.z80interruptMode = 1; c.z80intAddr = 0x0200; });
-    ASSERT_EQ(context().z80interruptState, 0u);
+    ASSERT_EQ(current().z80interruptState, 0u);
     mz80int(0xFF);
-    EXPECT_EQ(context().z80pc, 0x0200);
+    EXPECT_EQ(current().z80pc, 0x0200);
     EXPECT_EQ(ram[0x7FFE] | ram[0x7FFF] << 8, 0x1234);
 }
 
@@ -271,7 +245,7 @@ TEST_F(Z80Interface, ReadTakesTheFirstMatchingEntry) {
         {0x2FFFF, 0x2FFFF, nullptr, nullptr},            // ends the table
         {0x6000, 0x6FFF, answerUser, tag(0xE5)},         // after the end: unused
     };
-    install(reads, noWrite, noPortRead, noPortWrite);
+    z80_test::start(ram, {.reads = reads});
     struct { uint16_t address; uint8_t want; } cases[] = {
         {0x1080, 0xA1}, {0x1FFF, 0xA1}, {0x0FFF, 0x0F}, {0x2000, 0x20}, {0x3010, 0xC3}, {0x3020, 0xC3},
         {0x300F, 0x30}, {0x3021, 0x30}, {0x5000, 0xD4}, {0x50FF, 0xD4}, {0x5100, 0x51}, {0x6000, 0x60},
@@ -281,7 +255,7 @@ TEST_F(Z80Interface, ReadTakesTheFirstMatchingEntry) {
         load(0, {0x3A, uint8_t(c.address), uint8_t(c.address >> 8)});  // LD A,(nn)
         change([](Z80Context& ctx) { ctx.z80pc = 0; });
         mz80exec(13);
-        EXPECT_EQ(context().z80af >> 8, c.want) << std::hex << "address " << c.address;
+        EXPECT_EQ(current().z80af >> 8, c.want) << std::hex << "address " << c.address;
     }
 }
 
@@ -292,7 +266,7 @@ TEST_F(Z80Interface, WriteTakesTheFirstMatchingEntry) {
         {0x3010, 0x3020, storeTagged, tag(3)},
         {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
     };
-    install(noRead, writes, noPortRead, noPortWrite);
+    z80_test::start(ram, {.writes = writes});
     struct { uint16_t address; unsigned tagged; } cases[] = {
         {0x1080, 1}, {0x1FFF, 1}, {0x3010, 3}, {0x3020, 3}, {0x300F, 0}, {0x0FFF, 0},
     };
@@ -315,7 +289,7 @@ TEST_F(Z80Interface, WriteTakesTheFirstMatchingEntry) {
 TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
     MemoryReadByte reads[] = {{0x0000, 0xFFFF, logRead, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
     MemoryWriteByte writes[] = {{0x0000, 0xFFFF, logWrite, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-    install(reads, writes, noPortRead, noPortWrite);
+    z80_test::start(ram, {.reads = reads, .writes = writes});
     load(0x0000, {0xCD, 0x10, 0x00,   // CALL 0010h
                   0xFF});             // RST 38h
     load(0x0010, {0xC5,               // PUSH BC
@@ -325,7 +299,7 @@ TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
                   0x76});             // HALT
     change([](Z80Context& c) { c.z80sp = 0x8000; c.z80bc = 0x1234; c.z80hl = 0xABCD; });
     mz80exec(1000);
-    const Z80Context c = context();
+    const Z80Context c = current();
     ASSERT_EQ(c.z80halted, 1u) << "the program was fetched from base memory";
     EXPECT_EQ(c.z80pc, 0x003A);
     EXPECT_EQ(c.z80de, 0xFFFF) << "POP read through the table (which inverts base memory's 0000)";
@@ -345,7 +319,7 @@ TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
 TEST_F(Z80Interface, PortsAreEightBitAndUnmatchedOnesReadFFAndDropWrites) {
     z80PortRead portReads[] = {{0x10, 0x10, portAnswer, nullptr}, {0xFFFF, 0xFFFF, nullptr, nullptr}};
     z80PortWrite portWrites[] = {{0x10, 0x10, portRecord, nullptr}, {0xFFFF, 0xFFFF, nullptr, nullptr}};
-    install(noRead, noWrite, portReads, portWrites);
+    z80_test::start(ram, {.portReads = portReads, .portWrites = portWrites});
     load(0, {0xDB, 0x20,              // IN A,(20h): unmatched
              0x47,                    // LD B,A
              0xDB, 0x10,              // IN A,(10h)
@@ -358,25 +332,25 @@ TEST_F(Z80Interface, PortsAreEightBitAndUnmatchedOnesReadFFAndDropWrites) {
              0x76});
     change([](Z80Context& c) { c.z80af = 0x3300; });
     mz80exec(1000);
-    const Z80Context c = context();
+    const Z80Context c = current();
     ASSERT_EQ(c.z80halted, 1u);
     EXPECT_EQ(c.z80bc, 0x1210);
     EXPECT_EQ(c.z80af >> 8, 0x5A);
     const std::vector<Access> want = {{'r', 0x10, 0x5A}, {'w', 0x10, 0x5A}, {'r', 0x10, 0x5A}, {'w', 0x10, 0x5A}};
     EXPECT_EQ(log, want);
 
-    install(noRead, noWrite, nullptr, nullptr);  // no tables at all: all unmatched
+    z80_test::start(ram, {.portReads = nullptr, .portWrites = nullptr});  // no port tables: all unmatched
     load(0, {0xDB, 0x10, 0xD3, 0x10, 0x76});
     mz80exec(1000);
-    EXPECT_EQ(context().z80af >> 8, 0xFF);
+    EXPECT_EQ(current().z80af >> 8, 0xFF);
 }
 
 // --- reset and context -------------------------------------------------------
 
 TEST_F(Z80Interface, ResetSetsTheDocumentedStateAndKeepsTheMemoryMap) {
     MemoryReadByte reads[] = {{0x1000, 0x1FFF, answerUser, tag(0xA1)}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-    install(reads, noWrite, noPortRead, noPortWrite);
-    Z80Context dirty = context();
+    z80_test::start(ram, {.reads = reads});
+    Z80Context dirty = current();
     dirty.z80af = dirty.z80bc = dirty.z80de = dirty.z80hl = 0x1111;
     dirty.z80afprime = dirty.z80bcprime = dirty.z80deprime = dirty.z80hlprime = 0x2222;
     dirty.z80ix = dirty.z80iy = dirty.z80sp = dirty.z80pc = 0x3333;
@@ -390,7 +364,7 @@ TEST_F(Z80Interface, ResetSetsTheDocumentedStateAndKeepsTheMemoryMap) {
     dirty.z80intAddr = dirty.z80nmiAddr = 0x7777;
     mz80SetContext(&dirty);
     mz80reset();
-    const Z80Context c = context();
+    const Z80Context c = current();
     for (uint16_t v : {c.z80af, c.z80bc, c.z80de, c.z80hl, c.z80afprime, c.z80bcprime, c.z80deprime, c.z80hlprime,
                        c.z80pc, c.z80sp, c.z80wz})
         EXPECT_EQ(v, 0);
@@ -409,16 +383,11 @@ TEST_F(Z80Interface, ResetSetsTheDocumentedStateAndKeepsTheMemoryMap) {
     EXPECT_EQ(c.z80MemRead, reads);
     load(0, {0x3A, 0x00, 0x10});  // LD A,(1000h): the table still serves it
     mz80exec(13);
-    EXPECT_EQ(context().z80af >> 8, 0xA1);
+    EXPECT_EQ(current().z80af >> 8, 0xA1);
 }
 
 TEST_F(Z80Interface, ContextRoundTripLosesNothing) {
-    Z80Context in{};
-    in.z80Base = ram;
-    in.z80MemRead = noRead;
-    in.z80MemWrite = noWrite;
-    in.z80IoRead = noPortRead;
-    in.z80IoWrite = noPortWrite;
+    Z80Context in = z80_test::contextOn(ram);
     in.z80clockticks = 123456789;
     in.z80inInterrupt = 7;
     in.z80interruptMode = 2;
@@ -481,7 +450,7 @@ TEST_F(Z80Interface, RCountsSevenBitsAndKeepsBitSeven) {
     load(0, {0x00, 0xDD, 0x00, 0xCB, 0x00, 0x00});  // NOP; DD NOP; RLC B; NOP
     change([](Z80Context& c) { c.z80r = 0xFD; });
     mz80exec(4 + 8 + 8 + 4);
-    EXPECT_EQ(context().z80r, 0x83);  // six fetches: 7D+6 wraps in 7 bits, bit 7 stays
+    EXPECT_EQ(current().z80r, 0x83);  // six fetches: 7D+6 wraps in 7 bits, bit 7 stays
 }
 
 }  // namespace
