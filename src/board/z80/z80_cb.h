@@ -25,8 +25,8 @@ Z80_INLINE unsigned cbCost(uint8_t op) {
     return (op & 0xC0) == 0x40 ? 12 : 15;  // BIT n,(HL) only reads
 }
 
-Z80_INLINE unsigned execCB(Fetch& f, unsigned budget) {
-    const uint8_t op = f.opcode();
+Z80_INLINE unsigned execCB(Fetch& fetch, unsigned budget) {
+    const uint8_t op = fetch.opcode();
     const unsigned cycles = cbCost(op);
     if (cycles > budget) return kDoesNotFit;
     const unsigned y = (op >> 3) & 7, z = op & 7;

@@ -39,9 +39,9 @@ Z80_INLINE void loadAFrom(uint8_t v) {
     cpu.f = uint8_t((cpu.f & CF) | kSZXY[v] | (cpu.iff2 ? PF : 0));
 }
 
-Z80_INLINE void returnFromInterrupt(Fetch& f) {  // RETN, RETI and the aliases
+Z80_INLINE void returnFromInterrupt(Fetch& fetch) {  // RETN, RETI and the aliases
     cpu.iff1 = cpu.iff2;
-    f.ret();
+    fetch.ret();
 }
 
 Z80_INLINE void rotateDigitRight() {  // RRD
@@ -111,15 +111,15 @@ Z80_INLINE uint8_t outputStep(int step) {  // OUTI, OUTD
 }
 
 // PC back onto the instruction; bits 5 and 3 of F from PC's high byte.
-Z80_INLINE void repeatAt(Fetch& f, uint16_t start) {
-    f.pc = start;
+Z80_INLINE void repeatAt(Fetch& fetch, uint16_t start) {
+    fetch.pc = start;
     cpu.wz = uint16_t(start + 1);
     cpu.f = uint8_t((cpu.f & ~(XF | YF)) | ((start >> 8) & (XF | YF)));
 }
 
 // The I/O forms also rework H and P/V while repeating.
-Z80_INLINE void repeatIOAt(Fetch& f, uint16_t start, uint8_t v) {
-    repeatAt(f, start);
+Z80_INLINE void repeatIOAt(Fetch& fetch, uint16_t start, uint8_t v) {
+    repeatAt(fetch, start);
     uint8_t flags = cpu.f;
     if (flags & CF) {
         const bool down = v & 0x80;
@@ -143,10 +143,10 @@ Z80_INLINE void repeatIOAt(Fetch& f, uint16_t start, uint8_t v) {
         if (cycles > budget) return kDoesNotFit;        \
     }
 
-Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
+Z80_INLINE unsigned execED(Fetch& fetch, unsigned budget) {
     using namespace ed;
-    const uint8_t op = f.opcode();
-    const uint16_t start = uint16_t(f.pc - 2);
+    const uint8_t op = fetch.opcode();
+    const uint16_t start = uint16_t(fetch.pc - 2);
     unsigned cycles = kEDCycles[op];
     if (cycles > budget) return kDoesNotFit;
     switch (op) {
@@ -177,28 +177,28 @@ Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
     case 0x6A: cpu.setHL(adc16(cpu.hl(), cpu.hl())); break;     // ADC HL,HL
     case 0x7A: cpu.setHL(adc16(cpu.hl(), cpu.sp)); break;       // ADC HL,SP
 
-    case 0x43: storeWordAt(f.imm16(), cpu.bc()); break;         // LD (nn),BC
-    case 0x53: storeWordAt(f.imm16(), cpu.de()); break;         // LD (nn),DE
-    case 0x63: storeWordAt(f.imm16(), cpu.hl()); break;         // LD (nn),HL
-    case 0x73: storeWordAt(f.imm16(), cpu.sp); break;           // LD (nn),SP
-    case 0x4B: cpu.setBC(loadWordAt(f.imm16())); break;         // LD BC,(nn)
-    case 0x5B: cpu.setDE(loadWordAt(f.imm16())); break;         // LD DE,(nn)
-    case 0x6B: cpu.setHL(loadWordAt(f.imm16())); break;         // LD HL,(nn)
-    case 0x7B: cpu.sp = loadWordAt(f.imm16()); break;           // LD SP,(nn)
+    case 0x43: storeWordAt(fetch.imm16(), cpu.bc()); break;     // LD (nn),BC
+    case 0x53: storeWordAt(fetch.imm16(), cpu.de()); break;     // LD (nn),DE
+    case 0x63: storeWordAt(fetch.imm16(), cpu.hl()); break;     // LD (nn),HL
+    case 0x73: storeWordAt(fetch.imm16(), cpu.sp); break;       // LD (nn),SP
+    case 0x4B: cpu.setBC(loadWordAt(fetch.imm16())); break;     // LD BC,(nn)
+    case 0x5B: cpu.setDE(loadWordAt(fetch.imm16())); break;     // LD DE,(nn)
+    case 0x6B: cpu.setHL(loadWordAt(fetch.imm16())); break;     // LD HL,(nn)
+    case 0x7B: cpu.sp = loadWordAt(fetch.imm16()); break;       // LD SP,(nn)
 
     case 0x44: case 0x4C: case 0x54: case 0x5C:
     case 0x64: case 0x6C: case 0x74: case 0x7C: neg(); break;   // NEG
     case 0x45: case 0x4D: case 0x55: case 0x5D:
     case 0x65: case 0x6D: case 0x75: case 0x7D:                 // RETN, RETI (4D)
-        returnFromInterrupt(f); break;
+        returnFromInterrupt(fetch); break;
     case 0x46: case 0x4E: case 0x66: case 0x6E: cpu.im = 0; break;  // IM 0
     case 0x56: case 0x76: cpu.im = 1; break;                    // IM 1
     case 0x5E: case 0x7E: cpu.im = 2; break;                    // IM 2
 
     case 0x47: cpu.i = cpu.a; break;                            // LD I,A
-    case 0x4F: f.r = cpu.a; cpu.r7 = cpu.a & 0x80; break;       // LD R,A
+    case 0x4F: fetch.r = cpu.a; cpu.r7 = cpu.a & 0x80; break;   // LD R,A
     case 0x57: loadAFrom(cpu.i); break;                         // LD A,I
-    case 0x5F: loadAFrom(uint8_t((f.r & 0x7F) | cpu.r7)); break; // LD A,R
+    case 0x5F: loadAFrom(uint8_t((fetch.r & 0x7F) | cpu.r7)); break; // LD A,R
     case 0x67: rotateDigitRight(); break;                       // RRD
     case 0x6F: rotateDigitLeft(); break;                        // RLD
 
@@ -207,7 +207,7 @@ Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
     case 0xB0: case 0xB8: {                                     // LDIR, LDDR
         REPEAT_IF(cpu.bc() != 1);
         loadStep(op == 0xB0 ? +1 : -1);
-        if (repeats) repeatAt(f, start);
+        if (repeats) repeatAt(fetch, start);
         break;
     }
     case 0xA1: compareStep(readByte(cpu.hl()), +1); break;      // CPI
@@ -216,7 +216,7 @@ Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
         const uint8_t v = readByte(cpu.hl());
         REPEAT_IF(cpu.bc() != 1 && cpu.a != v);
         compareStep(v, op == 0xB1 ? +1 : -1);
-        if (repeats) repeatAt(f, start);
+        if (repeats) repeatAt(fetch, start);
         break;
     }
     case 0xA2: inputStep(+1); break;                            // INI
@@ -224,7 +224,7 @@ Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
     case 0xB2: case 0xBA: {                                     // INIR, INDR
         REPEAT_IF(cpu.b != 1);
         const uint8_t v = inputStep(op == 0xB2 ? +1 : -1);
-        if (repeats) repeatIOAt(f, start, v);
+        if (repeats) repeatIOAt(fetch, start, v);
         break;
     }
     case 0xA3: outputStep(+1); break;                           // OUTI
@@ -232,7 +232,7 @@ Z80_INLINE unsigned execED(Fetch& f, unsigned budget) {
     case 0xB3: case 0xBB: {                                     // OTIR, OTDR
         REPEAT_IF(cpu.b != 1);
         const uint8_t v = outputStep(op == 0xB3 ? +1 : -1);
-        if (repeats) repeatIOAt(f, start, v);
+        if (repeats) repeatIOAt(fetch, start, v);
         break;
     }
     default: break;                                             // holes, ED 77, ED 7F

@@ -81,9 +81,9 @@ using namespace z80;
 #define JR_IF(condition)                                \
     if (condition) {                                    \
         TAKE(kTakenJR);                                 \
-        f.jumpRelative();                               \
+        fetch.jumpRelative();                           \
     } else                                              \
-        ++f.pc
+        ++fetch.pc
 #define DJNZ()                                          \
     do {                                                \
         JR_IF(cpu.b != 1);                              \
@@ -92,13 +92,13 @@ using namespace z80;
 #define CALL_IF(condition)                              \
     if (condition) {                                    \
         TAKE(kTakenCall);                               \
-        f.call(f.imm16());                              \
+        fetch.call(fetch.imm16());                      \
     } else                                              \
-        cpu.wz = f.imm16()
+        cpu.wz = fetch.imm16()
 #define RET_IF(condition)                               \
     if (condition) {                                    \
         TAKE(kTakenRet);                                \
-        f.ret();                                        \
+        fetch.ret();                                    \
     }
 // A prefix group ran (or declined) the instruction and reported its cost.
 #define PREFIX(groupCost)                               \
@@ -112,37 +112,37 @@ using namespace z80;
 // 4 T-states to the next opcode, which is dispatched again.
 #define INDEX_PREFIX(xy)                                \
     do {                                                \
-        if (!kUsesHL[f.peek()]) {                       \
+        if (!kUsesHL[fetch.peek()]) {                   \
             prefixCost += 4;                            \
-            op = f.opcode();                            \
+            op = fetch.opcode();                        \
             goto dispatch;                              \
         }                                               \
-        PREFIX(execIndexed(f, xy, left - prefixCost));  \
+        PREFIX(execIndexed(fetch, xy, left - prefixCost)); \
     } while (0)
 
 uint32_t mz80exec(uint32_t cycles) {
     if (cpu.halted) return 0x80000000u;
     uint32_t left = cycles;
-    Fetch f{cpu.base, cpu.pc, cpu.r};
+    Fetch fetch{cpu.base, cpu.pc, cpu.r};
 
     for (;;) {
-        const uint16_t start = f.pc;
-        const uint8_t startR = f.r;
+        const uint16_t start = fetch.pc;
+        const uint8_t startR = fetch.r;
         const uint8_t lastQ = cpu.q;
         unsigned prefixCost = 0;
         unsigned t;
-        uint8_t op = f.opcode();
+        uint8_t op = fetch.opcode();
     dispatch:
         t = kMainCycles[op] + prefixCost;
         if (t > left) goto doesNotFit;
         switch (op) {
         case 0x00: break;                                       // NOP
-        case 0x01: cpu.setBC(f.imm16()); break;                 // LD BC,nn
+        case 0x01: cpu.setBC(fetch.imm16()); break;             // LD BC,nn
         case 0x02: storeA(cpu.bc()); break;                     // LD (BC),A
         case 0x03: cpu.setBC(uint16_t(cpu.bc() + 1)); break;    // INC BC
         case 0x04: cpu.b = inc8(cpu.b); break;                  // INC B
         case 0x05: cpu.b = dec8(cpu.b); break;                  // DEC B
-        case 0x06: cpu.b = f.imm8(); break;                     // LD B,n
+        case 0x06: cpu.b = fetch.imm8(); break;                 // LD B,n
         case 0x07: rlca(); break;                               // RLCA
         case 0x08: exchangeAF(); break;                         // EX AF,AF'
         case 0x09: cpu.setHL(add16(cpu.hl(), cpu.bc())); break; // ADD HL,BC
@@ -150,55 +150,55 @@ uint32_t mz80exec(uint32_t cycles) {
         case 0x0B: cpu.setBC(uint16_t(cpu.bc() - 1)); break;    // DEC BC
         case 0x0C: cpu.c = inc8(cpu.c); break;                  // INC C
         case 0x0D: cpu.c = dec8(cpu.c); break;                  // DEC C
-        case 0x0E: cpu.c = f.imm8(); break;                     // LD C,n
+        case 0x0E: cpu.c = fetch.imm8(); break;                 // LD C,n
         case 0x0F: rrca(); break;                               // RRCA
         case 0x10: DJNZ(); break;                               // DJNZ e
-        case 0x11: cpu.setDE(f.imm16()); break;                 // LD DE,nn
+        case 0x11: cpu.setDE(fetch.imm16()); break;             // LD DE,nn
         case 0x12: storeA(cpu.de()); break;                     // LD (DE),A
         case 0x13: cpu.setDE(uint16_t(cpu.de() + 1)); break;    // INC DE
         case 0x14: cpu.d = inc8(cpu.d); break;                  // INC D
         case 0x15: cpu.d = dec8(cpu.d); break;                  // DEC D
-        case 0x16: cpu.d = f.imm8(); break;                     // LD D,n
+        case 0x16: cpu.d = fetch.imm8(); break;                 // LD D,n
         case 0x17: rla(); break;                                // RLA
-        case 0x18: f.jumpRelative(); break;                     // JR e
+        case 0x18: fetch.jumpRelative(); break;                 // JR e
         case 0x19: cpu.setHL(add16(cpu.hl(), cpu.de())); break; // ADD HL,DE
         case 0x1A: loadA(cpu.de()); break;                      // LD A,(DE)
         case 0x1B: cpu.setDE(uint16_t(cpu.de() - 1)); break;    // DEC DE
         case 0x1C: cpu.e = inc8(cpu.e); break;                  // INC E
         case 0x1D: cpu.e = dec8(cpu.e); break;                  // DEC E
-        case 0x1E: cpu.e = f.imm8(); break;                     // LD E,n
+        case 0x1E: cpu.e = fetch.imm8(); break;                 // LD E,n
         case 0x1F: rra(); break;                                // RRA
         case 0x20: JR_IF(!(cpu.f & ZF)); break;                 // JR NZ,e
-        case 0x21: cpu.setHL(f.imm16()); break;                 // LD HL,nn
-        case 0x22: storeWordAt(f.imm16(), cpu.hl()); break;     // LD (nn),HL
+        case 0x21: cpu.setHL(fetch.imm16()); break;             // LD HL,nn
+        case 0x22: storeWordAt(fetch.imm16(), cpu.hl()); break; // LD (nn),HL
         case 0x23: cpu.setHL(uint16_t(cpu.hl() + 1)); break;    // INC HL
         case 0x24: cpu.h = inc8(cpu.h); break;                  // INC H
         case 0x25: cpu.h = dec8(cpu.h); break;                  // DEC H
-        case 0x26: cpu.h = f.imm8(); break;                     // LD H,n
+        case 0x26: cpu.h = fetch.imm8(); break;                 // LD H,n
         case 0x27: daa(); break;                                // DAA
         case 0x28: JR_IF(cpu.f & ZF); break;                    // JR Z,e
         case 0x29: cpu.setHL(add16(cpu.hl(), cpu.hl())); break; // ADD HL,HL
-        case 0x2A: cpu.setHL(loadWordAt(f.imm16())); break;     // LD HL,(nn)
+        case 0x2A: cpu.setHL(loadWordAt(fetch.imm16())); break; // LD HL,(nn)
         case 0x2B: cpu.setHL(uint16_t(cpu.hl() - 1)); break;    // DEC HL
         case 0x2C: cpu.l = inc8(cpu.l); break;                  // INC L
         case 0x2D: cpu.l = dec8(cpu.l); break;                  // DEC L
-        case 0x2E: cpu.l = f.imm8(); break;                     // LD L,n
+        case 0x2E: cpu.l = fetch.imm8(); break;                 // LD L,n
         case 0x2F: cpl(); break;                                // CPL
         case 0x30: JR_IF(!(cpu.f & CF)); break;                 // JR NC,e
-        case 0x31: cpu.sp = f.imm16(); break;                   // LD SP,nn
-        case 0x32: storeA(f.imm16()); break;                    // LD (nn),A
+        case 0x31: cpu.sp = fetch.imm16(); break;               // LD SP,nn
+        case 0x32: storeA(fetch.imm16()); break;                // LD (nn),A
         case 0x33: ++cpu.sp; break;                             // INC SP
         case 0x34: modifyAt(cpu.hl(), inc8); break;             // INC (HL)
         case 0x35: modifyAt(cpu.hl(), dec8); break;             // DEC (HL)
-        case 0x36: writeByte(cpu.hl(), f.imm8()); break;        // LD (HL),n
+        case 0x36: writeByte(cpu.hl(), fetch.imm8()); break;    // LD (HL),n
         case 0x37: scf(lastQ); break;                           // SCF
         case 0x38: JR_IF(cpu.f & CF); break;                    // JR C,e
         case 0x39: cpu.setHL(add16(cpu.hl(), cpu.sp)); break;   // ADD HL,SP
-        case 0x3A: loadA(f.imm16()); break;                     // LD A,(nn)
+        case 0x3A: loadA(fetch.imm16()); break;                 // LD A,(nn)
         case 0x3B: --cpu.sp; break;                             // DEC SP
         case 0x3C: cpu.a = inc8(cpu.a); break;                  // INC A
         case 0x3D: cpu.a = dec8(cpu.a); break;                  // DEC A
-        case 0x3E: cpu.a = f.imm8(); break;                     // LD A,n
+        case 0x3E: cpu.a = fetch.imm8(); break;                 // LD A,n
         case 0x3F: ccf(lastQ); break;                           // CCF
         case 0x40: break;                                       // LD B,B
         case 0x41: cpu.b = cpu.c; break;                        // LD B,C
@@ -330,81 +330,81 @@ uint32_t mz80exec(uint32_t cycles) {
         case 0xBF: cp8(cpu.a); break;                           // CP A
         case 0xC0: RET_IF(!(cpu.f & ZF)); break;                // RET NZ
         case 0xC1: cpu.setBC(pop()); break;                     // POP BC
-        case 0xC2: f.jumpIf(!(cpu.f & ZF)); break;              // JP NZ,nn
-        case 0xC3: f.pc = cpu.wz = f.imm16(); break;            // JP nn
+        case 0xC2: fetch.jumpIf(!(cpu.f & ZF)); break;          // JP NZ,nn
+        case 0xC3: fetch.pc = cpu.wz = fetch.imm16(); break;    // JP nn
         case 0xC4: CALL_IF(!(cpu.f & ZF)); break;               // CALL NZ,nn
         case 0xC5: push(cpu.bc()); break;                       // PUSH BC
-        case 0xC6: add8(f.imm8()); break;                       // ADD A,n
-        case 0xC7: f.call(0x00); break;                         // RST 00h
+        case 0xC6: add8(fetch.imm8()); break;                   // ADD A,n
+        case 0xC7: fetch.call(0x00); break;                     // RST 00h
         case 0xC8: RET_IF(cpu.f & ZF); break;                   // RET Z
-        case 0xC9: f.ret(); break;                              // RET
-        case 0xCA: f.jumpIf(cpu.f & ZF); break;                 // JP Z,nn
-        case 0xCB: PREFIX(execCB(f, left - prefixCost));        // CB prefix
+        case 0xC9: fetch.ret(); break;                          // RET
+        case 0xCA: fetch.jumpIf(cpu.f & ZF); break;             // JP Z,nn
+        case 0xCB: PREFIX(execCB(fetch, left - prefixCost));    // CB prefix
         case 0xCC: CALL_IF(cpu.f & ZF); break;                  // CALL Z,nn
-        case 0xCD: f.call(f.imm16()); break;                    // CALL nn
-        case 0xCE: adc8(f.imm8()); break;                       // ADC A,n
-        case 0xCF: f.call(0x08); break;                         // RST 08h
+        case 0xCD: fetch.call(fetch.imm16()); break;            // CALL nn
+        case 0xCE: adc8(fetch.imm8()); break;                   // ADC A,n
+        case 0xCF: fetch.call(0x08); break;                     // RST 08h
         case 0xD0: RET_IF(!(cpu.f & CF)); break;                // RET NC
         case 0xD1: cpu.setDE(pop()); break;                     // POP DE
-        case 0xD2: f.jumpIf(!(cpu.f & CF)); break;              // JP NC,nn
-        case 0xD3: outImmediate(f.imm8()); break;               // OUT (n),A
+        case 0xD2: fetch.jumpIf(!(cpu.f & CF)); break;          // JP NC,nn
+        case 0xD3: outImmediate(fetch.imm8()); break;           // OUT (n),A
         case 0xD4: CALL_IF(!(cpu.f & CF)); break;               // CALL NC,nn
         case 0xD5: push(cpu.de()); break;                       // PUSH DE
-        case 0xD6: sub8(f.imm8()); break;                       // SUB n
-        case 0xD7: f.call(0x10); break;                         // RST 10h
+        case 0xD6: sub8(fetch.imm8()); break;                   // SUB n
+        case 0xD7: fetch.call(0x10); break;                     // RST 10h
         case 0xD8: RET_IF(cpu.f & CF); break;                   // RET C
         case 0xD9: exchangeAll(); break;                        // EXX
-        case 0xDA: f.jumpIf(cpu.f & CF); break;                 // JP C,nn
-        case 0xDB: inImmediate(f.imm8()); break;                // IN A,(n)
+        case 0xDA: fetch.jumpIf(cpu.f & CF); break;             // JP C,nn
+        case 0xDB: inImmediate(fetch.imm8()); break;            // IN A,(n)
         case 0xDC: CALL_IF(cpu.f & CF); break;                  // CALL C,nn
         case 0xDD:                                              // DD prefix: IX for HL
         case 0xFD: INDEX_PREFIX(op == 0xDD ? cpu.ix : cpu.iy);  // FD prefix: IY for HL
-        case 0xDE: sbc8(f.imm8()); break;                       // SBC A,n
-        case 0xDF: f.call(0x18); break;                         // RST 18h
+        case 0xDE: sbc8(fetch.imm8()); break;                   // SBC A,n
+        case 0xDF: fetch.call(0x18); break;                     // RST 18h
         case 0xE0: RET_IF(!(cpu.f & PF)); break;                // RET PO
         case 0xE1: cpu.setHL(pop()); break;                     // POP HL
-        case 0xE2: f.jumpIf(!(cpu.f & PF)); break;              // JP PO,nn
+        case 0xE2: fetch.jumpIf(!(cpu.f & PF)); break;          // JP PO,nn
         case 0xE3: cpu.setHL(exchangeStackTop(cpu.hl())); break; // EX (SP),HL
         case 0xE4: CALL_IF(!(cpu.f & PF)); break;               // CALL PO,nn
         case 0xE5: push(cpu.hl()); break;                       // PUSH HL
-        case 0xE6: and8(f.imm8()); break;                       // AND n
-        case 0xE7: f.call(0x20); break;                         // RST 20h
+        case 0xE6: and8(fetch.imm8()); break;                   // AND n
+        case 0xE7: fetch.call(0x20); break;                     // RST 20h
         case 0xE8: RET_IF(cpu.f & PF); break;                   // RET PE
-        case 0xE9: f.pc = cpu.hl(); break;                      // JP (HL)
-        case 0xEA: f.jumpIf(cpu.f & PF); break;                 // JP PE,nn
+        case 0xE9: fetch.pc = cpu.hl(); break;                  // JP (HL)
+        case 0xEA: fetch.jumpIf(cpu.f & PF); break;             // JP PE,nn
         case 0xEB: exchangeDEHL(); break;                       // EX DE,HL
         case 0xEC: CALL_IF(cpu.f & PF); break;                  // CALL PE,nn
-        case 0xED: PREFIX(execED(f, left - prefixCost));        // ED prefix
-        case 0xEE: xor8(f.imm8()); break;                       // XOR n
-        case 0xEF: f.call(0x28); break;                         // RST 28h
+        case 0xED: PREFIX(execED(fetch, left - prefixCost));    // ED prefix
+        case 0xEE: xor8(fetch.imm8()); break;                   // XOR n
+        case 0xEF: fetch.call(0x28); break;                     // RST 28h
         case 0xF0: RET_IF(!(cpu.f & SF)); break;                // RET P
         case 0xF1: cpu.setAF(pop()); break;                     // POP AF
-        case 0xF2: f.jumpIf(!(cpu.f & SF)); break;              // JP P,nn
+        case 0xF2: fetch.jumpIf(!(cpu.f & SF)); break;          // JP P,nn
         case 0xF3: cpu.iff1 = 0; cpu.iff2 = 0; break;           // DI
         case 0xF4: CALL_IF(!(cpu.f & SF)); break;               // CALL P,nn
         case 0xF5: push(cpu.af()); break;                       // PUSH AF
-        case 0xF6: or8(f.imm8()); break;                        // OR n
-        case 0xF7: f.call(0x30); break;                         // RST 30h
+        case 0xF6: or8(fetch.imm8()); break;                    // OR n
+        case 0xF7: fetch.call(0x30); break;                     // RST 30h
         case 0xF8: RET_IF(cpu.f & SF); break;                   // RET M
         case 0xF9: cpu.sp = cpu.hl(); break;                    // LD SP,HL
-        case 0xFA: f.jumpIf(cpu.f & SF); break;                 // JP M,nn
+        case 0xFA: fetch.jumpIf(cpu.f & SF); break;             // JP M,nn
         case 0xFB: cpu.iff1 = 1; cpu.iff2 = 1; break;           // EI
         case 0xFC: CALL_IF(cpu.f & SF); break;                  // CALL M,nn
-        case 0xFE: cp8(f.imm8()); break;                        // CP n
-        case 0xFF: f.call(0x38); break;                         // RST 38h
+        case 0xFE: cp8(fetch.imm8()); break;                    // CP n
+        case 0xFF: fetch.call(0x38); break;                     // RST 38h
         }
         cpu.q = cpu.f & kMainFlagsMask[op];
     stepDone:
         left -= t;
         continue;
     doesNotFit:
-        f.pc = start;
-        f.r = startR;
+        fetch.pc = start;
+        fetch.r = startR;
         break;
     }
 stop:
-    cpu.pc = f.pc;
-    cpu.r = f.r;
+    cpu.pc = fetch.pc;
+    cpu.r = fetch.r;
     cpu.clockticks += cycles - left;
     return 0x80000000u;
 }
