@@ -18,8 +18,6 @@
 
 namespace z80 {
 
-constexpr unsigned kMemoryOperand = 6;
-
 Z80_INLINE unsigned cbCost(uint8_t op) {
     if ((op & 7) != kMemoryOperand) return 8;
     return (op & 0xC0) == 0x40 ? 12 : 15;  // BIT n,(HL) only reads
@@ -31,19 +29,19 @@ Z80_INLINE unsigned execCB(Fetch& fetch, unsigned budget) {
     if (cycles > budget) return kDoesNotFit;
     const unsigned y = (op >> 3) & 7, z = op & 7;
     const bool isBit = (op & 0xC0) == 0x40;
-    if (z == kMemoryOperand) {
+    if (const std::optional<Register> name = registerIn(z)) {
+        uint8_t& reg = registerAt(*name);
+        if (isBit)
+            bitTest(y, reg, reg);
+        else
+            reg = cbResult(op, reg);
+    } else {  // (HL)
         const uint16_t hl = cpu.hl();
         const uint8_t v = readByte(hl);
         if (isBit)
             bitTest(y, v, uint8_t(cpu.wz >> 8));
         else
             writeByte(hl, cbResult(op, v));
-    } else {
-        uint8_t& reg = registerByIndex(z);
-        if (isBit)
-            bitTest(y, reg, reg);
-        else
-            reg = cbResult(op, reg);
     }
     cpu.q = op < 0x80 ? cpu.f : 0;  // RES and SET leave F alone
     return cycles;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "mz80.h"
 
@@ -92,18 +93,29 @@ struct Cpu {
 
 extern Cpu cpu;
 
-// The register an opcode field names: 0-7 = B C D E H L (HL) A; 6 is not a
-// register and gives A, callers handle (HL) first.
-inline uint8_t& registerByIndex(unsigned index) {
-    switch (index) {
-    case 0: return cpu.b;
-    case 1: return cpu.c;
-    case 2: return cpu.d;
-    case 3: return cpu.e;
-    case 4: return cpu.h;
-    case 5: return cpu.l;
-    default: return cpu.a;
+// An opcode's 3-bit operand field names B C D E H L (HL) A by the codes
+// 0-7. Code 6 is memory, so it has no Register: registerIn, the one way from
+// a field to a Register, answers none for it, and the caller must deal with
+// (HL) before it can reach a register.
+constexpr unsigned kMemoryOperand = 6;
+enum class Register : uint8_t { B = 0, C = 1, D = 2, E = 3, H = 4, L = 5, A = 7 };
+
+Z80_INLINE std::optional<Register> registerIn(unsigned field) {
+    if (field == kMemoryOperand) return std::nullopt;
+    return Register(field);
+}
+
+Z80_INLINE uint8_t& registerAt(Register name) {
+    switch (name) {
+    case Register::B: return cpu.b;
+    case Register::C: return cpu.c;
+    case Register::D: return cpu.d;
+    case Register::E: return cpu.e;
+    case Register::H: return cpu.h;
+    case Register::L: return cpu.l;
+    case Register::A: break;
     }
+    return cpu.a;
 }
 
 // Budget answer of an instruction group that must not run: the instruction

@@ -47,7 +47,7 @@ Z80_INLINE unsigned execIndexedCB(Fetch& fetch, uint16_t xy, unsigned budget) {
     } else {
         const uint8_t result = cbResult(op, v);
         writeByte(address, result);
-        if ((op & 7) != 6) registerByIndex(op & 7) = result;
+        if (const std::optional<Register> name = registerIn(op & 7)) registerAt(*name) = result;
     }
     cpu.q = op < 0x80 ? cpu.f : 0;
     return cycles;
