@@ -1,10 +1,16 @@
-// Per-opcode data of the Z80 core: T-states and whether an instruction
-// writes the flags (which sets Q), for every prefix group.
+// Per-opcode data of the Z80 core: T-states, whether a DD/FD prefix changes
+// an instruction, and whether an instruction writes the flags (which sets Q).
+//
+// Each fact is a literal 16 x 16 grid, row = high digit of the opcode,
+// column = low digit, so an opcode's entry can be read off. Most grids follow
+// a rule (an (IX+d) operand costs so much more, the ALU group writes F, ...);
+// tests/z80/opcode_grids_test.cpp holds those rules and checks every entry.
 //
 // Costs are those of the Zilog manual. A conditional instruction is listed
 // with its cost when the condition fails; the instruction adds the extra
 // T-states (kTaken...) itself when it branches or repeats. A prefix byte is
-// listed at 4, the cost of its own opcode fetch.
+// listed at 4, the cost of its own opcode fetch. The CB and DD CB groups are
+// regular enough to be costed by their fields (z80_cb.h, z80_index.h).
 #pragma once
 
 #include <array>
@@ -61,76 +67,108 @@ inline constexpr OpcodeTable kEDCycles = {
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // Ex
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  // Fx
 };
+
+// DD/FD group: 4 more than the unprefixed form (the prefix's own fetch); an
+// (HL) operand becoming (IX+d) costs 12 more than unprefixed (8 for the
+// displacement, 4 for the add), LD (IX+d),n 9 more (its add overlaps the
+// operand fetch). Where the prefix changes nothing (kUsesHL 0) the run loop
+// adds its 4 to the unprefixed cost itself; this grid agrees. CB is the
+// DD CB prefix pair; DD CB d op costs 20 (BIT) or 23 in all.
+inline constexpr OpcodeTable kIndexCycles = {
+//  x0  x1  x2  x3  x4  x5  x6  x7  x8  x9  xA  xB  xC  xD  xE  xF
+     8, 14, 11, 10,  8,  8, 11,  8,  8, 15, 11, 10,  8,  8, 11,  8,  // 0x
+    12, 14, 11, 10,  8,  8, 11,  8, 16, 15, 11, 10,  8,  8, 11,  8,  // 1x
+    11, 14, 20, 10,  8,  8, 11,  8, 11, 15, 20, 10,  8,  8, 11,  8,  // 2x
+    11, 14, 17, 10, 23, 23, 19,  8, 11, 15, 17, 10,  8,  8, 11,  8,  // 3x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // 4x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // 5x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // 6x
+    19, 19, 19, 19, 19, 19,  8, 19,  8,  8,  8,  8,  8,  8, 19,  8,  // 7x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // 8x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // 9x
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // Ax
+     8,  8,  8,  8,  8,  8, 19,  8,  8,  8,  8,  8,  8,  8, 19,  8,  // Bx
+     9, 14, 14, 14, 14, 15, 11, 15,  9, 14, 14,  8, 14, 21, 11, 15,  // Cx
+     9, 14, 14, 15, 14, 15, 11, 15,  9,  8, 14, 15, 14,  8, 11, 15,  // Dx
+     9, 14, 14, 23, 14, 15, 11, 15,  9,  8, 14,  8, 14,  8, 11, 15,  // Ex
+     9, 14, 14,  8, 14, 15, 11, 15,  9, 10, 14,  8, 14,  8, 11, 15,  // Fx
+};
 // clang-format on
-
-// Q after an instruction is F & its entry here: 0xFF for the instructions
-// that write F, 0 for the rest.
-constexpr uint8_t kWrites = 0xFF;
-
-// Unprefixed opcodes that write F: INC/DEC r, the A rotates, DAA, CPL, SCF,
-// CCF, ADD HL,rr, the ALU group and ALU n. POP AF and EX AF,AF' load F but
-// do not count.
-inline constexpr OpcodeTable kMainFlagsMask = [] {
-    OpcodeTable t{};
-    for (unsigned op = 0; op < 256; ++op) {
-        const unsigned low3 = op & 7;
-        if (op < 0x40)
-            t[op] = (low3 == 4 || low3 == 5 || low3 == 7 || (op & 0x0F) == 9) ? kWrites : 0;
-        else if (op >= 0x80 && op < 0xC0)
-            t[op] = kWrites;
-        else
-            t[op] = (op >= 0xC0 && low3 == 6) ? kWrites : 0;
-    }
-    return t;
-}();
-
-// ED opcodes that write F: IN r,(C), ADC/SBC HL, NEG, LD A,I, LD A,R, RRD,
-// RLD and the block instructions.
-inline constexpr OpcodeTable kEDFlagsMask = [] {
-    OpcodeTable t{};
-    for (unsigned op = 0x40; op < 0x80; ++op) {
-        const unsigned low3 = op & 7;
-        const bool writes = low3 == 0 || low3 == 2 || low3 == 4 || op == 0x57 || op == 0x5F || op == 0x67 || op == 0x6F;
-        t[op] = writes ? kWrites : 0;
-    }
-    for (unsigned op = 0xA0; op < 0xC0; ++op) t[op] = (op & 7) < 4 ? kWrites : 0;
-    return t;
-}();
 
 // Unprefixed opcodes whose meaning a DD or FD prefix changes: those naming
 // H, L, HL or (HL), except EX DE,HL and the HL-less HALT. CB is here too
 // (DD CB d op). For the rest the prefix only adds its 4 T-states.
-inline constexpr OpcodeTable kUsesHL = [] {
-    OpcodeTable t{};
-    for (unsigned op : {0x09, 0x19, 0x29, 0x39, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2A, 0x2B, 0x2C, 0x2D,
-                        0x2E, 0x34, 0x35, 0x36, 0xCB, 0xE1, 0xE3, 0xE5, 0xE9, 0xF9})
-        t[op] = 1;
-    for (unsigned op = 0x40; op < 0xC0; ++op) {
-        const unsigned dst = (op >> 3) & 7, src = op & 7;
-        const bool names = dst == 4 || dst == 5 || dst == 6 || src == 4 || src == 5 || src == 6;
-        if (op >= 0x80)
-            t[op] = src == 4 || src == 5 || src == 6;
-        else
-            t[op] = names && op != 0x76;
-    }
-    return t;
-}();
+// clang-format off
+inline constexpr OpcodeTable kUsesHL = {
+// x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 xA xB xC xD xE xF
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // 0x
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // 1x
+    0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0,  // 2x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // 3x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // 4x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // 5x
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 6x
+    1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0,  // 7x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // 8x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // 9x
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // Ax
+    0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0,  // Bx
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,  // Cx
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Dx
+    0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // Ex
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,  // Fx
+};
+// clang-format on
 
-// DD/FD group: 4 more than the unprefixed form; an (HL) operand becoming
-// (IX+d) costs 12 more (8 for the displacement, 4 for the add), except
-// LD (IX+d),n, whose displacement add overlaps the operand fetch (9 more).
-inline constexpr OpcodeTable kIndexCycles = [] {
-    OpcodeTable t{};
-    for (unsigned op = 0; op < 256; ++op) {
-        unsigned cycles = kMainCycles[op] + 4u;
-        const bool memoryOperand = (op >= 0x40 && op < 0xC0 && op != 0x76 &&
-                                    ((op & 7) == 6 || (op < 0x80 && ((op >> 3) & 7) == 6))) ||
-                                   op == 0x34 || op == 0x35;
-        if (memoryOperand) cycles = kMainCycles[op] + 12u;
-        if (op == 0x36) cycles = kMainCycles[op] + 9u;
-        t[op] = uint8_t(cycles);
-    }
-    return t;
-}();
+// Q after an instruction is F & its entry in a flags mask: kWrites (0xFF)
+// for the instructions that write F, 0 for the rest.
+constexpr uint8_t kWrites = 0xFF;
+
+// Unprefixed opcodes that write F: INC/DEC r, the A rotates, DAA, CPL, SCF,
+// CCF, ADD HL,rr, the ALU group and ALU n. POP AF and EX AF,AF' load F but
+// do not count. A DD/FD instruction uses its unprefixed opcode's entry.
+// clang-format off
+inline constexpr OpcodeTable kMainFlagsMask = {
+//    x0    x1    x2    x3    x4    x5    x6    x7    x8    x9    xA    xB    xC    xD    xE    xF
+       0,    0,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,  // 0x
+       0,    0,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,  // 1x
+       0,    0,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,  // 2x
+       0,    0,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,  // 3x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 4x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 5x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 6x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 7x
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // 8x
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // 9x
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // Ax
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // Bx
+       0,    0,    0,    0,    0,    0, 0xFF,    0,    0,    0,    0,    0,    0,    0, 0xFF,    0,  // Cx
+       0,    0,    0,    0,    0,    0, 0xFF,    0,    0,    0,    0,    0,    0,    0, 0xFF,    0,  // Dx
+       0,    0,    0,    0,    0,    0, 0xFF,    0,    0,    0,    0,    0,    0,    0, 0xFF,    0,  // Ex
+       0,    0,    0,    0,    0,    0, 0xFF,    0,    0,    0,    0,    0,    0,    0, 0xFF,    0,  // Fx
+};
+
+// ED opcodes that write F: IN r,(C), ADC/SBC HL, NEG, LD A,I, LD A,R, RRD,
+// RLD and the block instructions.
+inline constexpr OpcodeTable kEDFlagsMask = {
+//    x0    x1    x2    x3    x4    x5    x6    x7    x8    x9    xA    xB    xC    xD    xE    xF
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 0x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 1x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 2x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 3x
+    0xFF,    0, 0xFF,    0, 0xFF,    0,    0,    0, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0,    0,  // 4x
+    0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF,  // 5x
+    0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0, 0xFF,  // 6x
+    0xFF,    0, 0xFF,    0, 0xFF,    0,    0,    0, 0xFF,    0, 0xFF,    0, 0xFF,    0,    0,    0,  // 7x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 8x
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // 9x
+    0xFF, 0xFF, 0xFF, 0xFF,    0,    0,    0,    0, 0xFF, 0xFF, 0xFF, 0xFF,    0,    0,    0,    0,  // Ax
+    0xFF, 0xFF, 0xFF, 0xFF,    0,    0,    0,    0, 0xFF, 0xFF, 0xFF, 0xFF,    0,    0,    0,    0,  // Bx
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // Cx
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // Dx
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // Ex
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // Fx
+};
+// clang-format on
 
 }  // namespace z80
