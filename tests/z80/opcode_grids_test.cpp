@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <ostream>
-#include <string>
 
 #include "board/z80/z80_opcodes.h"
 
@@ -62,19 +61,6 @@ unsigned indexCycles(unsigned op) {
     return memoryOperand ? plain + 12 : plain + 4;
 }
 
-// CB: a register operand takes 8; (HL) 15, as BIT only reads it 12.
-unsigned cbCycles(unsigned op) {
-    const bool isBit = (op & 0xC0) == 0x40;
-    if ((op & 7) != 6) return 8;
-    return isBit ? 12 : 15;
-}
-
-// DD CB d op: 23, BIT 20.
-unsigned indexCBCycles(unsigned op) { return (op & 0xC0) == 0x40 ? 20 : 23; }
-
-// CB: everything but RES and SET (80-FF) writes F.
-unsigned cbWritesFlags(unsigned op) { return op < 0x80 ? kWrites : 0; }
-
 struct GridCase {
     const char* name;
     const OpcodeTable& grid;
@@ -94,11 +80,8 @@ TEST_P(OpcodeGrid, EveryEntryFollowsItsRule) {
 INSTANTIATE_TEST_SUITE_P(Grids, OpcodeGrid,
                          testing::Values(GridCase{"kMainFlagsMask", z80::kMainFlagsMask, mainWritesFlags},
                                          GridCase{"kEDFlagsMask", z80::kEDFlagsMask, edWritesFlags},
-                                         GridCase{"kCBFlagsMask", z80::kCBFlagsMask, cbWritesFlags},
                                          GridCase{"kUsesHL", z80::kUsesHL, usesHL},
-                                         GridCase{"kIndexCycles", z80::kIndexCycles, indexCycles},
-                                         GridCase{"kCBCycles", z80::kCBCycles, cbCycles},
-                                         GridCase{"kIndexCBCycles", z80::kIndexCBCycles, indexCBCycles}),
+                                         GridCase{"kIndexCycles", z80::kIndexCycles, indexCycles}),
                          [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,13 +15,17 @@
 
 #include "z80_alu.h"
 #include "z80_cpu.h"
-#include "z80_opcodes.h"
 
 namespace z80 {
 
+Z80_INLINE unsigned cbCost(uint8_t op) {
+    if ((op & 7) != kMemoryOperand) return 8;
+    return (op & 0xC0) == 0x40 ? 12 : 15;  // BIT n,(HL) only reads
+}
+
 Z80_INLINE unsigned execCB(Fetch& fetch, unsigned budget) {
     const uint8_t op = fetch.opcode();
-    const unsigned cycles = kCBCycles[op];
+    const unsigned cycles = cbCost(op);
     if (cycles > budget) return kDoesNotFit;
     const unsigned y = (op >> 3) & 7, z = op & 7;
     const bool isBit = (op & 0xC0) == 0x40;
@@ -39,7 +43,7 @@ Z80_INLINE unsigned execCB(Fetch& fetch, unsigned budget) {
         else
             writeByte(hl, cbResult(op, v));
     }
-    cpu.q = cpu.f & kCBFlagsMask[op];
+    cpu.q = op < 0x80 ? cpu.f : 0;  // RES and SET leave F alone
     return cycles;
 }
 

@@ -115,7 +115,7 @@ Z80_INLINE uint8_t& registerAt(Register name) {
     case Register::L: return cpu.l;
     case Register::A: break;
     }
-    return cpu.a;  // Register::A
+    return cpu.a;
 }
 
 // Budget answer of an instruction group that must not run: the instruction

@@ -38,9 +38,9 @@ Z80_INLINE unsigned execIndexedCB(Fetch& fetch, uint16_t xy, unsigned budget) {
     fetch.opcode();  // CB
     const uint16_t address = indexAddress(fetch, xy);
     const uint8_t op = fetch.imm8();
-    const unsigned cycles = kIndexCBCycles[op];
-    if (cycles > budget) return kDoesNotFit;
     const bool isBit = (op & 0xC0) == 0x40;
+    const unsigned cycles = isBit ? 20 : 23;
+    if (cycles > budget) return kDoesNotFit;
     const uint8_t v = readByte(address);
     if (isBit) {
         bitTest((op >> 3) & 7, v, uint8_t(address >> 8));
@@ -49,7 +49,7 @@ Z80_INLINE unsigned execIndexedCB(Fetch& fetch, uint16_t xy, unsigned budget) {
         writeByte(address, result);
         if (const std::optional<Register> name = registerIn(op & 7)) registerAt(*name) = result;
     }
-    cpu.q = cpu.f & kCBFlagsMask[op];
+    cpu.q = op < 0x80 ? cpu.f : 0;
     return cycles;
 }
 
