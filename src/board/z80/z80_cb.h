@@ -29,8 +29,8 @@ Z80_INLINE unsigned execCB(Fetch& fetch, unsigned budget) {
     if (cycles > budget) return kDoesNotFit;
     const unsigned y = (op >> 3) & 7, z = op & 7;
     const bool isBit = (op & 0xC0) == 0x40;
-    if (const std::optional<Register> name = registerIn(z)) {
-        uint8_t& reg = registerAt(*name);
+    if (uint8_t* const operand = registerIn(z)) {
+        uint8_t& reg = *operand;
         if (isBit)
             bitTest(y, reg, reg);
         else

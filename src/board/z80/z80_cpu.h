@@ -25,7 +25,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "mz80.h"
 
@@ -94,29 +93,13 @@ struct Cpu {
 extern Cpu cpu;
 
 // An opcode's 3-bit operand field names B C D E H L (HL) A by the codes
-// 0-7. Code 6 is memory, so it has no Register: registerIn, the one way from
-// a field to a Register, answers none for it, and the caller must deal with
-// (HL) before it can reach a register.
+// 0-7. Code 6 is memory, not a register, and registerIn answers null for it:
+// a caller has to deal with (HL) before it can reach a register, and one that
+// forgets meets a null pointer at once instead of quietly working on A.
 constexpr unsigned kMemoryOperand = 6;
-enum class Register : uint8_t { B = 0, C = 1, D = 2, E = 3, H = 4, L = 5, A = 7 };
+inline constexpr uint8_t* kRegisterIn[8] = {&cpu.b, &cpu.c, &cpu.d, &cpu.e, &cpu.h, &cpu.l, nullptr, &cpu.a};
 
-Z80_INLINE std::optional<Register> registerIn(unsigned field) {
-    if (field == kMemoryOperand) return std::nullopt;
-    return Register(field);
-}
-
-Z80_INLINE uint8_t& registerAt(Register name) {
-    switch (name) {
-    case Register::B: return cpu.b;
-    case Register::C: return cpu.c;
-    case Register::D: return cpu.d;
-    case Register::E: return cpu.e;
-    case Register::H: return cpu.h;
-    case Register::L: return cpu.l;
-    case Register::A: break;
-    }
-    return cpu.a;
-}
+Z80_INLINE uint8_t* registerIn(unsigned field) { return kRegisterIn[field & 7]; }
 
 // Budget answer of an instruction group that must not run: the instruction
 // does not fit in what is left of the mz80exec budget. No instruction

@@ -47,7 +47,7 @@ Z80_INLINE unsigned execIndexedCB(Fetch& fetch, uint16_t xy, unsigned budget) {
     } else {
         const uint8_t result = cbResult(op, v);
         writeByte(address, result);
-        if (const std::optional<Register> name = registerIn(op & 7)) registerAt(*name) = result;
+        if (uint8_t* const reg = registerIn(op & 7)) *reg = result;
     }
     cpu.q = op < 0x80 ? cpu.f : 0;
     return cycles;
