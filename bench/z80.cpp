@@ -27,6 +27,7 @@ void writeRam(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[addres
 void writeVideo(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[address] = value; }
 void writeIo(uint32_t address, uint8_t value, MemoryWriteByte*) { memory[address] = value; }
 
+// clang-format off
 MemoryReadByte reads[] = {
     {0x0000, 0xBFFF, readRam, nullptr},
     {0xC000, 0xEFFF, readRam, nullptr},
@@ -47,9 +48,11 @@ MemoryWriteByte writes[] = {
     {0xF800, 0xF8FF, writeIo, nullptr},
     {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
 };
+// clang-format on
 
 void loadWorkload() {
     std::memset(memory, 0, sizeof memory);
+    // clang-format off
     z80_test::load(memory, 0x0000, {
         0x31, 0xF0, 0xE7,        // LD SP,E7F0h
         0x21, 0x00, 0xC1,        // 0003 loop: LD HL,C100h
@@ -82,6 +85,7 @@ void loadWorkload() {
         0xC1,                    //   POP BC
         0xC9,                    //   RET
     });
+    // clang-format on
     for (unsigned i = 0; i < 0x100; ++i) memory[0xC100 + i] = uint8_t(i * 37 + 11);
 }
 

@@ -55,9 +55,9 @@ unsigned usesHL(unsigned op) {
 unsigned indexCycles(unsigned op) {
     const unsigned plain = z80::kMainCycles[op];
     if (op == 0x36) return plain + 9;
-    const bool memoryOperand = (op >= 0x40 && op < 0xC0 && op != 0x76 &&
-                                ((op & 7) == 6 || (op < 0x80 && ((op >> 3) & 7) == 6))) ||
-                               op == 0x34 || op == 0x35;
+    const bool memoryOperand =
+        (op >= 0x40 && op < 0xC0 && op != 0x76 && ((op & 7) == 6 || (op < 0x80 && ((op >> 3) & 7) == 6))) ||
+        op == 0x34 || op == 0x35;
     return memoryOperand ? plain + 12 : plain + 4;
 }
 

@@ -127,6 +127,7 @@ Z80_INLINE void rra() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1
 // kind = bits 3-5 of a CB opcode: RLC RRC RL RR SLA SRA SLL SRL.
 Z80_INLINE uint8_t rotateShift(unsigned kind, uint8_t v) {
     unsigned r = 0, carry = 0;
+    // clang-format off
     switch (kind) {
     case 0: carry = v >> 7; r = v << 1 | carry; break;                     // RLC
     case 1: carry = v & 1; r = v >> 1 | carry << 7; break;                 // RRC
@@ -137,6 +138,7 @@ Z80_INLINE uint8_t rotateShift(unsigned kind, uint8_t v) {
     case 6: carry = v >> 7; r = v << 1 | 1; break;                         // SLL
     default: carry = v & 1; r = v >> 1; break;                             // SRL
     }
+    // clang-format on
     cpu.f = uint8_t(kSZXYP[r & 0xFF] | carry);
     return uint8_t(r);
 }
@@ -144,11 +146,13 @@ Z80_INLINE uint8_t rotateShift(unsigned kind, uint8_t v) {
 // A CB opcode other than BIT applied to `v`: rotate/shift, RES or SET.
 Z80_INLINE uint8_t cbResult(uint8_t op, uint8_t v) {
     const unsigned y = (op >> 3) & 7;
+    // clang-format off
     switch (op >> 6) {
     case 0: return rotateShift(y, v);
     case 2: return uint8_t(v & ~(1u << y));
     default: return uint8_t(v | (1u << y));
     }
+    // clang-format on
 }
 
 // BIT n: bits 3 and 5 come from `xy` (the operand for a register, the high

@@ -149,6 +149,7 @@ Z80_INLINE unsigned execED(Fetch& fetch, unsigned budget) {
     const uint16_t start = uint16_t(fetch.pc - 2);
     unsigned cycles = kEDCycles[op];
     if (cycles > budget) return kDoesNotFit;
+    // clang-format off
     switch (op) {
     case 0x40: cpu.b = inFromC(); break;                        // IN B,(C)
     case 0x48: cpu.c = inFromC(); break;                        // IN C,(C)
@@ -237,6 +238,7 @@ Z80_INLINE unsigned execED(Fetch& fetch, unsigned budget) {
     }
     default: break;                                             // holes, ED 77, ED 7F
     }
+    // clang-format on
     cpu.q = cpu.f & kEDFlagsMask[op];
     return cycles;
 }

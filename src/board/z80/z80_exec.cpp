@@ -135,6 +135,7 @@ uint32_t mz80exec(uint32_t cycles) {
     dispatch:
         t = kMainCycles[op] + prefixCost;
         if (t > left) goto doesNotFit;
+        // clang-format off
         switch (op) {
         case 0x00: break;                                       // NOP
         case 0x01: cpu.setBC(fetch.imm16()); break;             // LD BC,nn
@@ -393,6 +394,7 @@ uint32_t mz80exec(uint32_t cycles) {
         case 0xFE: cp8(fetch.imm8()); break;                    // CP n
         case 0xFF: fetch.call(0x38); break;                     // RST 38h
         }
+        // clang-format on
         cpu.q = cpu.f & kMainFlagsMask[op];
     stepDone:
         left -= t;

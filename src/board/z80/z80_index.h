@@ -62,6 +62,7 @@ Z80_INLINE unsigned execIndexed(Fetch& fetch, uint16_t& xy, unsigned budget) {
     const uint8_t op = fetch.opcode();
     const unsigned cycles = kIndexCycles[op];
     if (cycles > budget) return kDoesNotFit;
+    // clang-format off
     switch (op) {
     case 0x09: xy = add16(xy, cpu.bc()); break;                 // ADD XY,BC
     case 0x19: xy = add16(xy, cpu.de()); break;                 // ADD XY,DE
@@ -154,6 +155,7 @@ Z80_INLINE unsigned execIndexed(Fetch& fetch, uint16_t& xy, unsigned budget) {
     case 0xF9: cpu.sp = xy; break;                              // LD SP,XY
     default: break;
     }
+    // clang-format on
     cpu.q = cpu.f & kMainFlagsMask[op];
     return cycles;
 }
