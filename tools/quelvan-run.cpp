@@ -15,7 +15,8 @@
 // look at an early picture) is a fair use. A --png target that cannot be
 // written is refused before any frame runs, and the picture is written
 // through the safe-write helper, so a failure keeps an old file as it was.
-// The exit status is 1 when the result line could not be written.
+// The exit status is 1 when the result line could not be written, and when
+// standard error failed too (a warning was lost).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,12 +133,17 @@ void checkPngTarget(const std::string& path) {
     if (std::string why = platform::checkWritableTarget(path); !why.empty()) fail("cannot write " + path + ": " + why);
 }
 
-// The monitor and the result line go to standard output; a full disk or a
-// closed pipe there must not pass for success.
+// The monitor and the result line go to standard output, warnings to
+// standard error; a full disk or a closed pipe at either must not pass for
+// success.
 int finish() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    std::fprintf(stderr, "quelvan-run: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
+    int status = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quelvan-run: cannot write to standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) status = 1;
+    return status;
 }
 
 }  // namespace

@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -34,6 +33,23 @@ int waitFor(pid_t pid, int timeoutSeconds) {
     }
 }
 
+// In the child: the descriptors and the limit the setup asks for, then the
+// program. Only calls that are safe between fork and exec.
+[[noreturn]] void becomeProgram(char** argv, const std::string& errFile, const ProgramSetup& setup) {
+    const int out = open(setup.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
+    for (const int fd : setup.closed) close(fd);
+    if (setup.fileSizeLimit > 0) {
+        // Ignored, the signal lets the write fail instead of ending the program.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execv(argv[0], argv);
+    _exit(127);
+}
+
 }  // namespace
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
@@ -44,16 +60,13 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, setup.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    for (const int fd : setup.closed) posix_spawn_file_actions_addclose(&actions, fd);
     ProgramRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        run.status = waitFor(pid, setup.timeoutSeconds);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = fork();
+    if (pid == 0) becomeProgram(argv.data(), errFile, setup);
+    if (pid > 0) run.status = waitFor(pid, setup.timeoutSeconds);
+    // A device stands in for a failing standard error: /dev/full would read
+    // as zeros for ever.
+    if (!std::filesystem::is_regular_file(errFile)) return run;
     std::ifstream in(errFile);
     std::stringstream text;
     text << in.rdbuf();

@@ -17,8 +17,12 @@ struct ProgramSetup {
     std::string outFile = "/dev/null";  // where standard output goes
     std::vector<int> closed;            // standard descriptors (0-2) it starts with closed
     int timeoutSeconds = 0;             // killed after this long (0: waits as long as it takes)
+    // Largest file it may write, in bytes (0: no limit). A write past it
+    // fails with EFBIG, as a full disk fails one: a failed write on demand.
+    long fileSizeLimit = 0;
 };
 
-// errFile: where standard error goes on its way to ProgramRun::err.
+// errFile: where standard error goes on its way to ProgramRun::err (read
+// back only when it is a regular file).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
                       const ProgramSetup& setup = {});

@@ -107,6 +107,8 @@ TEST(Runner, APngTargetThatCannotBeWrittenIsRefusedFirstAndKept) {
         {dir, "a folder, not a regular file"},
         {dir + "/no such folder/picture.png", "No such file or directory"},
         {dir + "/full", "a device, not a regular file"},
+        // Standard output is /dev/null here: the link leads to its node.
+        {"/dev/stdout", "a link to a device"},
     };
     for (const auto& c : cases) {
         if (!haveNode && c.target == dir + "/full") continue;
@@ -130,6 +132,28 @@ TEST(Runner, APngReplacesAnOldFile) {
     EXPECT_EQ(fs::directory_iterator(fs::path(picture).parent_path())->path(), picture) << "a temporary was left";
 }
 
+// A write that fails (here a file size limit, as a full disk would) leaves
+// the old picture whole and no temporary beside it.
+TEST(Runner, APngThatCannotBeWrittenKeepsTheOldFile) {
+    const std::string dir = scratchFolder("png-fails");
+    const std::string picture = dir + "/old.png";
+    const std::string old = "an old picture";
+    std::ofstream(picture) << old;
+    ProgramSetup limited;
+    limited.fileSizeLimit = 1024;  // room for a message, not for the picture
+    const ProgramRun run =
+        runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--png", picture}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + picture + ": File too large"), std::string::npos) << run.err;
+    std::ifstream in(picture);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.png"}) << "a temporary was left";
+}
+
 // Started with 0, 1 or 2 closed, the next descriptor opened would take that
 // number; with 0 the monitor waited on its own wake-up pipe for good.
 TEST(Runner, ClosedStandardStreamsDoNotHangOrFailADebugRun) {
@@ -147,6 +171,21 @@ TEST(Runner, AResultLineThatCannotBeWrittenFails) {
     const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"}, fullDisk);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write to standard output: No space left on device"), std::string::npos) << run.err;
+}
+
+// A warning lost on a full standard error is a failure too.
+TEST(Runner, AWarningThatCannotBeWrittenFails) {
+    const std::string script = scratchFolder("lost-warning") + "/late.keys";
+    std::ofstream(script) << "10 +space\n";
+    ProgramSetup setup;
+    setup.timeoutSeconds = kHangSeconds;
+    const std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--keys", script};
+    EXPECT_EQ(runProgram(QUELVAN_RUNNER, args, "/dev/full", setup).status, 1);
+    EXPECT_EQ(runProgram(QUELVAN_RUNNER, {"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"}, "/dev/full",
+                         setup)
+                  .status,
+              0)
+        << "nothing to say, nothing lost";
 }
 
 // Running fewer frames than a script covers is allowed (a look at an early
