@@ -1,8 +1,14 @@
 #include "key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -28,6 +34,46 @@ std::optional<int> number(const std::string& text, int base) {
     return int(value);
 }
 
+// Script bytes as a message may quote them: a NUL would cut the message
+// short and control bytes would reach the terminal.
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+        }
+    }
+    return shown;
+}
+
+// The whole file, or why it cannot be had. O_NONBLOCK: a FIFO must not
+// hold the open until someone writes to it.
+std::string readScriptFile(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("cannot read: ") + std::strerror(errno);
+    std::string why;
+    struct stat st;
+    if (fstat(fd, &st) != 0) why = std::string("cannot read: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "cannot read: not a regular file";
+    char chunk[4096];
+    while (why.empty() && text.size() <= kMaxKeyScriptBytes) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got == 0) break;
+        if (got > 0) text.append(chunk, size_t(got));
+        else if (errno != EINTR) why = std::string("cannot read: ") + std::strerror(errno);
+    }
+    if (why.empty() && text.size() > kMaxKeyScriptBytes)
+        why = "larger than " + std::to_string(kMaxKeyScriptBytes) + " bytes";
+    close(fd);
+    return why;
+}
+
 }  // namespace
 
 std::optional<uint8_t> rawKeyNamed(std::string_view name) {
@@ -45,22 +91,24 @@ KeyScript parseKeyScript(std::istream& in) {
     int lineNumber = 0;
     for (std::string line; std::getline(in, line);) {
         ++lineNumber;
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
         const auto fail = [&](const std::string& why) {
             script.changes.clear();
             script.error = "line " + std::to_string(lineNumber) + ": " + why;
             return script;
         };
+        if (line.size() > kMaxKeyScriptLine)
+            return fail("longer than " + std::to_string(kMaxKeyScriptLine) + " characters");
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
         const auto frame = number(word, 10);
-        if (!frame) return fail("'" + word + "' is not a frame number");
+        if (!frame) return fail("'" + printable(word) + "' is not a frame number");
         bool any = false;
         while (words >> word) {
             const auto key = word.size() > 1 ? rawKeyNamed(std::string_view(word).substr(1)) : std::nullopt;
             if ((word[0] != '+' && word[0] != '-') || !key)
-                return fail("'" + word + "' is not +KEY or -KEY with a key name or a code 0x00-0x7F");
+                return fail("'" + printable(word) + "' is not +KEY or -KEY with a key name or a code 0x00-0x7F");
             script.changes.push_back({*frame, *key, word[0] == '+'});
             any = true;
         }
@@ -69,4 +117,11 @@ KeyScript parseKeyScript(std::istream& in) {
     std::stable_sort(script.changes.begin(), script.changes.end(),
                      [](const KeyChange& a, const KeyChange& b) { return a.frame < b.frame; });
     return script;
+}
+
+KeyScript readKeyScript(const std::string& path) {
+    std::string text;
+    if (std::string why = readScriptFile(path, text); !why.empty()) return {{}, why};
+    std::istringstream in(text);
+    return parseKeyScript(in);
 }

@@ -14,8 +14,15 @@
 // right, up, down, space, lalt, 1, 2, 3, 4) or a raw key code in hex
 // (0x00-0x7F). '#' starts a comment. The runner applies a frame's changes
 // just before it runs that frame.
+//
+// A script file must be a regular file of at most kMaxKeyScriptBytes with
+// lines of at most kMaxKeyScriptLine characters: far beyond any script
+// written by hand, small enough that a wrong path (a device, a log) is
+// refused before it is read whole. Bytes of the script quoted in a message
+// are shown escaped (\x00), never raw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -36,7 +43,14 @@ struct KeyScript {
     std::string error;
 };
 
+constexpr size_t kMaxKeyScriptBytes = size_t{1} << 20;
+constexpr size_t kMaxKeyScriptLine = 4096;
+
 KeyScript parseKeyScript(std::istream& in);
+
+// Reads the script file at path and parses it. The error says why the file
+// could not be read or which line is wrong; the caller names the file.
+KeyScript readKeyScript(const std::string& path);
 
 // The raw code of a key name or hex code as the script writes it.
 std::optional<uint8_t> rawKeyNamed(std::string_view name);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "board/rom_set.h"
+#include "platform/std_streams.h"
 
 namespace {
 
@@ -420,6 +421,8 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Else a chip image opened onto a closed 2 would take the error messages.
+    if (!platform::ensureStandardStreams()) fail("/dev/null", "cannot open it onto a closed standard stream");
     std::filesystem::path program, art, out;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "platform/safe_file.h"
+
 namespace {
 uint8_t level8(unsigned level5) { return uint8_t(level5 << 3 | level5 >> 2); }
 }  // namespace
@@ -18,15 +20,27 @@ RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
     return image;
 }
 
-std::string writePng(const std::string& path, const RgbImage& image) {
+std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = png_uint_32(image.width);
     png.height = png_uint_32(image.height);
     png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr))
+    // The first call only measures; the second fills what it measured.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr))
         return std::string(png.message);
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr))
+        return std::string(png.message);
+    bytes.resize(size);
     return {};
+}
+
+std::string writePng(const std::string& path, const RgbImage& image) {
+    std::vector<uint8_t> bytes;
+    if (std::string why = encodePng(image, bytes); !why.empty()) return why;
+    return platform::writeFileAtomically(path, bytes);
 }
 
 std::string readPng(const std::string& path, RgbImage& image) {

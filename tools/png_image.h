@@ -18,6 +18,9 @@ struct RgbImage {
 // 5-bit level spread over the full 8-bit range (31 becomes 255).
 RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height);
 
-// Both return an empty string on success, otherwise why they failed.
+// All return an empty string on success, otherwise why they failed.
+std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes);
+// Through the safe-write helper: a failure leaves an old file as it was,
+// and a target that is no regular file is refused untouched.
 std::string writePng(const std::string& path, const RgbImage& image);
 std::string readPng(const std::string& path, RgbImage& image);

@@ -9,12 +9,20 @@
 // in). Frames are paced at 60 a second unless --unpaced; --debug runs the
 // console monitor before every frame. At the end it prints the frames run,
 // their mean rate and the CPU speed that rate emulates.
+//
+// Key changes the script sets for frames past the last one are not applied;
+// the runner warns and goes on, since a shorter run of a longer script (to
+// look at an early picture) is a fair use. A --png target that cannot be
+// written is refused before any frame runs, and the picture is written
+// through the safe-write helper, so a failure keeps an old file as it was.
+// The exit status is 1 when the result line could not be written, and when
+// standard error failed too (a warning was lost).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +33,8 @@
 #include "driver/frame_rotate.h"
 #include "key_script.h"
 #include "platform/keyboard.h"
+#include "platform/safe_file.h"
+#include "platform/std_streams.h"
 #include "png_image.h"
 
 namespace {
@@ -36,12 +46,13 @@ constexpr auto kFramePeriod = std::chrono::microseconds(16666);
 // appends the ROM file names to it.
 constexpr size_t kMaxBaseDir = 2000;
 constexpr int kDefaultFrames = 300;
+constexpr long kMaxFrames = 100000000L;
 
 struct Options {
     std::string romsDir;
     int frames = kDefaultFrames;
     std::string keys;
-    std::string png;
+    std::string png;  // empty: no picture
     bool unpaced = false;
     bool debug = false;
 };
@@ -70,10 +81,14 @@ Options parseOptions(int argc, char** argv) {
             const std::string text = value();
             char* end = nullptr;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != 0 || n < 1 || n > 100000000L) fail("--frames wants a count of at least 1");
+            if (text.empty() || *end != 0 || n < 1 || n > kMaxFrames)
+                fail("--frames wants a count from 1 to " + std::to_string(kMaxFrames));
             options.frames = int(n);
         } else if (arg == "--keys") options.keys = value();
-        else if (arg == "--png") options.png = value();
+        else if (arg == "--png") {
+            options.png = value();
+            if (options.png.empty()) fail("--png wants a file name");
+        }
         else if (arg == "--unpaced") options.unpaced = true;
         else if (arg == "--debug") options.debug = true;
         else usage();
@@ -98,18 +113,48 @@ void loadRomSet(std::string baseDir) {
 
 KeyScript readKeys(const std::string& path) {
     if (path.empty()) return {};
-    std::ifstream in(path);
-    if (!in) fail("cannot read the key script " + path + ": " + std::strerror(errno));
-    KeyScript script = parseKeyScript(in);
-    if (!script.error.empty()) fail(path + ": " + script.error);
+    KeyScript script = readKeyScript(path);
+    if (!script.error.empty()) fail("key script " + path + ": " + script.error);
     return script;
+}
+
+void warnAboutLateKeys(const KeyScript& keys, const std::string& path, int frames) {
+    const auto late = std::find_if(keys.changes.begin(), keys.changes.end(),
+                                   [&](const KeyChange& change) { return change.frame >= frames; });
+    if (late == keys.changes.end()) return;
+    std::fprintf(stderr,
+                 "quelvan-run: warning: key script %s: %zu key changes from frame %d on come after the last frame "
+                 "(%d) and are not applied\n",
+                 path.c_str(), size_t(keys.changes.end() - late), late->frame, frames - 1);
+}
+
+void checkPngTarget(const std::string& path) {
+    if (path.empty()) return;
+    if (std::string why = platform::checkWritableTarget(path); !why.empty()) fail("cannot write " + path + ": " + why);
+}
+
+// The monitor and the result line go to standard output, warnings to
+// standard error; a full disk or a closed pipe at either must not pass for
+// success.
+int finish() {
+    int status = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quelvan-run: cannot write to standard output: %s\n", std::strerror(errno));
+        status = 1;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) status = 1;
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything can take descriptor 0 and the monitor read it as input.
+    if (!platform::ensureStandardStreams()) fail("cannot open /dev/null onto a closed standard stream");
     const Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
+    warnAboutLateKeys(keys, options.keys, options.frames);
+    checkPngTarget(options.png);
     loadRomSet(options.romsDir.empty() ? defaultBaseDir() : options.romsDir);
 
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
@@ -142,5 +187,5 @@ int main(int argc, char** argv) {
     const double rate = options.frames / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
                 rate * cpucycles_by_frame / 1e6);
-    return 0;
+    return finish();
 }

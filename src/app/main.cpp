@@ -6,8 +6,15 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/window.h"
+#include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
+    // Before the display connection can take descriptor 0 and the monitor
+    // read it as commands.
+    if (!platform::ensureStandardStreams()) {
+        std::fprintf(stderr, "quelvan: cannot open /dev/null onto a closed standard stream\n");
+        return 1;
+    }
     const LaunchDecision decision = parseLaunchOptions(argc, argv, launchOptions);
     if (!decision.run) {
         std::fputs(decision.text.c_str(), decision.status == 0 ? stdout : stderr);

@@ -33,9 +33,24 @@ struct WakePipe {
     WakePipe() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-            readEnd = fds[0];
-            writeEnd = fds[1];
+            readEnd = aboveStandardStreams(fds[0]);
+            writeEnd = aboveStandardStreams(fds[1]);
         }
+        if (readEnd < 0 || writeEnd < 0) {  // half a pipe could not wake a wait
+            if (readEnd >= 0) close(readEnd);
+            if (writeEnd >= 0) close(writeEnd);
+            readEnd = writeEnd = -1;
+        }
+    }
+
+    // With standard input closed the pipe would get descriptor 0, and the
+    // monitor would wait on its own pipe as if it were its input. Moved
+    // clear, 0 stays closed, and the monitor's read meets the end at once.
+    static int aboveStandardStreams(int fd) {
+        if (fd > STDERR_FILENO) return fd;
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        return moved;
     }
 };
 

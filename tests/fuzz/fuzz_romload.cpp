@@ -21,15 +21,25 @@ namespace {
 
 enum Kind : uint8_t { kMissing, kDirectory, kDanglingLink, kShort, kExact, kLonger, kKinds };
 
+// The process's own set folder (in memory where /dev/shm exists), removed
+// again when the process ends, so runs leave no folder behind.
+struct ScratchSet {
+    fs::path dir;
+    ScratchSet() {
+        const fs::path shm = "/dev/shm";
+        const fs::path root = fs::exists(shm) ? shm : fs::temp_directory_path();
+        dir = root / ("quelvan-fuzz-roms-" + std::to_string(getpid()));
+        fs::create_directories(dir / "roms");
+    }
+    ~ScratchSet() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
 const fs::path& baseDir() {
-    static const fs::path dir = [] {
-        fs::path shm = "/dev/shm";
-        fs::path root = fs::exists(shm) ? shm : fs::temp_directory_path();
-        fs::path made = root / ("quelvan-fuzz-roms-" + std::to_string(getpid()));
-        fs::create_directories(made / "roms");
-        return made;
-    }();
-    return dir;
+    static const ScratchSet set;
+    return set.dir;
 }
 
 // Writes one file; returns whether the loader may accept it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehavior-
 # Sanitizer, and runs each for the given number of seconds from its seed
-# corpus. A crash fails the run and leaves the input in the build folder.
+# corpus. A crash fails the run and leaves the input in the build folder; so
+# does a target that leaves its scratch files in /dev/shm.
 #   tests/fuzz/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 set -euo pipefail
 build=${1:-build-fuzz}
@@ -32,6 +33,18 @@ for target in "${targets[@]}"; do
     seeds=()
     [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
     echo "--- $target for $seconds s"
-    (cd "$work" && "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/" corpus "${seeds[@]}" 2>&1 | tail -n 12)
+    log="$work/last-run.log"
+    (cd "$work" && exec "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$work/" corpus "${seeds[@]}" > "$log" 2>&1) &
+    pid=$!
+    status=0
+    wait "$pid" || status=$?
+    tail -n 12 "$log"
+    [ "$status" -eq 0 ] || exit "$status"
+    # A target's scratch files are named after its process and must be gone.
+    left=$(find /dev/shm -maxdepth 1 -name "*-$pid" 2>/dev/null)
+    if [ -n "$left" ]; then
+        echo "$target left behind: $left"
+        exit 1
+    fi
 done

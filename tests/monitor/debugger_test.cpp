@@ -333,4 +333,18 @@ TEST_F(Monitor, TheWaitObserverHearsOfEachWaitAndItsEnd) {
     EXPECT_TRUE(child.exitedCleanly());
 }
 
+// With standard input closed, the monitor's own wake-up pipe would get
+// descriptor 0 and the monitor would wait on it for good; it must meet the
+// end of its input instead.
+TEST_F(Monitor, AClosedInputEndsTheCallAtOnce) {
+    MonitorProcess child([] {
+        close(0);
+        debugger();
+        std::printf("|");
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.read(), kBanner + ">|");
+    EXPECT_TRUE(child.exitedCleanly());
+}
+
 }  // namespace

@@ -1,15 +1,28 @@
 // Runs a program of the build as a user would, without a shell between:
-// the arguments reach it as they are. Its standard output is dropped and its
-// standard error kept for the test to look at.
+// the arguments reach it as they are. Its standard output is dropped (or
+// sent where the test says) and its standard error kept for the test to
+// look at.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct ProgramRun {
-    int status = -1;  // exit status, or -1 when it could not run or was killed
+    int status = -1;  // exit status, or -1 when it could not run, was killed or overran its time
     std::string err;  // what it wrote to standard error
 };
 
-// errFile: where standard error goes on its way to ProgramRun::err.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile);
+// How the program is started, beyond its arguments.
+struct ProgramSetup {
+    std::string outFile = "/dev/null";  // where standard output goes
+    std::vector<int> closed;            // standard descriptors (0-2) it starts with closed
+    int timeoutSeconds = 0;             // killed after this long (0: waits as long as it takes)
+    // Largest file it may write, in bytes (0: no limit). A write past it
+    // fails with EFBIG, as a full disk fails one: a failed write on demand.
+    long fileSizeLimit = 0;
+};
+
+// errFile: where standard error goes on its way to ProgramRun::err (read
+// back only when it is a regular file).
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+                      const ProgramSetup& setup = {});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "key_script.h"
@@ -39,8 +41,8 @@ TEST(KeyScript, ChangesComeInFrameOrder) {
 
 TEST(KeyScript, BadLinesAreNamed) {
     const struct {
-        const char* text;
-        const char* error;
+        std::string text;
+        std::string error;
     } cases[] = {
         {"10 +space\nx +1\n", "line 2: 'x' is not a frame number"},
         {"10 space\n", "line 1: 'space' is not +KEY"},
@@ -48,12 +50,32 @@ TEST(KeyScript, BadLinesAreNamed) {
         {"10 +\n", "line 1: '+' is not +KEY"},
         {"10\n", "line 1: a frame number without key changes"},
         {"-3 +1\n", "line 1: '-3' is not a frame number"},
+        // Bytes of the script are quoted escaped: a NUL cut the message short,
+        // an escape sequence reached the terminal.
+        {std::string("10 +sp\0ce\x1b[2J\n", 15), "line 1: '+sp\\x00ce\\x1b[2J' is not +KEY"},
+        {"\x7f\xff +1\n", "line 1: '\\x7f\\xff' is not a frame number"},
+        {"1 +space\n" + std::string(kMaxKeyScriptLine + 1, ' ') + "\n", "line 2: longer than 4096 characters"},
     };
     for (const auto& c : cases) {
         const KeyScript script = parse(c.text);
         EXPECT_EQ(script.error.rfind(c.error, 0), 0u) << c.text << " gave: " << script.error;
         EXPECT_TRUE(script.changes.empty()) << c.text;
     }
+}
+
+// The file reader; the runner's tests cover the refusals a user meets
+// (a folder, a device, a FIFO, an oversized file).
+TEST(KeyScript, AFileIsReadWhole) {
+    const std::string dir = std::string(TEST_SCRATCH_DIR) + "/key-files";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/whole.keys";
+    std::string text;
+    for (int frame = 0; frame < 2000; ++frame) text += std::to_string(frame) + " +space -space\n";
+    std::ofstream(path) << text;  // longer than one read
+    const KeyScript script = readKeyScript(path);
+    EXPECT_EQ(script.error, "");
+    EXPECT_EQ(script.changes.size(), 4000u);
+    EXPECT_EQ(readKeyScript(dir + "/missing.keys").error, "cannot read: No such file or directory");
 }
 
 }  // namespace

@@ -1,50 +1,207 @@
 // The runner as a user meets it: its exit status and what it says.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "png_image.h"
 #include "run_program.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
+// Far more than any case here needs: a hang shows as a failure, not as a
+// stuck test run.
+constexpr int kHangSeconds = 60;
+// Paced, this many frames would take weeks: a run that ends at once has
+// refused its options before running any frame.
+const std::string kEndlessFrames = "100000000";
+
+const std::string kScratch = TEST_SCRATCH_DIR;
+
 // ctest runs the tests side by side: each keeps its standard error apart.
-ProgramRun runner(const std::vector<std::string>& args) {
-    std::filesystem::create_directories(TEST_SCRATCH_DIR);
+ProgramRun runner(const std::vector<std::string>& args, ProgramSetup setup = {}) {
+    fs::create_directories(kScratch);
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return runProgram(QUELVAN_RUNNER, args, std::string(TEST_SCRATCH_DIR) + "/" + test + ".stderr");
+    setup.timeoutSeconds = kHangSeconds;
+    return runProgram(QUELVAN_RUNNER, args, kScratch + "/" + test + ".stderr", setup);
+}
+
+// A fresh folder of the scratch area for one test.
+std::string scratchFolder(const std::string& name) {
+    const std::string dir = kScratch + "/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// What lstat says of a path, so a refused target can be shown untouched.
+std::string describe(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "absent";
+    return std::to_string(st.st_mode) + " " + std::to_string(st.st_rdev) + " " + std::to_string(st.st_ino);
 }
 
 TEST(Runner, AMissingRomSetFailsAndSaysWhere) {
-    const std::string dir = std::string(TEST_SCRATCH_DIR) + "/empty";
-    std::filesystem::create_directories(dir);
+    const std::string dir = scratchFolder("empty");
     const ProgramRun run = runner({"--roms", dir, "--frames", "1", "--unpaced"});
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find(dir + "/roms/"), std::string::npos) << run.err;
 }
 
 TEST(Runner, BadArgumentsAreRefused) {
-    const std::string script = std::string(TEST_SCRATCH_DIR) + "/bad.keys";
-    std::filesystem::create_directories(TEST_SCRATCH_DIR);
+    const std::string dir = scratchFolder("bad-arguments");
+    const std::string script = dir + "/bad.keys";
     std::ofstream(script) << "12 +nokey\n";
+    const std::string fifo = dir + "/keys.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string huge = dir + "/huge.keys";
+    std::ofstream(huge) << std::string(size_t{1} << 20, '\n') << "1 +space\n";
+    constexpr int kUsage = 2;
     const struct {
         std::vector<std::string> args;
         const char* says;
+        int status = 1;
     } cases[] = {
-        {{"--frames", "0"}, "--frames"},
-        {{"--frames", "ten"}, "--frames"},
-        {{"--bogus"}, "usage"},
-        {{"--keys"}, "usage"},
+        {{"--frames", "0"}, "--frames wants a count from 1 to 100000000"},
+        {{"--frames", "ten"}, "--frames wants a count from 1 to 100000000"},
+        {{"--frames", "100000001"}, "--frames wants a count from 1 to 100000000"},
+        {{"--bogus"}, "usage", kUsage},
+        {{"--keys"}, "usage", kUsage},
+        {{"--png", ""}, "--png wants a file name"},
         {{"--keys", script}, "line 1"},
-        {{"--keys", script + ".missing"}, "cannot read"},
+        {{"--keys", script + ".missing"}, "cannot read: No such file or directory"},
+        {{"--keys", dir}, "cannot read: not a regular file"},
+        {{"--keys", "/dev/zero"}, "cannot read: not a regular file"},
+        {{"--keys", fifo}, "cannot read: not a regular file"},
+        {{"--keys", huge}, "larger than 1048576 bytes"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runner(c.args);
-        EXPECT_NE(run.status, 0) << c.args[0];
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[0] << " said: " << run.err;
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args.back() << " said: " << run.err;
     }
+}
+
+// A --png that names no file which could be replaced is refused before any
+// frame runs, and the path is left as it was (the node of /dev/full, not
+// just its contents, once went missing).
+TEST(Runner, APngTargetThatCannotBeWrittenIsRefusedFirstAndKept) {
+    const std::string dir = scratchFolder("png-targets");
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/full", (dir + "/link").c_str()), 0);
+    const bool haveNode = mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const struct {
+        std::string target;
+        const char* says;
+    } cases[] = {
+        {dir + "/fifo", "a FIFO, not a regular file"},
+        {dir + "/link", "a link to a device"},
+        {dir, "a folder, not a regular file"},
+        {dir + "/no such folder/picture.png", "No such file or directory"},
+        {dir + "/full", "a device, not a regular file"},
+        // Standard output is /dev/null here: the link leads to its node.
+        {"/dev/stdout", "a link to a device"},
+    };
+    for (const auto& c : cases) {
+        if (!haveNode && c.target == dir + "/full") continue;
+        const std::string before = describe(c.target);
+        const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", kEndlessFrames, "--png", c.target});
+        EXPECT_EQ(run.status, 1) << c.target;
+        EXPECT_EQ(run.err.find("quelvan-run: cannot write " + c.target + ": "), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.target << " said: " << run.err;
+        EXPECT_EQ(describe(c.target), before) << c.target;
+    }
+}
+
+TEST(Runner, APngReplacesAnOldFile) {
+    const std::string picture = scratchFolder("png-replace") + "/old.png";
+    std::ofstream(picture) << "an old picture";
+    const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--png", picture});
+    ASSERT_EQ(run.status, 0) << run.err;
+    RgbImage image;
+    EXPECT_EQ(readPng(picture, image), "");
+    EXPECT_EQ(image.width, 224);
+    EXPECT_EQ(fs::directory_iterator(fs::path(picture).parent_path())->path(), picture) << "a temporary was left";
+}
+
+// A write that fails (here a file size limit, as a full disk would) leaves
+// the old picture whole and no temporary beside it.
+TEST(Runner, APngThatCannotBeWrittenKeepsTheOldFile) {
+    const std::string dir = scratchFolder("png-fails");
+    const std::string picture = dir + "/old.png";
+    const std::string old = "an old picture";
+    std::ofstream(picture) << old;
+    ProgramSetup limited;
+    limited.fileSizeLimit = 1024;  // room for a message, not for the picture
+    const ProgramRun run =
+        runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--png", picture}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + picture + ": File too large"), std::string::npos) << run.err;
+    std::ifstream in(picture);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.png"}) << "a temporary was left";
+}
+
+// Started with 0, 1 or 2 closed, the next descriptor opened would take that
+// number; with 0 the monitor waited on its own wake-up pipe for good.
+TEST(Runner, ClosedStandardStreamsDoNotHangOrFailADebugRun) {
+    for (const int fd : {0, 1, 2}) {
+        ProgramSetup closed;
+        closed.closed = {fd};
+        const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--debug", "--frames", "5", "--unpaced"}, closed);
+        EXPECT_EQ(run.status, 0) << "descriptor " << fd << " closed: " << run.err;
+    }
+}
+
+TEST(Runner, AResultLineThatCannotBeWrittenFails) {
+    ProgramSetup fullDisk;
+    fullDisk.outFile = "/dev/full";
+    const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"}, fullDisk);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write to standard output: No space left on device"), std::string::npos) << run.err;
+}
+
+// A warning lost on a full standard error is a failure too.
+TEST(Runner, AWarningThatCannotBeWrittenFails) {
+    const std::string script = scratchFolder("lost-warning") + "/late.keys";
+    std::ofstream(script) << "10 +space\n";
+    ProgramSetup setup;
+    setup.timeoutSeconds = kHangSeconds;
+    const std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--keys", script};
+    EXPECT_EQ(runProgram(QUELVAN_RUNNER, args, "/dev/full", setup).status, 1);
+    EXPECT_EQ(runProgram(QUELVAN_RUNNER, {"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"}, "/dev/full",
+                         setup)
+                  .status,
+              0)
+        << "nothing to say, nothing lost";
+}
+
+// Running fewer frames than a script covers is allowed (a look at an early
+// picture) but not silent.
+TEST(Runner, KeyChangesAfterTheLastFrameAreWarnedAbout) {
+    const std::string script = scratchFolder("late-keys") + "/late.keys";
+    std::ofstream(script) << "1 +space\n3 -space\n10 +1\n12 -1\n";
+    const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "5", "--unpaced", "--keys", script});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: key script " + script +
+                           ": 2 key changes from frame 10 on come after the last frame (4) and are not applied"),
+              std::string::npos)
+        << run.err;
+    const ProgramRun covered = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "13", "--unpaced", "--keys", script});
+    EXPECT_EQ(covered.status, 0) << covered.err;
+    EXPECT_EQ(covered.err.find("warning"), std::string::npos) << covered.err;
 }
 
 }  // namespace
