@@ -1,13 +1,13 @@
 // The game controller as the emulated board polls it: which of the pad's
-// directions and buttons are held, as board-neutral bits, read from the
-// first connected game controller through SDL2's game controller API.
+// directions and buttons are held, as board-neutral bits.
 //
 // pollGamepad is called by the board's input poll once per frame, before
 // the CPU runs. It reports nothing (0) until the application enables the
-// pad (Controller > Joystick) and while the window lacks focus (the window
-// backend reports focus), and it touches SDL only while both hold. A pad
-// connected while running is picked up within half a second; a pad
-// unplugged reports nothing from the next poll on.
+// pad (Controller > Joystick), while the window lacks focus (the window
+// backend reports focus), and while no reader is installed; only when all
+// three hold does it ask the reader. The window program installs the one
+// over SDL2 (platform/gamepad_sdl.h); programs that only run the core
+// install none, so they neither link nor start SDL.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +30,16 @@ enum GamepadBit : uint16_t {
     kPadNorth = 1 << 9,
 };
 
-// The held bits, or 0 when disabled, unfocused, without a pad or when SDL
-// could not start its game controller support (said once on standard
-// error). Callers on several threads are serialised; the program calls it
-// from the emulation thread only.
+// Reads the held bits from the host's game controllers. Called only from
+// pollGamepad, so on the thread that polls the board's inputs.
+using GamepadReader = uint16_t (*)();
+
+// The held bits, or 0 when disabled, unfocused or without a reader.
 uint16_t pollGamepad();
 
-// Any thread. Both start false.
+// Any thread. Both switches start false; no reader is installed at start.
 void setGamepadEnabled(bool enabled);
 void setGamepadFocus(bool focused);
+void setGamepadReader(GamepadReader reader);
 
 }  // namespace platform

@@ -1,22 +1,24 @@
 // The game controller over SDL2's game controller API.
 //
-// Which thread talks to SDL: whichever calls pollGamepad, which in the
-// program is the emulation thread, once per frame, first thing; a restart
-// ends one emulation thread before it starts the next, and the mutex below
-// serialises callers anyway. That is safe because SDL is started with
-// SDL_INIT_GAMECONTROLLER alone: SDL's rule that events be pumped on the
-// thread that set up video concerns video, which is never set up here, and
-// the joystick calls take SDL's joystick lock themselves. No events are
-// pumped at all: joystick and controller events are switched off (nothing
-// would drain their queue), and SDL_GameControllerUpdate reads the open
-// pad's state and lets SDL's device drivers notice new ones.
+// Which thread pumps SDL's events: none. SDL's queue is never read, so
+// joystick and controller events are switched off (nothing would drain
+// them), and what pumping would do for the pad, SDL_GameControllerUpdate
+// does here: it reads the open pad's state and lets SDL's device drivers
+// notice pads plugged in or out. It runs on whichever thread reads the pad,
+// which in the program is the emulation thread, once per frame, first
+// thing; a restart ends one emulation thread before it starts the next, and
+// the mutex below serialises readers anyway. That is safe because SDL is
+// started with SDL_INIT_GAMECONTROLLER alone: SDL's rule that events be
+// pumped on the thread that set up video concerns video, which is never set
+// up here, and the joystick calls take SDL's joystick lock themselves.
 //
-// Cost: while the pad is disabled or the window unfocused, one atomic load.
-// Without a pad, a count of SDL's devices, and every kRescanMs an update so
-// that SDL notices a pad plugged in. With a pad, one update a frame.
+// Cost: without a pad, a count of SDL's devices, and every kRescanMs an
+// update so that SDL notices a pad plugged in. With a pad, one update a
+// frame.
+#include "platform/gamepad_sdl.h"
+
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -43,9 +45,6 @@ constexpr ButtonBit kButtonBits[] = {
     {SDL_CONTROLLER_BUTTON_A, platform::kPadSouth},        {SDL_CONTROLLER_BUTTON_B, platform::kPadEast},
     {SDL_CONTROLLER_BUTTON_X, platform::kPadWest},         {SDL_CONTROLLER_BUTTON_Y, platform::kPadNorth},
 };
-
-std::atomic<bool> padEnabled{false};
-std::atomic<bool> padFocused{false};
 
 enum class SdlState { kNotStarted, kRunning, kUnavailable, kStopped };
 
@@ -101,6 +100,16 @@ void openFirstPad() {
     knownDevices = devices;
     for (int i = 0; i < devices && !pad; ++i)
         if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
+    if (pad) SDL_GameControllerUpdate();  // what it already holds counts at once
+}
+
+// Unplugged: nothing it held stays held, and another pad is looked for at
+// once.
+void dropPadIfGone() {
+    if (SDL_GameControllerGetAttached(pad)) return;
+    SDL_GameControllerClose(pad);
+    pad = nullptr;
+    knownDevices = -1;
 }
 
 uint16_t stickBits(SDL_GameControllerAxis axis, uint16_t negative, uint16_t positive) {
@@ -123,26 +132,15 @@ uint16_t heldBits() {
 
 namespace platform {
 
-uint16_t pollGamepad() {
-    if (!padEnabled.load(std::memory_order_relaxed) || !padFocused.load(std::memory_order_relaxed)) return 0;
+uint16_t readSdlGamepad() {
     std::lock_guard lock(readerMutex);
     if (!sdlRunning()) return 0;
-    if (!pad) openFirstPad();
-    if (!pad) return 0;
-    SDL_GameControllerUpdate();
-    // Unplugged: nothing it held stays held, and the next poll looks for
-    // another pad.
-    if (!SDL_GameControllerGetAttached(pad)) {
-        SDL_GameControllerClose(pad);
-        pad = nullptr;
-        knownDevices = -1;
-        return 0;
+    if (pad) {
+        SDL_GameControllerUpdate();
+        dropPadIfGone();
     }
-    return heldBits();
+    if (!pad) openFirstPad();
+    return pad ? heldBits() : 0;
 }
-
-void setGamepadEnabled(bool enabled) { padEnabled.store(enabled, std::memory_order_relaxed); }
-
-void setGamepadFocus(bool focused) { padFocused.store(focused, std::memory_order_relaxed); }
 
 }  // namespace platform
