@@ -186,6 +186,9 @@ protected:
 
 TEST_F(GuiWindow, BootThroughTheMenuShowsThePictureAndQuitPrintsTheAverage) {
     setenv("DISPLAY", display.c_str(), 1);
+    // The window stores its settings; they go to the test's folder.
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("HOME", dir.c_str(), 1);
     program = start({dir + "/quelvan"}, dir + "/stdout.txt", dir + "/stderr.txt");
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(fs::path(dir) / "stderr.txt");
