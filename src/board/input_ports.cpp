@@ -1,5 +1,9 @@
 // The three input ports, polled from the host keyboard and game controller
 // before every frame. Bits 0-3 are active high; bits 4-7 always read 1.
+//
+// The poll runs on the emulation thread, first thing in the frame step and
+// before the CPU, so the pad's reader runs there too; why SDL may be used
+// from that thread is said in platform/gamepad_sdl.cpp.
 #include <atomic>
 #include <cstring>
 
