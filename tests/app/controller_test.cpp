@@ -21,22 +21,6 @@ namespace {
 
 constexpr uint8_t kSpaceKey = 0x5E, kLeftAltKey = 0x5D, kQKey = 0x3C;
 
-struct Ports {
-    uint8_t f801, f803, f805;
-    bool operator==(const Ports&) const = default;
-};
-
-Ports poll() {
-    acquire_keyboard();
-    return {IOBuffer[1], IOBuffer[3], IOBuffer[5]};
-}
-
-void PrintTo(const Ports& p, std::ostream* out) {
-    *out << std::hex << "{" << int(p.f801) << " " << int(p.f803) << " " << int(p.f805) << "}";
-}
-
-constexpr Ports kIdle{0xF0, 0xF0, 0xF0};
-
 class ControllerTest : public WindowTest {
 protected:
     void TearDown() override {
@@ -69,17 +53,17 @@ TEST_F(ControllerTest, JoystickAddsThePadAndKeyboardLeavesItOut) {
     pad.press(SDL_CONTROLLER_BUTTON_A);  // south: Button A
     pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     post(kCmdKeyboard);
-    EXPECT_EQ(poll(), kIdle) << "the pad with Keyboard chosen";
+    EXPECT_EQ(pollPorts(), kIdlePorts) << "the pad with Keyboard chosen";
     set_key_state(kLeftAltKey, true);
-    EXPECT_EQ(poll(), (Ports{0xF1, 0xF0, 0xF0})) << "the keys with Keyboard chosen";
+    EXPECT_EQ(pollPorts(), (Ports{0xF1, 0xF0, 0xF0})) << "the keys with Keyboard chosen";
 
     post(kCmdJoystick);
-    EXPECT_EQ(poll(), (Ports{0xF3, 0xF4, 0xF0})) << "pad and keys with Joystick chosen";
+    EXPECT_EQ(pollPorts(), (Ports{0xF3, 0xF4, 0xF0})) << "pad and keys with Joystick chosen";
     release_all_keys();
-    EXPECT_EQ(poll(), (Ports{0xF2, 0xF4, 0xF0})) << "the pad alone with Joystick chosen";
+    EXPECT_EQ(pollPorts(), (Ports{0xF2, 0xF4, 0xF0})) << "the pad alone with Joystick chosen";
 
     post(kCmdKeyboard);
-    EXPECT_EQ(poll(), kIdle) << "the pad after going back to Keyboard";
+    EXPECT_EQ(pollPorts(), kIdlePorts) << "the pad after going back to Keyboard";
 }
 
 TEST_F(ControllerTest, ChoicesAreStoredAndTheNextRunAppliesThem) {
@@ -100,18 +84,18 @@ TEST_F(ControllerTest, ChoicesAreStoredAndTheNextRunAppliesThem) {
     expectFunction(2, "Left ctrl", 0x5C, 4227);
     expectFunction(3, "B", 0x5D, 4028);
     set_key_state(kQKey, true);
-    EXPECT_EQ(poll().f805, 0xF1) << "the stored key drives Start";
+    EXPECT_EQ(pollPorts().f805, 0xF1) << "the stored key drives Start";
     release_all_keys();
     VirtualPad pad;
     pad.press(SDL_CONTROLLER_BUTTON_BACK);
-    EXPECT_EQ(poll().f805, 0xF2) << "the stored Joystick choice lets the pad drive";
+    EXPECT_EQ(pollPorts().f805, 0xF2) << "the stored Joystick choice lets the pad drive";
 
     post(kCmdKeyboard);
     EXPECT_EQ(stored("controller/type"), "0");
     restart();
     expectController(0);
     pad.press(SDL_CONTROLLER_BUTTON_BACK);
-    EXPECT_EQ(poll(), kIdle) << "the stored Keyboard choice leaves the pad out";
+    EXPECT_EQ(pollPorts(), kIdlePorts) << "the stored Keyboard choice leaves the pad out";
 }
 
 TEST_F(ControllerTest, EachBadStoredEntryFallsBackOnItsOwn) {
@@ -153,5 +137,5 @@ TEST_F(ControllerTest, EachBadStoredEntryFallsBackOnItsOwn) {
         for (int f = 0; f < kKeyFunctions; ++f) expectFunction(f, c.labels[f], c.rawKeys[f], c.codes[f]);
     }
     set_key_state(kSpaceKey, true);
-    EXPECT_EQ(poll(), (Ports{0xF3, 0xF0, 0xF0})) << "Space: its fixed bit and, stored for Button B, that one";
+    EXPECT_EQ(pollPorts(), (Ports{0xF3, 0xF0, 0xF0})) << "Space: its fixed bit and, stored for Button B, that one";
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,30 +18,6 @@ namespace {
 constexpr uint8_t kLeftKey = 0x61, kSpaceKey = 0x5E;
 constexpr Sint16 kFull = 32767, kFullBack = -32768;
 constexpr Sint16 kDeadZoneEdge = 16384;  // the last value that gives no direction
-
-struct Ports {
-    uint8_t f801, f803, f805;
-    bool operator==(const Ports&) const = default;
-};
-
-void PrintTo(const Ports& p, std::ostream* out) {
-    char text[32];
-    std::snprintf(text, sizeof text, "{%02X %02X %02X}", p.f801, p.f803, p.f805);
-    *out << text;
-}
-
-constexpr Ports kIdle{0xF0, 0xF0, 0xF0};
-
-// One poll, as the frame step makes it; every entry but the ports must be 0.
-Ports poll() {
-    std::memset(IOBuffer, 0xCC, sizeof IOBuffer);
-    acquire_keyboard();
-    for (int i = 0; i < 256; ++i)
-        if (i != 1 && i != 3 && i != 5) {
-            EXPECT_EQ(IOBuffer[i], 0) << "entry " << i;
-        }
-    return {IOBuffer[1], IOBuffer[3], IOBuffer[5]};
-}
 
 struct Axis {
     SDL_GameControllerAxis axis;
@@ -82,9 +57,9 @@ class PadInputs : public PadTest, public testing::WithParamInterface<PadCase> {}
 
 TEST_P(PadInputs, HeldInputsSetTheirBits) {
     hold(GetParam());
-    EXPECT_EQ(poll(), GetParam().ports);
+    EXPECT_EQ(pollPorts(), GetParam().ports);
     pad.releaseAll();
-    EXPECT_EQ(poll(), kIdle) << "after letting go";
+    EXPECT_EQ(pollPorts(), kIdlePorts) << "after letting go";
 }
 
 using B = SDL_GameControllerButton;
@@ -98,7 +73,7 @@ constexpr SDL_GameControllerAxis kX = SDL_CONTROLLER_AXIS_LEFTX, kY = SDL_CONTRO
 INSTANTIATE_TEST_SUITE_P(
     Pad, PadInputs,
     testing::Values(
-        PadCase{"nothing", {}, {}, kIdle},
+        PadCase{"nothing", {}, {}, kIdlePorts},
         PadCase{"dpad_left", {kDpadLeft}, {}, {0xF0, 0xF1, 0xF0}},
         PadCase{"dpad_right", {kDpadRight}, {}, {0xF0, 0xF2, 0xF0}},
         PadCase{"dpad_down", {kDpadDown}, {}, {0xF0, 0xF4, 0xF0}},
@@ -111,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"stick_down", {}, {{kY, kFull}}, {0xF0, 0xF4, 0xF0}},
         PadCase{"stick_up", {}, {{kY, kFullBack}}, {0xF0, 0xF8, 0xF0}},
         PadCase{"stick_down_left", {}, {{kX, -30000}, {kY, 30000}}, {0xF0, 0xF5, 0xF0}},
-        PadCase{"stick_right_in_dead_zone", {}, {{kX, kDeadZoneEdge}}, kIdle},
-        PadCase{"stick_left_in_dead_zone", {}, {{kX, -kDeadZoneEdge}}, kIdle},
-        PadCase{"stick_down_in_dead_zone", {}, {{kY, kDeadZoneEdge}}, kIdle},
-        PadCase{"stick_up_in_dead_zone", {}, {{kY, -kDeadZoneEdge}}, kIdle},
+        PadCase{"stick_right_in_dead_zone", {}, {{kX, kDeadZoneEdge}}, kIdlePorts},
+        PadCase{"stick_left_in_dead_zone", {}, {{kX, -kDeadZoneEdge}}, kIdlePorts},
+        PadCase{"stick_down_in_dead_zone", {}, {{kY, kDeadZoneEdge}}, kIdlePorts},
+        PadCase{"stick_up_in_dead_zone", {}, {{kY, -kDeadZoneEdge}}, kIdlePorts},
         PadCase{"stick_right_past_dead_zone", {}, {{kX, kDeadZoneEdge + 1}}, {0xF0, 0xF2, 0xF0}},
         PadCase{"stick_left_past_dead_zone", {}, {{kX, -kDeadZoneEdge - 1}}, {0xF0, 0xF1, 0xF0}},
         PadCase{"stick_down_past_dead_zone", {}, {{kY, kDeadZoneEdge + 1}}, {0xF0, 0xF4, 0xF0}},
@@ -124,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"right_stick_and_triggers", {},
                 {{SDL_CONTROLLER_AXIS_RIGHTX, kFull}, {SDL_CONTROLLER_AXIS_RIGHTY, kFull},
                  {SDL_CONTROLLER_AXIS_TRIGGERLEFT, kFull}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kFull}},
-                kIdle},
+                kIdlePorts},
         PadCase{"start", {kStart}, {}, {0xF0, 0xF0, 0xF1}},
         PadCase{"back", {kBack}, {}, {0xF0, 0xF0, 0xF2}},
         PadCase{"west", {kWest}, {}, {0xF0, 0xF0, 0xF4}},
@@ -137,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {SDL_CONTROLLER_BUTTON_GUIDE, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
                  SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
                 {},
-                kIdle},
+                kIdlePorts},
         PadCase{"one_of_each_port", {kSouth, kDpadUp, kNorth}, {}, {0xF2, 0xF8, 0xF8}}),
     [](const testing::TestParamInfo<PadCase>& info) { return std::string(info.param.label); });
 
@@ -145,64 +120,64 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PadTest, KeysAndPadAddUp) {
     set_key_state(kLeftKey, true);
     pad.press(kDpadRight);
-    EXPECT_EQ(poll().f803, 0xF2) << "right beats left, whichever holds it";
+    EXPECT_EQ(pollPorts().f803, 0xF2) << "right beats left, whichever holds it";
     set_key_state(kSpaceKey, true);
     pad.press(kEast);
-    EXPECT_EQ(poll().f801, 0xF3);
+    EXPECT_EQ(pollPorts().f801, 0xF3);
     pad.releaseAll();
-    EXPECT_EQ(poll(), (Ports{0xF2, 0xF1, 0xF0})) << "the keys alone";
+    EXPECT_EQ(pollPorts(), (Ports{0xF2, 0xF1, 0xF0})) << "the keys alone";
 }
 
 TEST_F(PadTest, ADisabledPadIsIgnored) {
     pad.press(kStart);
     pad.press(kDpadDown);
     platform::setGamepadEnabled(false);
-    EXPECT_EQ(poll(), kIdle);
+    EXPECT_EQ(pollPorts(), kIdlePorts);
     set_key_state(kLeftKey, true);
-    EXPECT_EQ(poll().f803, 0xF1) << "the keyboard drives the board either way";
+    EXPECT_EQ(pollPorts().f803, 0xF1) << "the keyboard drives the board either way";
     release_all_keys();
     platform::setGamepadEnabled(true);
-    EXPECT_EQ(poll(), (Ports{0xF0, 0xF4, 0xF1}));
+    EXPECT_EQ(pollPorts(), (Ports{0xF0, 0xF4, 0xF1}));
 }
 
 TEST_F(PadTest, AnUnfocusedPadIsIgnored) {
     pad.press(kSouth);
-    EXPECT_EQ(poll().f801, 0xF2);
+    EXPECT_EQ(pollPorts().f801, 0xF2);
     platform::setGamepadFocus(false);
-    EXPECT_EQ(poll(), kIdle);
+    EXPECT_EQ(pollPorts(), kIdlePorts);
     platform::setGamepadFocus(true);
-    EXPECT_EQ(poll().f801, 0xF2);
+    EXPECT_EQ(pollPorts().f801, 0xF2);
 }
 
 TEST_F(PadTest, UnpluggingReleasesWhatThePadHeld) {
     pad.press(kDpadRight);
     pad.press(kNorth);
     pad.press(kEast);
-    ASSERT_EQ(poll(), (Ports{0xF1, 0xF2, 0xF8}));
+    ASSERT_EQ(pollPorts(), (Ports{0xF1, 0xF2, 0xF8}));
     pad.unplug();
-    EXPECT_EQ(poll(), kIdle);
-    EXPECT_EQ(poll(), kIdle);
+    EXPECT_EQ(pollPorts(), kIdlePorts);
+    EXPECT_EQ(pollPorts(), kIdlePorts);
 }
 
 TEST_F(PadTest, APadPluggedInWhileHeldCountsAtTheNextPoll) {
     pad.unplug();
-    EXPECT_EQ(poll(), kIdle);
+    EXPECT_EQ(pollPorts(), kIdlePorts);
     VirtualPad second;
     second.press(kDpadUp);
     second.move(kX, kFullBack);
     second.press(kBack);
-    EXPECT_EQ(poll(), (Ports{0xF0, 0xF9, 0xF2}));
+    EXPECT_EQ(pollPorts(), (Ports{0xF0, 0xF9, 0xF2}));
 }
 
 TEST_F(PadTest, TheFirstPadDrivesUntilItIsUnplugged) {
-    EXPECT_EQ(poll(), kIdle);  // the first pad is taken
+    EXPECT_EQ(pollPorts(), kIdlePorts);  // the first pad is taken
     VirtualPad second;
     second.press(kStart);
-    EXPECT_EQ(poll(), kIdle) << "a second pad is not read";
+    EXPECT_EQ(pollPorts(), kIdlePorts) << "a second pad is not read";
     pad.press(kWest);
-    EXPECT_EQ(poll().f805, 0xF4);
+    EXPECT_EQ(pollPorts().f805, 0xF4);
     pad.unplug();
-    EXPECT_EQ(poll().f805, 0xF1) << "the remaining pad takes over";
+    EXPECT_EQ(pollPorts().f805, 0xF1) << "the remaining pad takes over";
 }
 
 // SDL is started on the thread of the first poll; the emulation thread that
@@ -210,7 +185,7 @@ TEST_F(PadTest, TheFirstPadDrivesUntilItIsUnplugged) {
 TEST_F(PadTest, PollsFromAnotherThreadSeeThePad) {
     pad.press(kSouth);
     Ports seen{};
-    std::thread other([&] { seen = poll(); });
+    std::thread other([&] { seen = pollPorts(); });
     other.join();
     EXPECT_EQ(seen.f801, 0xF2);
 }

@@ -2,8 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
 #include "platform/gamepad.h"
 #include "platform/gamepad_sdl.h"
+
+void PrintTo(const Ports& ports, std::ostream* out) {
+    char text[32];
+    std::snprintf(text, sizeof text, "{%02X %02X %02X}", ports.f801, ports.f803, ports.f805);
+    *out << text;
+}
+
+Ports pollPorts() {
+    std::memset(IOBuffer, 0xCC, sizeof IOBuffer);
+    acquire_keyboard();
+    for (int i = 0; i < 256; ++i)
+        if (i != 1 && i != 3 && i != 5) {
+            EXPECT_EQ(IOBuffer[i], 0) << "entry " << i;
+        }
+    return {IOBuffer[1], IOBuffer[3], IOBuffer[5]};
+}
 
 VirtualPad::VirtualPad() {
     platform::setGamepadReader(platform::readSdlGamepad);

@@ -3,9 +3,24 @@
 // so that button i is SDL_CONTROLLER_BUTTON i and axis i is
 // SDL_CONTROLLER_AXIS i. The program's own pad reader (platform/gamepad_sdl.h)
 // finds it like a real one. Values set here count from the next poll.
+// Also the three input ports as one poll leaves them.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
+#include <ostream>
+
+struct Ports {
+    uint8_t f801, f803, f805;
+    bool operator==(const Ports&) const = default;
+};
+void PrintTo(const Ports& ports, std::ostream* out);
+constexpr Ports kIdlePorts{0xF0, 0xF0, 0xF0};
+
+// One poll (acquire_keyboard), as the frame step makes it; it fails the
+// test if any entry of the I/O page but the three ports is not 0.
+Ports pollPorts();
 
 class VirtualPad {
 public:
