@@ -190,7 +190,12 @@ TEST_F(PadTest, PollsFromAnotherThreadSeeThePad) {
     EXPECT_EQ(seen.f801, 0xF2);
 }
 
-TEST_F(PadTest, SdlLeavesTheTerminationSignalsAlone) {
+// SDL runs for game controllers and what they need, nothing more: no video
+// (whose events would have to be pumped on one thread), no audio, and the
+// program's handling of Ctrl+C and the termination signal stays its own.
+TEST_F(PadTest, SdlStartsForGameControllersAlone) {
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_HAPTIC | SDL_INIT_SENSOR), 0u);
     for (int signal : {SIGINT, SIGTERM}) {
         struct sigaction action;
         ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
