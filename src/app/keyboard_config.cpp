@@ -1,6 +1,8 @@
 #include "app/keyboard_config.h"
 
+#include "app/settings.h"
 #include "app/window.h"
+#include "board/board.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 
@@ -20,9 +22,23 @@ const uint8_t keyCodesArray[kKeyChoices] = {
 uint8_t keyboardConfig[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
 int32_t keyboardMenu[kKeyFunctions] = {4018, 4003, 4027, 4028};
 
+// Function f of the menus is the board's function f.
+static_assert(kKeyFunctions == kBoardFunctions && kFunctionStart == 0 && kFunctionSelect == 1 &&
+              kFunctionButtonA == 2 && kFunctionButtonB == 3);
+
 namespace {
 const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A", "Button B"};
 const char* const kInitiallyMarked[kKeyFunctions] = {"S", "D", "A", "B"};
+
+// Records the choice of `code` for function f and moves the submenu's mark.
+void recordChoice(int f, uint32_t code) {
+    keyboardMenu[f] = int32_t(code);
+    keyboardConfig[f] = keyCodesArray[code - kKeyConfigBase[f]];
+    BMenu* submenu = menus[f + 1];
+    if (BMenuItem* marked = submenu->FindMarked()) marked->SetMarked(false);
+    if (BMenuItem* chosen = submenu->FindItem(code)) chosen->SetMarked(true);
+}
+
 }  // namespace
 
 void buildKeyboardConfigurationMenus() {
@@ -45,9 +61,15 @@ int keyFunctionForCode(uint32_t code) {
 void applyKeyboardChoice(uint32_t code) {
     const int f = keyFunctionForCode(code);
     if (f < 0) return;
-    keyboardMenu[f] = int32_t(code);
-    keyboardConfig[f] = keyCodesArray[code - kKeyConfigBase[f]];
-    BMenu* submenu = menus[f + 1];
-    if (BMenuItem* marked = submenu->FindMarked()) marked->SetMarked(false);
-    if (BMenuItem* chosen = submenu->FindItem(code)) chosen->SetMarked(true);
+    recordChoice(f, code);
+    tn_setFunctionKey(f, keyboardConfig[f]);
+    storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
+}
+
+void loadKeyboardChoices() {
+    for (int f = 0; f < kKeyFunctions; ++f) {
+        const int item = storedInteger(kKeyChoiceSettings[f]);
+        if (item >= 0) recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
+        tn_setFunctionKey(f, keyboardConfig[f]);
+    }
 }

@@ -1,10 +1,12 @@
 // The keyboard configuration under Controller: four submenus (Start,
 // Select, Button A, Button B) of the same 34 keys, and the record of the
-// key chosen for each function. The record is kept but applied nowhere: the
-// input ports read fixed keys. It starts from the defaults at every start.
+// key chosen for each function. The chosen key drives its function's bit of
+// the input ports (see tn_setFunctionKey), beside the fixed keys. Choices
+// are stored in the settings; what is not stored starts from the defaults.
 //
 // Item i of function f's submenu carries the code kKeyConfigBase[f] + i;
-// applyKeyboardChoice updates the record and moves that submenu's mark.
+// applyKeyboardChoice updates the record, hands the key to the board, moves
+// that submenu's mark and stores the choice.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +31,7 @@ void buildKeyboardConfigurationMenus();
 // The function whose range holds `code`, or -1.
 int keyFunctionForCode(uint32_t code);
 void applyKeyboardChoice(uint32_t code);
+// Applies the stored choices (a missing or bad one leaves that function at
+// its start value) and hands every function's key to the board. Called once
+// the menus are built.
+void loadKeyboardChoices();

@@ -6,6 +6,8 @@
 #include "app/application.h"
 #include "app/options.h"
 #include "app/window.h"
+#include "platform/gamepad.h"
+#include "platform/gamepad_sdl.h"
 #include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     // even when standard output is a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::setCommandLine(argc, argv);
+    // Controller > Joystick reads the host's game controllers through SDL.
+    platform::setGamepadReader(platform::readSdlGamepad);
     auto* app = new TarnixApp();
     setProgramPath(argc > 0 ? argv[0] : "");
     app->Run();

@@ -5,6 +5,8 @@
 // goes on with the value it has.
 #pragma once
 
+#include "app/keyboard_config.h"
+
 struct IntegerSetting {
     const char* key;
     int minimum, maximum, fallback;
@@ -14,6 +16,17 @@ struct IntegerSetting {
 // one that fits the screen.
 constexpr IntegerSetting kScaleSetting{"window/scale", 1, 8, 0};
 constexpr IntegerSetting kFullscreenSetting{"window/fullscreen", 0, 1, 0};
+// Controller: 0 keyboard, 1 joystick.
+constexpr IntegerSetting kControllerSetting{"controller/type", 0, 1, 0};
+// The item chosen in each keyboard configuration submenu, 0 ("A") to 33
+// ("Enter"), by function; -1 while none is stored, which leaves that
+// submenu as it starts.
+constexpr IntegerSetting kKeyChoiceSettings[kKeyFunctions] = {
+    {"controller/start", 0, kKeyChoices - 1, -1},
+    {"controller/select", 0, kKeyChoices - 1, -1},
+    {"controller/button_a", 0, kKeyChoices - 1, -1},
+    {"controller/button_b", 0, kKeyChoices - 1, -1},
+};
 
 int storedInteger(const IntegerSetting& setting);
 void storeInteger(const IntegerSetting& setting, int value);

@@ -18,6 +18,7 @@
 #include "driver/frame_rotate.h"
 #include "monitor/monitor.h"
 #include "platform/alert.h"
+#include "platform/gamepad.h"
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/storage.h"
@@ -73,10 +74,17 @@ void showAbout() {
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
-void chooseController(uint8_t type) {
+// Joystick adds the pad to the keyboard, which drives the board either way.
+void showController(uint8_t type) {
     fController[0]->SetMarked(type == 0);
     fController[1]->SetMarked(type == 1);
     controlType = type;
+    platform::setGamepadEnabled(type == 1);
+}
+
+void chooseController(uint8_t type) {
+    showController(type);
+    storeInteger(kControllerSetting, type);
 }
 
 void markSpeed(int chosen) {
@@ -209,7 +217,10 @@ void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting,
 
 TarnixWindow::~TarnixWindow() = default;
 
-void TarnixWindow::loadKeyboardConfiguration() {}
+void TarnixWindow::loadKeyboardConfiguration() {
+    showController(uint8_t(storedInteger(kControllerSetting)));
+    loadKeyboardChoices();
+}
 
 void TarnixWindow::MessageReceived(BMessage* message) {
     switch (message->what) {

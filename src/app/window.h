@@ -42,8 +42,8 @@ public:
     void Reset();
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
-    // No configuration is stored: the keyboard configuration starts from its
-    // defaults at every start.
+    // Applies the stored controller choice and keyboard configuration; what
+    // is not stored (or not valid) keeps its start value.
     void loadKeyboardConfiguration();
 
     thread_id cpuThreadId = -1;
@@ -72,7 +72,7 @@ extern BMenuItem* romInfoItem;
 extern BMenuItem* fSkip[4];  // the three speeds; entry 3 stays null
 extern BMenuItem* fController[2];
 extern BMenu* menus[10];     // keyboard configuration menus; entries 5-9 stay null
-extern uint8_t controlType;  // 0 keyboard, 1 joystick; nothing reads it
+extern uint8_t controlType;  // 0 keyboard, 1 joystick (the pad as well as the keyboard)
 
 // Copies the program path (argv[0]) into execPath. A path that does not fit
 // is refused (execPath left empty, false returned): the program then finds

@@ -6,9 +6,9 @@
 // Set-up is tn_init (once, with the directory that holds roms/), which hands
 // the memory map to the CPU core, resets it and loads the ROM set; tn_reset
 // brings the CPU and the latched I/O registers back while keeping memory.
-// acquire_keyboard turns the host keyboard into the three input ports before
-// every frame. All of it is single-instance static state used by the
-// emulation thread.
+// acquire_keyboard turns the host keyboard and game controller into the
+// three input ports before every frame. All of it is single-instance static
+// state used by the emulation thread.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,15 @@ int tn_loadRoms(const char* baseDir);
 int tn_loadChars(const char* name);
 uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3, const char* name4);
 void acquire_keyboard();
+
+// The board's four player functions, which the user may give keys of their
+// own: Start (F805 bit 0), Select (F805 bit 1), Button A (F801 bit 1) and
+// Button B (F801 bit 0). The fixed keys and the pad's buttons drive them too.
+enum BoardFunction { kFunctionStart, kFunctionSelect, kFunctionButtonA, kFunctionButtonB, kBoardFunctions };
+// Makes `rawKey` (a keyboard snapshot code below 128; 0 for none) drive
+// `function`'s bit as well, from the next poll on. Any thread. No key is
+// chosen until the application sets them.
+void tn_setFunctionKey(int function, uint8_t rawKey);
 
 // Why the last ROM load failed, as one line naming the file, e.g.
 // "<dir>/roms/QV12-2NB.ROM: No such file or directory"; empty after a load

@@ -1,5 +1,6 @@
-// The keyboard configuration submenus: their items, their start marks, and
-// how a choice updates the record and moves the mark.
+// The keyboard configuration submenus: their items, their start marks, how
+// a choice updates the record and moves the mark, and the bits the chosen
+// keys drive.
 #include <gtest/gtest.h>
 
 #include "app/keyboard_config.h"
@@ -10,11 +11,6 @@
 #include "window_fixture.h"
 
 namespace {
-
-const char* markedLabel(int function) {
-    BMenuItem* marked = menus[function + 1]->FindMarked();
-    return marked ? marked->Label() : "";
-}
 
 int countMarked(BMenu* menu) {
     int marked = 0;
@@ -100,17 +96,45 @@ TEST_F(WindowTest, CodesOutsideTheRangesLeaveTheRecord) {
     for (int f = 0; f < 4; ++f) EXPECT_EQ(keyboardMenu[f], chosen[f]);
 }
 
-TEST_F(WindowTest, KeyboardChoiceDoesNotChangeTheBoardKeys) {
-    post(4128);  // "Left alt" for Select
+namespace {
+
+// Raw codes of the keys below.
+constexpr uint8_t kS = 0x3D, kD = 0x3E, kQ = 0x3C, kLeftCtrl = 0x5C, kLeftAlt = 0x5D, kSpace = 0x5E;
+constexpr uint8_t kTop1 = 0x12, kTop2 = 0x13;
+
+struct HeldKey {
+    uint8_t key;
+    uint8_t f801, f805;
+};
+
+void expectPorts(const HeldKey& c) {
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << int(c.key));
     release_all_keys();
-    set_key_state(0x5D, true);  // Left alt drives F801 bit 0 whatever is chosen
+    set_key_state(c.key, true);
     acquire_keyboard();
-    EXPECT_EQ(IOBuffer[1], 0xF1);
-    set_key_state(0x5D, false);
-    set_key_state(0x3E, true);  // "D", chosen for Select by default: no port reads it
-    acquire_keyboard();
-    EXPECT_EQ(IOBuffer[1], 0xF0);
+    EXPECT_EQ(IOBuffer[1], c.f801);
     EXPECT_EQ(IOBuffer[3], 0xF0);
-    EXPECT_EQ(IOBuffer[5], 0xF0);
+    EXPECT_EQ(IOBuffer[5], c.f805);
     release_all_keys();
+}
+
+}  // namespace
+
+// The key chosen for a function drives that function's bit (Start F805
+// bit 0, Select F805 bit 1, Button A F801 bit 1, Button B F801 bit 0); the
+// fixed keys 1, 2, Space and Left alt keep theirs.
+TEST_F(WindowTest, AChosenKeyDrivesItsFunctionBesideTheFixedKeys) {
+    const HeldKey defaults[] = {
+        {kS, 0xF0, 0xF1},        {kD, 0xF0, 0xF2},    {kLeftCtrl, 0xF2, 0xF0}, {kLeftAlt, 0xF1, 0xF0},
+        {kTop1, 0xF0, 0xF1},     {kTop2, 0xF0, 0xF2}, {kSpace, 0xF2, 0xF0},    {kQ, 0xF0, 0xF0},
+    };
+    for (const HeldKey& c : defaults) expectPorts(c);
+
+    post(4016);  // "Q" for Start
+    post(4128);  // "Left alt" for Select
+    const HeldKey chosen[] = {
+        {kQ, 0xF0, 0xF1},        {kS, 0xF0, 0xF0},    {kLeftAlt, 0xF1, 0xF2},  {kD, 0xF0, 0xF0},
+        {kTop1, 0xF0, 0xF1},     {kTop2, 0xF0, 0xF2}, {kLeftCtrl, 0xF2, 0xF0},
+    };
+    for (const HeldKey& c : chosen) expectPorts(c);
 }

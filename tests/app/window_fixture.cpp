@@ -10,15 +10,18 @@
 #include "driver/emulation_loop.h"
 #include "driver/frame_rotate.h"
 #include "platform/console/console_backend.h"
+#include "platform/menu.h"
 #include "platform/message.h"
+#include "platform/storage.h"
+#include "platform/view.h"
 #include "test_roms.h"
 
 std::string WindowTest::romDir;
 
 namespace {
 
-void restoreStartSettings() {
-    platform::console::clearSettings();
+// What a new process starts with; the stored settings are left as they are.
+void restoreStartValues() {
     launchOptions = {};
     romPath[0] = 0;
     wpaused = 0;
@@ -48,7 +51,12 @@ void WindowTest::TearDownTestSuite() {
 }
 
 void WindowTest::SetUp() {
-    restoreStartSettings();
+    platform::console::clearSettings();
+    startApp();
+}
+
+void WindowTest::startApp() {
+    restoreStartValues();
     app = new TarnixApp();
     ASSERT_TRUE(setProgramPath((romDir + "/quelvan").c_str()));
     app->ReadyToRun();
@@ -57,11 +65,27 @@ void WindowTest::SetUp() {
     ASSERT_TRUE(tn_romSetLoaded()) << "the test ROM set did not load";
 }
 
-void WindowTest::TearDown() {
+void WindowTest::TearDown() { endApp(); }
+
+void WindowTest::endApp() {
     if (window && !window->IsClosed()) window->PostMessage(B_QUIT_REQUESTED);
     delete app;
     app = nullptr;
     window = nullptr;
+    // What the window makes for the whole run and the end of the process
+    // would free; the next window makes its own.
+    delete Load;
+    Load = nullptr;
+    delete screen;
+    screen = nullptr;
+    mBits = nullptr;
+    delete mOffscreen;
+    mOffscreen = nullptr;
+}
+
+void WindowTest::restart() {
+    endApp();
+    startApp();
 }
 
 void WindowTest::post(uint32_t what) { window->PostMessage(what); }
@@ -79,6 +103,11 @@ bool WindowTest::isSuspended(thread_id thread) {
 bool WindowTest::exists(thread_id thread) {
     thread_info info;
     return get_thread_info(thread, &info) == B_OK;
+}
+
+const char* WindowTest::markedLabel(int function) {
+    BMenuItem* marked = menus[function + 1]->FindMarked();
+    return marked ? marked->Label() : "";
 }
 
 bool WindowTest::pictureIsBlack() {

@@ -1,6 +1,7 @@
 // A fresh application and main window for each test, built over the test
-// ROM set, with every program setting at its start value. Commands are
-// posted to the window, which the console backend dispatches at once.
+// ROM set, with every program setting at its start value and nothing
+// stored. Commands are posted to the window, which the console backend
+// dispatches at once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,13 +20,23 @@ protected:
     void TearDown() override;
 
     void post(uint32_t what);
+    // Ends the application and starts a new one as a new run of the program
+    // would: every value back at its start, the stored settings kept.
+    void restart();
     static bool isRunning(thread_id thread);
     static bool isSuspended(thread_id thread);
     static bool exists(thread_id thread);
+    // The label of the marked item in keyboard configuration function f's
+    // submenu, or "" when none is marked.
+    static const char* markedLabel(int function);
     // The picture area of the bitmap holds nothing but zero bytes.
     static bool pictureIsBlack();
 
     static std::string romDir;
     TarnixApp* app = nullptr;
     TarnixWindow* window = nullptr;
+
+private:
+    void startApp();
+    void endApp();
 };

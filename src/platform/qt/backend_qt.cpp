@@ -10,6 +10,7 @@
 // evdev code + 8) of each press and release in a window goes to
 // set_key_state under its raw code; a window losing focus releases them all.
 // F11 and Esc are the window's own (full screen) and never reach the board.
+// The game controller counts only while a window has focus, as the keys do.
 //
 // A view set to integer scaling shows its picture at the largest whole
 // multiple that fits, counted in device pixels so that it stays crisp at any
@@ -32,6 +33,7 @@
 
 #include "platform/application.h"
 #include "platform/backend.h"
+#include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -360,8 +362,14 @@ protected:
             set_key_state(raw, press);
             break;
         }
+        case QEvent::WindowActivate:
+            if (dynamic_cast<WindowWidget*>(target)) platform::setGamepadFocus(true);
+            break;
         case QEvent::WindowDeactivate:
-            if (dynamic_cast<WindowWidget*>(target)) release_all_keys();
+            if (dynamic_cast<WindowWidget*>(target)) {
+                release_all_keys();
+                platform::setGamepadFocus(false);
+            }
             break;
         default:
             break;
@@ -451,6 +459,7 @@ public:
     void windowHidden(BWindow* window) override {
         if (WindowWidget* widget = widgetOf(window)) widget->hide();
         release_all_keys();
+        platform::setGamepadFocus(false);
     }
 
     void postToWindow(BWindow* window, BMessage* message) override {
