@@ -18,7 +18,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/quelvan
+	$(BUILD)/quelvan --boot
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

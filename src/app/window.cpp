@@ -199,6 +199,9 @@ TarnixWindow::TarnixWindow()
     debuggerSetWaitObserver(monitorWaiting);
     const int scale = initialScale();
     ResizeTo(windowWidth(scale) - 1, windowHeight(scale) - 1);
+    // A scale the user asked for is the last size used; one picked to fit
+    // the screen is not, so that it is picked anew on another screen.
+    if (launchOptions.scale != 0) storeInteger(kScaleSetting, scale);
 
     // A program path too long to keep names no directory: no ROM set.
     romBase = launchOptions.roms.empty() ? std::string(execPath) : romBaseFor(launchOptions.roms);

@@ -447,10 +447,10 @@ public:
         if (!widget) return;
         widget->layOut();
         widget->move(int(window->Frame().left), int(window->Frame().top));
-        if (window->IsFullScreen())
-            widget->showFullScreen();
-        else
-            widget->show();
+        widget->show();
+        // After the window is shown, so that leaving full screen goes back
+        // to the window's own size and place.
+        if (window->IsFullScreen()) widget->applyFullScreen();
         widget->activateWindow();
         widget->setFocus();
         mainWindow = widget;

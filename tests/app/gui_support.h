@@ -1,0 +1,100 @@
+// The real window program on a virtual X server of its own, for the window
+// tests: the server and the program beside a test ROM set, with the user's
+// home and XDG folders inside the test's folder; driving it through xdotool;
+// looking at it through ImageMagick's import. A test is skipped where Xvfb,
+// xdotool or import are missing.
+//
+// Every step waits for what it caused (a popup shown, a popup gone, a line
+// printed) rather than for a fixed time, so a loaded machine only makes a
+// test slower.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Far beyond what any step takes on a loaded machine; only a hang meets it.
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+// Polls until done() holds or the limit passes; whether it came to hold.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWaitLimit);
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+};
+
+// ImageMagick's binary PPM (P6, maxval 255).
+bool readPpm(const std::string& path, Picture& picture);
+
+std::string readFile(const std::string& path);
+
+enum class Input { devNull, closed };
+
+// Forks and execs args with standard input on /dev/null (or closed) and the
+// outputs in the two files; every other descriptor but keepFd is closed.
+// home, when given, stands in for the user's home and XDG folders, so the
+// program's files never reach the real user's.
+pid_t startProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err,
+                   int keepFd = -1, Input input = Input::devNull, const std::string& home = {});
+
+// Waits for the process to end; false if it did not within the limit.
+bool exited(pid_t pid, int& status);
+
+struct WindowSize {
+    int width = 0, height = 0;
+};
+
+class GuiWindow : public ::testing::Test {
+protected:
+    // The virtual screen's size, as Xvfb takes it.
+    explicit GuiWindow(std::string screen = "640x480x24") : screen_(std::move(screen)) {}
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program copied into dir, with these options; dir is its home.
+    void launch(const std::vector<std::string>& options = {}, Input input = Input::devNull);
+    // The main window's id once it is on screen; empty if it never is.
+    std::string findWindow();
+    WindowSize windowSize(const std::string& window);
+    // An xdotool command line on the display; its output.
+    std::string xdotool(const std::string& arguments);
+    // The program's windows on screen other than the main one: its popups
+    // and boxes.
+    std::set<std::string> popups(const std::string& window);
+    // Opens File and picks an item by keyboard: Down from the top, Up from
+    // the bottom; menusRight moves that many menus to the right first, where
+    // the popup opens with its first item chosen. Returns once the popup is
+    // gone (or, with waitForClose false, once the keys went out).
+    void chooseFromFile(const std::string& window, const std::string& keys, int menusRight = 0,
+                        bool waitForClose = true);
+    // Keys typed into the main window, which gets the focus first.
+    void typeKeys(const std::string& window, const std::string& keys);
+    // Also kept as a PNG for a look.
+    Picture screenshot(const std::string& window, const std::string& name);
+    std::string printed();
+    // File > Quit must end the program with status 0.
+    void quitEndsTheProgram(const std::string& window);
+    // The program's exit status once it ends (128 + the signal when one
+    // ended it), or -1 if it did not.
+    int exitStatus();
+    // Keeps the folder when the test failed, and says where.
+    void keepOrRemoveTheFolder();
+
+    std::string dir, display;
+    pid_t xvfb = -1, program = -1;
+
+private:
+    std::string startServer(int number);
+
+    std::string screen_;
+    int serverPipe_ = -1;
+};

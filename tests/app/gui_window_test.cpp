@@ -1,0 +1,272 @@
+// The window as a user meets it on a virtual X server: the size each scale
+// gives, the picture scaled crisply and equal to the headless render,
+// resizing, full screen on F11 and off on Esc, --boot, the command line's
+// refusals, the settings remembered between runs, and a close request that
+// comes while the About box is open.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "close_request.h"
+#include "gui_support.h"
+#include "test_roms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPictureWidth = 224;
+constexpr int kPictureHeight = 256;
+
+struct Placement {
+    int left = 0, top = 0, scale = 0;
+};
+
+// The picture's place in a screenshot: the box around every pixel of a
+// colour the render has, other than black (the menu bar has none of them).
+// Scale 0 when the box is not a whole multiple of the picture.
+Placement findPicture(const Picture& shot, const Picture& render) {
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < render.height; ++y)
+        for (int x = 0; x < render.width; ++x) {
+            const unsigned char* p = render.at(x, y);
+            if (p[0] | p[1] | p[2]) colours.insert({p[0], p[1], p[2]});
+        }
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = shot.at(x, y);
+            if (!colours.count({p[0], p[1], p[2]})) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    const int width = right - left + 1, height = bottom - top + 1;
+    if (right < 0 || width % kPictureWidth != 0 || height != width / kPictureWidth * kPictureHeight) return {};
+    return {left, top, width / kPictureWidth};
+}
+
+// Every emulated pixel a uniform block of the scale's size, of the render's
+// colour.
+int pixelsUnlikeTheRender(const Picture& shot, const Picture& render, const Placement& at) {
+    int unlike = 0;
+    for (int y = 0; y < kPictureHeight * at.scale; ++y)
+        for (int x = 0; x < kPictureWidth * at.scale; ++x)
+            unlike += !std::equal(shot.at(at.left + x, at.top + y), shot.at(at.left + x, at.top + y) + 3,
+                                  render.at(x / at.scale, y / at.scale));
+    return unlike;
+}
+
+class GuiScreen : public GuiWindow {
+protected:
+    GuiScreen() : GuiWindow("1920x1200x24") {}
+
+    void SetUp() override {
+        GuiWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The render of the same set by the headless runner, at any frame
+        // once the program has set its colours: the picture never changes.
+        const std::string png = dir + "/render.png", ppm = dir + "/render.ppm";
+        const std::string command = std::string(QUELVAN_RUNNER) + " --roms " + dir + " --frames 5 --unpaced --png " +
+                                    png + " >/dev/null && convert " + png + " -depth 8 ppm:" + ppm;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(readPpm(ppm, render));
+    }
+
+    // Waits for the picture to show at the scale; the last placement seen.
+    Placement pictureAt(const std::string& window, int scale, const std::string& name) {
+        Placement at;
+        waitUntil([&] {
+            shot = screenshot(window, name);
+            at = findPicture(shot, render);
+            return at.scale == scale;
+        });
+        return at;
+    }
+
+    // Waits for the picture at the scale, and a repaint after that if the
+    // first one seen was not yet the whole picture.
+    void expectCrispPicture(const std::string& window, int scale, const std::string& name) {
+        Placement at = pictureAt(window, scale, name);
+        ASSERT_EQ(at.scale, scale) << "see " << dir << "/" << name << ".png";
+        int unlike = pixelsUnlikeTheRender(shot, render, at);
+        waitUntil([&] {
+            if (unlike == 0) return true;
+            at = pictureAt(window, scale, name);
+            unlike = at.scale == scale ? pixelsUnlikeTheRender(shot, render, at) : -1;
+            return unlike == 0;
+        });
+        EXPECT_EQ(unlike, 0) << "see " << dir << "/" << name << ".png";
+        // Centred across; below the menu bar, centred in what is left.
+        EXPECT_LE(std::abs(shot.width - kPictureWidth * scale - 2 * at.left), 1) << name;
+    }
+
+    std::string settings() { return readFile(dir + "/config/quelvan/quelvan.ini"); }
+
+    Picture render, shot;
+};
+
+TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
+    const struct {
+        int scale, width, minHeight;
+    } cases[] = {{1, 225, 277}, {3, 673, 789}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("--scale " + std::to_string(c.scale));
+        launch({"--boot", "--scale", std::to_string(c.scale)});
+        const std::string window = findWindow();
+        ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+        const WindowSize size = windowSize(window);
+        EXPECT_EQ(size.width, c.width);
+        if (c.scale == 1)
+            EXPECT_EQ(size.height, c.minHeight);
+        else
+            EXPECT_GE(size.height, c.minHeight);
+        expectCrispPicture(window, c.scale, "scale-" + std::to_string(c.scale));
+        ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    }
+    keepOrRemoveTheFolder();
+}
+
+TEST_F(GuiScreen, ResizingKeepsAWholeScaleAndTheNextRunStartsAtIt) {
+    launch({"--boot", "--scale", "2"});
+    std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 2, "scale-2");
+
+    xdotool("windowmove " + window + " 0 0");
+    xdotool("windowsize " + window + " 1000 1100");  // 4 across, 4 down
+    expectCrispPicture(window, 4, "resized-4");
+    xdotool("windowsize " + window + " 1000 700");  // 4 across, only 2 down
+    expectCrispPicture(window, 2, "resized-2");
+    xdotool("windowsize " + window + " 800 1000");  // 3 across, 3 down
+    expectCrispPicture(window, 3, "resized-3");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("scale=3"), std::string::npos) << settings();
+
+    launch({"--boot"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(windowSize(window).width, 673);
+    expectCrispPicture(window, 3, "remembered-3");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    keepOrRemoveTheFolder();
+}
+
+TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
+    launch({"--boot", "--scale", "1"});
+    std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 1, "window");
+
+    typeKeys(window, "F11");
+    expectCrispPicture(window, 4, "full-screen");  // 1200 / 256
+    EXPECT_EQ(windowSize(window).width, 1920);
+    EXPECT_EQ(pictureAt(window, 4, "full-screen").top, (1200 - 4 * kPictureHeight) / 2) << "the menu bar did not hide";
+
+    typeKeys(window, "Escape");
+    expectCrispPicture(window, 1, "left");
+    EXPECT_EQ(windowSize(window).width, 225);
+
+    typeKeys(window, "F11");
+    expectCrispPicture(window, 4, "full-screen-again");
+    kill(program, SIGTERM);  // no menu bar to quit through
+    exitStatus();
+    EXPECT_NE(settings().find("fullscreen=1"), std::string::npos) << settings();
+
+    launch({"--boot"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty());
+    expectCrispPicture(window, 4, "remembered-full-screen");
+    typeKeys(window, "F11");
+    expectCrispPicture(window, 1, "remembered-window");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("fullscreen=0"), std::string::npos) << settings();
+    keepOrRemoveTheFolder();
+}
+
+TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
+    fs::create_directories(dir + "/config/quelvan");
+    std::ofstream(dir + "/config/quelvan/quelvan.ini") << "\x01\xff[window\nscale=banana\n\0\0fullscreen=7=\n";
+    launch({"--boot"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 3, "fitted");  // the largest within 85 % of 1200
+    xdotool("windowmove " + window + " 0 0");
+    xdotool("windowsize " + window + " 1000 1100");
+    expectCrispPicture(window, 4, "resized");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("[window]\nscale=4\n"), std::string::npos) << settings();
+    keepOrRemoveTheFolder();
+}
+
+class GuiAbout : public GuiWindow {
+protected:
+    // About... > ...Quelvan; the box's window once it is on screen.
+    std::string openAbout(const std::string& window) {
+        chooseFromFile(window, "Return", 3, false);
+        std::string box;
+        waitUntil([&] {
+            box = xdotool("search --onlyvisible --name '^About Tarnix$'");
+            return !box.empty();
+        });
+        return box.substr(0, box.find('\n'));
+    }
+};
+
+TEST_F(GuiAbout, ACloseRequestWhileTheBoxIsOpenQuitsOnceItCloses) {
+    launch();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    ASSERT_FALSE(openAbout(window).empty()) << "no About box";
+
+    ASSERT_TRUE(requestClose(display, window));
+    EXPECT_FALSE(waitUntil([&] { return waitpid(program, nullptr, WNOHANG) != 0; }, std::chrono::seconds(1)))
+        << "the program ended with the About box open";
+    xdotool("key Return");  // Ok, which has the focus
+    EXPECT_EQ(exitStatus(), 0) << "the close request was lost";
+    keepOrRemoveTheFolder();
+}
+
+TEST_F(GuiAbout, OnceTheBoxClosesTheMainWindowHasTheKeysAgain) {
+    launch({"--boot"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    ASSERT_FALSE(openAbout(window).empty()) << "no About box";
+    xdotool("key Return");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "the About box stayed open";
+
+    xdotool("key F11");  // sent to no window: it goes where the focus is
+    EXPECT_TRUE(waitUntil([&] { return windowSize(window).width == 640; })) << "F11 did not reach the main window";
+    kill(program, SIGTERM);
+    exitStatus();
+    keepOrRemoveTheFolder();
+}
+
+// Refused before any window opens: there is no display to open one on.
+TEST(GuiCommandLine, BadOptionsEndWithStatusTwoAndTheUsageBeforeAnyWindow) {
+    const std::string dir = makeTempDir("options");
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::vector<std::string>> refused = {
+        {"--scale", "0"}, {"--scale", "9"}, {"--scale", "2x"}, {"--scale"}, {"--roms"}, {"--bogus"}, {"boot"}};
+    for (const auto& options : refused) {
+        std::vector<std::string> args{QUELVAN_PROGRAM};
+        args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(args.back());
+        unsetenv("DISPLAY");
+        const pid_t pid = startProcess(args, dir + "/out.txt", dir + "/err.txt", -1, Input::devNull, dir);
+        int status = -1;
+        ASSERT_TRUE(exited(pid, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_NE(readFile(dir + "/err.txt").find("usage: quelvan "), std::string::npos) << readFile(dir + "/err.txt");
+        EXPECT_EQ(readFile(dir + "/out.txt"), "");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
