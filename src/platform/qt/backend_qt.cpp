@@ -25,9 +25,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QShortcut>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -118,25 +121,31 @@ public:
     }
 
 protected:
+    // Only the surround is filled with the view's colour: filling all of it
+    // under the picture would write every pixel twice.
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const rgb_color color = view_->ViewColor();
-        painter.fillRect(rect(), QColor(color.red, color.green, color.blue));
+        QRect covered;
         view_->ReadContent([&](const BView::Content& content) {
             if (content.width == 0 || content.space != B_RGB15) return;
             if (view_->ScaledWidth() <= 0 || view_->ScaledHeight() <= 0) {
                 const QImage image(content.bits.data(), content.width, content.height, content.bytesPerRow,
                                    QImage::Format_RGB555);
                 painter.drawImage(0, 0, image);
+                covered = image.rect();
                 return;
             }
-            drawScaled(painter, content);
+            covered = drawScaled(painter, content);
         });
+        const rgb_color color = view_->ViewColor();
+        for (const QRect& band : QRegion(rect()).subtracted(covered))
+            painter.fillRect(band, QColor(color.red, color.green, color.blue));
     }
 
 private:
     // Whole device pixels: the scale and the offset never fall between two.
-    void drawScaled(QPainter& painter, const BView::Content& content) {
+    // The area it covers, in the widget's own units.
+    QRect drawScaled(QPainter& painter, const BView::Content& content) {
         const int width = std::min(view_->ScaledWidth(), content.width);
         const int height = std::min(view_->ScaledHeight(), content.height);
         const qreal ratio = devicePixelRatioF();
@@ -157,6 +166,10 @@ private:
         const int left = (deviceWidth - width * scale) / 2;
         const int top = (deviceHeight - height * scale) / 2;
         painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+        // Whole units inside the picture, so that no fill falls on it.
+        const int first = int(std::ceil(left / ratio)), firstRow = int(std::ceil(top / ratio));
+        return QRect(QPoint(first, firstRow),
+                     QPoint(int((left + width * scale) / ratio) - 1, int((top + height * scale) / ratio) - 1));
     }
 
     BView* view_;
