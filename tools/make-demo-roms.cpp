@@ -1,7 +1,11 @@
 // make-demo-roms: builds the demo ROM set, the fifteen chip images the board
 // loads, from the assembled demo program and our own art.
 //
-//   make-demo-roms --program demo.bin --art DIR --out DIR
+//   make-demo-roms --program demo.bin --art DIR --out DIR [--checksums FILE]
+//
+// FILE receives the set's checksums as a C++ source (see
+// board/known_rom_sets.h): compiled into the core, it lets the program tell
+// our demo set wherever it is kept. The same inputs always give the same bytes.
 //
 // The program image is the 48 KB code area (0000-BFFF) as makebin writes it;
 // it becomes the 64 KB program ROM with the RAM areas (C000-FFFF) cleared.
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "board/rom_checksums.h"
 #include "board/rom_set.h"
 #include "platform/std_streams.h"
 
@@ -402,19 +407,38 @@ std::vector<uint8_t> programRom(const std::filesystem::path& path) {
     return code;
 }
 
+// The fifteen files' contents, in set order.
+using RomImages = std::array<std::vector<uint8_t>, kRomFiles>;
+
 // Tile number n of an array comes from its chip n / 512.
-void writeTileChips(const std::filesystem::path& out, const std::vector<std::optional<Square>>& tiles,
-                    int firstChip) {
+void buildTileChips(RomImages& set, const std::vector<std::optional<Square>>& tiles, int firstChip) {
     std::vector<uint8_t> pixels(size_t(kTilesPerArray) * 256, 0);
     for (int t = 0; t < kTilesPerArray; ++t)
         if (tiles[t]) storeTile(pixels, t, *tiles[t]);
     for (int chip = 0; chip < kRomsPerGroup; ++chip)
-        writeFile(out / romLeafName(kRomSet[firstChip + chip]),
-                  packed(pixels.data() + size_t(chip) * 2 * kChipBytes, kChipBytes));
+        set[firstChip + chip] = packed(pixels.data() + size_t(chip) * 2 * kChipBytes, kChipBytes);
+}
+
+void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
+    std::array<Sha1Digest, kRomFiles> sha1s;
+    std::ostringstream text;
+    text << "// Written by make-demo-roms when it built the demo ROM set: its checksums.\n"
+         << "#include \"board/known_rom_sets.h\"\n\n"
+         << "const KnownRomSet kDemoRomSet = {\n    \"our demo set\",\n";
+    std::ostringstream files;
+    for (int file = 0; file < kRomFiles; ++file) {
+        const RomChecksums sums = romChecksums(set[file].data(), set[file].size());
+        sha1s[file] = sums.sha1;
+        files << "        {" << set[file].size() << ", 0x" << hexCrc32(sums.crc32) << ", \""
+              << hexDigits(sums.sha1.data(), sums.sha1.size()) << "\"},  // " << kRomSet[file].name << "\n";
+    }
+    text << "    \"" << romSetIdentity(sha1s) << "\",\n    {\n" << files.str() << "    },\n};\n";
+    const std::string source = text.str();
+    writeFile(path, std::vector<uint8_t>(source.begin(), source.end()));
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: make-demo-roms --program FILE --art DIR --out DIR\n");
+    std::fprintf(stderr, "usage: make-demo-roms --program FILE --art DIR --out DIR [--checksums FILE]\n");
     std::exit(2);
 }
 
@@ -423,13 +447,14 @@ void usage() {
 int main(int argc, char** argv) {
     // Else a chip image opened onto a closed 2 would take the error messages.
     if (!platform::ensureStandardStreams()) fail("/dev/null", "cannot open it onto a closed standard stream");
-    std::filesystem::path program, art, out;
+    std::filesystem::path program, art, out, checksums;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) usage();
         if (arg == "--program") program = argv[++i];
         else if (arg == "--art") art = argv[++i];
         else if (arg == "--out") out = argv[++i];
+        else if (arg == "--checksums") checksums = argv[++i];
         else usage();
     }
     if (program.empty() || art.empty() || out.empty()) usage();
@@ -439,16 +464,19 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> banks = buildBanks(readPages(readArt(art / "pages.txt")));
     const std::vector<uint8_t> code = programRom(program);
 
+    RomImages set;
+    set[kProgramRom] = code;
+    set[kBankedRom] = banks;
+    set[kCharRom] = packed(chars.data(), kCharBytes);
+    // The sprite chips are part of the set but the board never draws them.
+    for (int chip = 0; chip < kRomsPerGroup; ++chip) set[kFirstSpriteRom + chip] = std::vector<uint8_t>(kChipBytes, 0);
+    buildTileChips(set, tiles.tiles[0], kFirstUpperTileRom);
+    buildTileChips(set, tiles.tiles[1], kFirstLowerTileRom);
+
     std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error) fail(out.string(), error.message());
-    writeFile(out / romLeafName(kRomSet[kProgramRom]), code);
-    writeFile(out / romLeafName(kRomSet[kBankedRom]), banks);
-    writeFile(out / romLeafName(kRomSet[kCharRom]), packed(chars.data(), kCharBytes));
-    // The sprite chips are part of the set but the board never draws them.
-    for (int chip = 0; chip < kRomsPerGroup; ++chip)
-        writeFile(out / romLeafName(kRomSet[kFirstSpriteRom + chip]), std::vector<uint8_t>(kChipBytes, 0));
-    writeTileChips(out, tiles.tiles[0], kFirstUpperTileRom);
-    writeTileChips(out, tiles.tiles[1], kFirstLowerTileRom);
+    for (int file = 0; file < kRomFiles; ++file) writeFile(out / romLeafName(kRomSet[file]), set[file]);
+    if (!checksums.empty()) writeChecksums(checksums, set);
     return 0;
 }

@@ -2,11 +2,13 @@
 // through the same frame step as the window program, presses keys from a
 // script, and saves the last picture as a PNG.
 //
-//   quelvan-run [--roms DIR] [--frames N] [--keys SCRIPT] [--png FILE]
-//               [--unpaced] [--debug]
+//   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
+//               [--unpaced] [--debug] [--rom-info]
 //
-// DIR is the directory that holds roms/ (default: the one this program is
-// in). Frames are paced at 60 a second unless --unpaced; --debug runs the
+// PATH is the directory that holds roms/ or a zip archive of the set
+// (default: the directory this program is in). --rom-info only loads the set
+// and prints the Rom info table, exiting 0 when the set loaded and 1 when
+// not. Frames are paced at 60 a second unless --unpaced; --debug runs the
 // console monitor before every frame. At the end it prints the frames run,
 // their mean rate and the CPU speed that rate emulates.
 //
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/rom_info.h"
 #include "driver/frame.h"
 #include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
@@ -55,11 +58,14 @@ struct Options {
     std::string png;  // empty: no picture
     bool unpaced = false;
     bool debug = false;
+    bool romInfo = false;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
-                 "usage: quelvan-run [--roms DIR] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n");
+                 "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
+                 "                   [--rom-info]\n"
+                 "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
 
@@ -91,6 +97,7 @@ Options parseOptions(int argc, char** argv) {
         }
         else if (arg == "--unpaced") options.unpaced = true;
         else if (arg == "--debug") options.debug = true;
+        else if (arg == "--rom-info") options.romInfo = true;
         else usage();
     }
     return options;
@@ -103,12 +110,15 @@ std::string defaultBaseDir() {
     return self.parent_path().string();
 }
 
-void loadRomSet(std::string baseDir) {
-    if (baseDir.empty() || baseDir.back() != '/') baseDir += '/';
-    if (baseDir.size() > kMaxBaseDir) fail("the ROM directory's path is too long");
-    tn_init(baseDir.c_str());
+void checkRomPath(const std::string& path) {
+    if (path.size() > kMaxBaseDir) fail("the ROM directory's path is too long");
+}
+
+void loadRomSet(const std::string& path) {
+    checkRomPath(path);
+    tn_init(path.c_str());
     // The board leaves its video RAM views unset when the set did not load.
-    if (!tn_romSetLoaded()) fail(std::string("the ROM set did not load: ") + tn_lastLoadError());
+    if (!tn_romSetLoaded()) fail("the ROM set in " + path + " did not load: " + tn_lastLoadError());
 }
 
 KeyScript readKeys(const std::string& path) {
@@ -146,6 +156,18 @@ int finish() {
     return status;
 }
 
+// Loads the set without setting up the CPU (whose set-up lines would mix
+// with the table) and prints its Rom info; 1 when the set did not load or
+// the table could not be written.
+int printRomInfo(const std::string& path) {
+    checkRomPath(path);
+    const bool loaded = tn_loadRoms(path.c_str()) == 1;
+    for (const std::string& line : tn_romInfoLines(tn_romSetRecord())) std::printf("%s\n", line.c_str());
+    if (!loaded) std::fprintf(stderr, "quelvan-run: %s\n", tn_lastLoadError());
+    const int status = finish();
+    return loaded ? status : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,9 +175,11 @@ int main(int argc, char** argv) {
     if (!platform::ensureStandardStreams()) fail("cannot open /dev/null onto a closed standard stream");
     const Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
+    const std::string roms = options.romsDir.empty() ? defaultBaseDir() + "/" : options.romsDir;
+    if (options.romInfo) return printRomInfo(roms);
     warnAboutLateKeys(keys, options.keys, options.frames);
     checkPngTarget(options.png);
-    loadRomSet(options.romsDir.empty() ? defaultBaseDir() : options.romsDir);
+    loadRomSet(roms);
 
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
     const uint16_t* image = nullptr;

@@ -13,7 +13,8 @@ constexpr char kUsage[] =
     "  --boot         boot the ROM set at start, as File > Boot\n"
     "  --scale N      show the picture N times its size, N from 1 to 8\n"
     "  --fullscreen   start in full screen (F11 toggles it, Esc leaves it)\n"
-    "  --roms PATH    the directory that holds roms/ (default: the program's own)\n"
+    "  --roms PATH    the directory that holds roms/, or a zip archive of the set\n"
+    "                 (default: the program's own directory)\n"
     "  --help         print this and exit\n"
     "  --version      print the version and exit\n"
     "Qt's own options (-platform NAME, -display DISPLAY, ...) are passed to Qt.\n";

@@ -3,12 +3,13 @@
 // handler tables that route the CPU's data accesses, and the unpacked
 // graphics of the ROM set.
 //
-// Set-up is tn_init (once, with the directory that holds roms/), which hands
-// the memory map to the CPU core, resets it and loads the ROM set; tn_reset
-// brings the CPU and the latched I/O registers back while keeping memory.
-// acquire_keyboard turns the host keyboard and game controller into the
-// three input ports before every frame. All of it is single-instance static
-// state used by the emulation thread.
+// Set-up is tn_init (once, with the directory that holds roms/ or the path
+// of a zip archive of the set), which hands the memory map to the CPU core,
+// resets it and loads the ROM set; tn_reset brings the CPU and the latched
+// I/O registers back while keeping memory. acquire_keyboard turns the host
+// keyboard and game controller into the three input ports before every
+// frame. All of it is single-instance static state used by the emulation
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ extern z80PortWrite z80IoWrite[];
 void tn_initZ80();
 int tn_init(const char* baseDir);
 void tn_reset();
+// baseDir: a directory holding roms/ (a path ending in '/' is always taken
+// as one) or a regular file, taken as a zip archive of the fifteen files.
 int tn_loadRoms(const char* baseDir);
 int tn_loadChars(const char* name);
 uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3, const char* name4);
@@ -54,8 +57,10 @@ enum BoardFunction { kFunctionStart, kFunctionSelect, kFunctionButtonA, kFunctio
 void tn_setFunctionKey(int function, uint8_t rawKey);
 
 // Why the last ROM load failed, as one line naming the file, e.g.
-// "<dir>/roms/QV12-2NB.ROM: No such file or directory"; empty after a load
-// that succeeded. The core prints nothing on failure; tools print this.
+// "<dir>/roms/QV12-2NB.ROM: 32768 bytes, expected 65536" for a loose file,
+// "<archive>: QV12-2NB.ROM: not in the archive" for an archived one, or the
+// archive or directory alone when the fault is theirs; empty after a load
+// that succeeded. The alert shows it; rom_info.h has the rest.
 const char* tn_lastLoadError();
 // Releases chars, tiles and sprites and sets them to null. The program never
 // needs it (the graphics live until it ends); tools and tests that load more
@@ -64,7 +69,8 @@ void tn_freeGraphics();
 // Whether the ROM set has loaded: until it has, no frame may run (the layers
 // draw from the graphics arrays and the video RAM views).
 bool tn_romSetLoaded();
-// The one failure the user sees: "FATAL ERROR!!!" / "ROM LOAD ERROR".
+// The one failure the user sees: "FATAL ERROR!!!" / "ROM LOAD ERROR", with
+// tn_lastLoadError as a second line, which also goes to standard error.
 void tn_showRomLoadAlert();
 
 uint8_t RdRAM(uint32_t address, MemoryReadByte* entry);

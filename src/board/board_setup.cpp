@@ -1,7 +1,9 @@
 // Setting the board up once (CPU context, ROM set, video RAM views) and
 // resetting it between runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "platform/alert.h"
@@ -11,6 +13,8 @@ namespace {
 
 constexpr float kCpuMhz = 7.6f;
 constexpr int kMaxFps = 60;
+// The upper half of the converted palette is still zero from program start.
+constexpr int kPaletteEntriesCleared = 512;
 
 }  // namespace
 
@@ -39,14 +43,21 @@ void tn_initZ80() {
     std::printf("Ok\n");
 }
 
+// The reason goes to standard error as well, where it outlives the dialog.
 void tn_showRomLoadAlert() {
-    (new BAlert("FATAL ERROR!!!", "ROM LOAD ERROR", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
+    std::string text = "ROM LOAD ERROR";
+    if (const char* reason = tn_lastLoadError(); *reason) {
+        std::fprintf(stderr, "%s\n", reason);
+        text += std::string("\n") + reason;
+    }
+    (new BAlert("FATAL ERROR!!!", text.c_str(), "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 bool tn_romSetLoaded() { return chars && tiles[0] && tiles[1] && videoRam0 && videoRam1 && videoRam2; }
 
 int tn_init(const char* baseDir) {
-    tn_initVideo();
+    std::fill_n(dynamicPalette, kPaletteEntriesCleared, pixel_t(0));
+    std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
     tn_initZ80();
     if (!tn_loadRoms(baseDir)) {
         tn_showRomLoadAlert();

@@ -1,10 +1,16 @@
 // Loading the ROM set: the program and banked ROMs are copied as they are,
 // the graphics ROMs unpacked to one 4-bit pen per byte, upper nibble first.
 //
-// Only the bytes used are read, from regular files opened read-only. A file
-// that is missing, shorter than what is used, not a regular file, or whose
-// path does not fit the path buffer fails the load; tn_lastLoadError says
-// which and why. What loaded before a failure stays.
+// The set comes from a directory holding roms/ or from a zip archive of the
+// fifteen files (a path naming a regular file is taken as an archive; see
+// rom_archive.h). From a directory only the bytes used are read, from
+// regular files opened read-only; a file that is missing, shorter than what
+// is used, not a regular file, or whose path does not fit the path buffer
+// fails the load, and what loaded before the failure stays. An archive is
+// read and checked whole before anything is loaded, so a bad one loads
+// nothing. Either way tn_lastLoadError names the file and the reason, every
+// file's size, checksums and status are recorded for Rom info, and after a
+// failure the remaining loose files are still looked at for that record.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +21,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "board/board.h"
+#include "board/known_rom_sets.h"
+#include "board/rom_archive.h"
+#include "board/rom_info.h"
 
 namespace {
 
@@ -33,9 +43,13 @@ uint8_t* mergeFrom(int first) {
                            kRomSet[first + 3].name);
 }
 
-// The base directory, ending in '/'; every ROM path is it followed by a name.
+// The base directory, ending in '/'; every loose ROM path is it followed by
+// a name. For an archive, the archive's path.
 char _execPath[kPathSize];
-char lastError[kPathSize + 128];
+char lastError[kPathSize + 256];
+RomSetRecord record;
+// The checked contents of the archive being loaded; null for a directory.
+const RomArchiveContents* archive;
 
 using Buffer = std::unique_ptr<uint8_t[]>;
 
@@ -48,47 +62,108 @@ __attribute__((format(printf, 1, 2))) bool fail(const char* format, ...) {
     return false;
 }
 
+int setFileNamed(const char* name) {
+    for (int file = 0; file < kRomFiles; ++file)
+        if (std::strcmp(kRomSet[file].name, name) == 0) return file;
+    return -1;
+}
+
+void recordGood(int file, const uint8_t* bytes, size_t used, int64_t size) {
+    if (file < 0) return;
+    RomFileRecord& entry = record.files[file];
+    entry.size = size;
+    entry.sums = romChecksums(bytes, used);
+    entry.state = RomFileState::kGood;
+    entry.problem.clear();
+}
+
+void recordBad(int file, const std::string& problem, int64_t size) {
+    if (file < 0) return;
+    RomFileRecord& entry = record.files[file];
+    entry.size = size;
+    entry.state = RomFileState::kBad;
+    entry.problem = problem;
+}
+
 struct FileCloser {
     int fd;
     ~FileCloser() { close(fd); }
 };
 
-// Reads the first `size` bytes of `path` into `destination`. O_NONBLOCK keeps
-// a FIFO in place of a ROM from blocking the open; regular files ignore it.
-bool readFile(const char* path, uint8_t* destination, size_t size) {
+// Reads the first `size` bytes of `path` into `destination`; on failure says
+// why in `problem`. O_NONBLOCK keeps a FIFO in place of a ROM from blocking
+// the open; regular files ignore it. `found` gets the file's size.
+bool readFile(const char* path, uint8_t* destination, size_t size, int64_t& found, std::string& problem) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail("%s: %s", path, std::strerror(errno));
+    if (fd < 0) return problem = std::strerror(errno), false;
     const FileCloser closer{fd};
     struct stat info;
-    if (fstat(fd, &info) != 0) return fail("%s: %s", path, std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return fail("%s: not a regular file", path);
+    if (fstat(fd, &info) != 0) return problem = std::strerror(errno), false;
+    if (!S_ISREG(info.st_mode)) return problem = "not a regular file", false;
+    found = info.st_size;
     if (info.st_size < off_t(size))
-        return fail("%s: file too short (%lld of %zu bytes)", path, (long long)info.st_size, size);
+        return problem = std::to_string(info.st_size) + " bytes, expected " + std::to_string(size), false;
     size_t done = 0;
     while (done < size) {
         const ssize_t got = read(fd, destination + done, size - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail("%s: %s", path, std::strerror(errno));
-        if (got == 0) return fail("%s: file too short (%zu of %zu bytes)", path, done, size);
+        if (got < 0) return problem = std::strerror(errno), false;
+        if (got == 0) return problem = std::to_string(done) + " bytes, expected " + std::to_string(size), false;
         done += size_t(got);
     }
     return true;
 }
 
-// The first `size` bytes of the ROM `name`, or null after recording why not.
-Buffer readRom(const char* name, size_t size) {
+// The loose file `name` under the base directory, recorded whatever happens.
+bool readLoose(const char* name, uint8_t* destination, size_t size, std::string& problem) {
+    const int file = setFileNamed(name);
     char path[kPathSize];
     const int length = std::snprintf(path, sizeof path, "%s%s", _execPath, name);
-    if (length < 0 || size_t(length) >= sizeof path) {
-        fail("%s: path too long (%d bytes, at most %zu)", name, length, kPathSize - 1);
-        return nullptr;
+    int64_t found = -1;
+    if (length < 0 || size_t(length) >= sizeof path)
+        problem = "path too long (" + std::to_string(length) + " bytes, at most " + std::to_string(kPathSize - 1) + ")";
+    else if (readFile(path, destination, size, found, problem)) {
+        recordGood(file, destination, size, found);
+        return true;
     }
+    recordBad(file, problem, found);
+    return false;
+}
+
+// The file `name` from the archive, already read and checked.
+bool readArchived(const char* name, uint8_t* destination, size_t size, std::string& problem) {
+    const int file = setFileNamed(name);
+    if (file < 0) return problem = "not a file of the set", false;
+    const RomArchiveFile& found = archive->files[file];
+    if (!found.problem.empty()) return problem = found.problem, false;
+    if (found.bytes.size() < size) return problem = "shorter than " + std::to_string(size) + " bytes", false;
+    std::memcpy(destination, found.bytes.data(), size);
+    return true;
+}
+
+// How an error names the file: its path when it is loose (its name in the
+// set when even the path did not fit), the archive's path and the file's
+// name when it was to come from an archive.
+std::string fileLabel(const char* name) {
+    const int file = setFileNamed(name);
+    if (archive || record.kind == RomSourceKind::kArchive)
+        return std::string(_execPath) + ": " + (file < 0 ? name : romLeafName(kRomSet[file]));
+    const std::string path = std::string(_execPath) + name;
+    return path.size() < kPathSize ? path : name;
+}
+
+// The first `size` bytes of the ROM `name`, or null after recording why not.
+Buffer readRom(const char* name, size_t size) {
     Buffer buffer(new (std::nothrow) uint8_t[size]);
     if (!buffer) {
-        fail("%s: out of memory", path);
+        fail("%s: out of memory", name);
         return nullptr;
     }
-    if (!readFile(path, buffer.get(), size)) return nullptr;
+    std::string problem;
+    if (!(archive ? readArchived(name, buffer.get(), size, problem) : readLoose(name, buffer.get(), size, problem))) {
+        fail("%s: %s", fileLabel(name).c_str(), problem.c_str());
+        return nullptr;
+    }
     return buffer;
 }
 
@@ -113,6 +188,87 @@ void replace(uint8_t*& slot, uint8_t* fresh) {
     slot = fresh;
 }
 
+bool loadInOrder() {
+    if (!copyRom(kRomSet[kProgramRom].name, main_ram)) return false;
+    if (!copyRom(kRomSet[kBankedRom].name, bank_rom)) return false;
+    if (!tn_loadChars(kRomSet[kCharRom].name)) return false;
+    if (!(sprites = mergeFrom(kFirstSpriteRom))) return false;
+    if (!(tiles[0] = mergeFrom(kFirstUpperTileRom))) return false;
+    if (!(tiles[1] = mergeFrom(kFirstLowerTileRom))) return false;
+    std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
+    return true;
+}
+
+// After a failure, the loose files not yet read are looked at all the
+// same, so that Rom info can tell every file that is wrong.
+void recordTheRest() {
+    for (int file = 0; file < kRomFiles; ++file) {
+        if (record.files[file].state != RomFileState::kNotRead) continue;
+        const Buffer scratch(new (std::nothrow) uint8_t[kRomSet[file].bytesUsed]);
+        std::string ignored;
+        if (scratch) readLoose(kRomSet[file].name, scratch.get(), kRomSet[file].bytesUsed, ignored);
+    }
+}
+
+bool loadDirectory(const char* baseDir, size_t length) {
+    const bool slash = length > 0 && baseDir[length - 1] == '/';
+    if (length + (slash ? 0 : 1) >= sizeof _execPath)
+        return fail("base directory too long (%zu bytes, at most %zu)", length + (slash ? 0 : 1), kPathSize - 1);
+    std::snprintf(_execPath, sizeof _execPath, "%s%s", baseDir, slash ? "" : "/");
+    record.kind = RomSourceKind::kDirectory;
+    record.path = _execPath;
+    if (loadInOrder()) return true;
+    recordTheRest();
+    return false;
+}
+
+// Every file of the archive is read and checked before anything is loaded.
+bool loadArchive(const char* path) {
+    std::snprintf(_execPath, sizeof _execPath, "%s", path);
+    record.kind = RomSourceKind::kArchive;
+    record.path = path;
+    const RomArchiveContents contents = readRomArchive(path);
+    if (!contents.problem.empty()) return fail("%s: %s", path, contents.problem.c_str());
+    for (int file = 0; file < kRomFiles; ++file) {
+        const RomArchiveFile& found = contents.files[file];
+        record.files[file].entry = found.entry;
+        const int64_t size = found.entry.empty() ? -1 : int64_t(found.size);
+        if (found.problem.empty())
+            recordGood(file, found.bytes.data(), found.bytes.size(), size);
+        else
+            recordBad(file, found.problem, size);
+    }
+    for (int file = 0; file < kRomFiles; ++file)
+        if (!contents.files[file].problem.empty())
+            return fail("%s: %s", fileLabel(kRomSet[file].name).c_str(), contents.files[file].problem.c_str());
+    archive = &contents;
+    const bool loaded = loadInOrder();
+    archive = nullptr;
+    return loaded;
+}
+
+// A path ending in '/' is a directory even when it does not exist (the
+// error then names the first file); otherwise it must exist, and a
+// regular file is an archive.
+bool loadFrom(const char* baseDir) {
+    const size_t length = std::strlen(baseDir);
+    if (length >= sizeof _execPath)
+        return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
+    struct stat info;
+    const bool exists = stat(baseDir, &info) == 0;
+    if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(errno));
+    if (exists && S_ISREG(info.st_mode)) return loadArchive(baseDir);
+    return loadDirectory(baseDir, length);
+}
+
+void identify() {
+    std::array<Sha1Digest, kRomFiles> sha1s;
+    for (int file = 0; file < kRomFiles; ++file)
+        sha1s[file] = record.files[file].sums.sha1;
+    record.identity = romSetIdentity(sha1s);
+    record.verdict = record.identity == kDemoRomSet.identity ? RomSetVerdict::kOurDemoSet : RomSetVerdict::kUnknownSet;
+}
+
 }  // namespace
 
 uint8_t* chars;
@@ -121,22 +277,14 @@ uint8_t* sprites;
 
 int tn_loadRoms(const char* baseDir) {
     lastError[0] = '\0';
+    record = RomSetRecord{};
     // A second load starts from no graphics, so that a failure cannot leave
     // arrays of the earlier set beside those of this one.
     tn_freeGraphics();
-    const size_t length = std::strlen(baseDir);
-    if (length >= sizeof _execPath) return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
-    std::memcpy(_execPath, baseDir, length + 1);
-
-    if (!copyRom(kRomSet[kProgramRom].name, main_ram)) return 0;
-    if (!copyRom(kRomSet[kBankedRom].name, bank_rom)) return 0;
-    if (!tn_loadChars(kRomSet[kCharRom].name)) return 0;
-    if (!(sprites = mergeFrom(kFirstSpriteRom))) return 0;
-    if (!(tiles[0] = mergeFrom(kFirstUpperTileRom))) return 0;
-    if (!(tiles[1] = mergeFrom(kFirstLowerTileRom))) return 0;
-
-    std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
-    return 1;
+    record.loaded = loadFrom(baseDir);
+    if (record.loaded) identify();
+    record.error = lastError;
+    return record.loaded ? 1 : 0;
 }
 
 int tn_loadChars(const char* name) {
@@ -164,6 +312,8 @@ uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3
 }
 
 const char* tn_lastLoadError() { return lastError; }
+
+const RomSetRecord& tn_romSetRecord() { return record; }
 
 void tn_freeGraphics() {
     replace(chars, nullptr);

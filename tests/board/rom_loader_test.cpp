@@ -12,7 +12,10 @@ namespace {
 const std::string kInitText =
     "[Z80]\n\tZ80 at 7.600000 Mhz\n\t60 maximum fps\n\tInitializing z80 memory and io mapping...Ok\n"
     "\tReseting CPU...Ok\n";
-const std::string kAlertText = "FATAL ERROR!!! ROM LOAD ERROR\n";
+// The reason goes to standard error, then the console alert shows it below its text.
+std::string alertText(const std::string& reason) {
+    return reason + "\nFATAL ERROR!!! ROM LOAD ERROR\n" + reason + "\n";
+}
 
 // Destinations in load order; a failure in a file leaves the ones before its own filled.
 enum Loaded { kNothing, kMainRam, kBankRom, kCharsArray, kSpritesArray, kUpperTiles, kEverything };
@@ -73,7 +76,7 @@ std::string failedInitProblems(const std::string& base, Loaded loaded, const std
     std::string problems = stateProblems(loaded);
     if (result != 0) problems += "tn_init returned " + std::to_string(result) + "\n";
     if (out != kInitText) problems += "stdout: " + out + "\n";
-    if (err != kAlertText) problems += "stderr: " + err + "\n";
+    if (err != alertText(reason)) problems += "stderr: " + err + "\n";
     if (tn_lastLoadError() != reason) problems += std::string("error: ") + tn_lastLoadError() + "\n";
     if (videoRam0 || videoRam1 || videoRam2) problems += "video RAM views set\n";
     return problems;
@@ -222,7 +225,7 @@ TEST_P(LoadFailure, EndsInTheAlertKeepingWhatLoadedBefore) {
         break;
     case Damage::Short:
         roms.writePattern(c.file, 1000);
-        reason += "file too short (1000 of " + std::to_string(kRomSet[c.file].size) + " bytes)";
+        reason += "1000 bytes, expected " + std::to_string(kRomSet[c.file].size);
         break;
     case Damage::Directory:
         std::filesystem::remove(path);
