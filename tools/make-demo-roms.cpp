@@ -2,10 +2,12 @@
 // loads, from the assembled demo program and our own art.
 //
 //   make-demo-roms --program demo.bin --art DIR --out DIR [--checksums FILE]
+//                  [--archive FILE]
 //
 // FILE receives the set's checksums as a C++ source (see
 // board/known_rom_sets.h): compiled into the core, it lets the program tell
 // our demo set wherever it is kept. The same inputs always give the same bytes.
+// --archive also writes the set as one zip archive, the way users keep sets.
 //
 // The program image is the 48 KB code area (0000-BFFF) as makebin writes it;
 // it becomes the 64 KB program ROM with the RAM areas (C000-FFFF) cleared.
@@ -27,6 +29,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <zip.h>
 
 #include "board/rom_checksums.h"
 #include "board/rom_set.h"
@@ -437,8 +441,33 @@ void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
     writeFile(path, std::vector<uint8_t>(source.begin(), source.end()));
 }
 
+// Entries by their plain names, deflated, with a fixed time so that the
+// archive too is the same for the same inputs. libzip writes it beside the
+// target and renames it into place when it closes.
+void writeArchive(const std::filesystem::path& path, const RomImages& set) {
+    constexpr time_t kEntryTime = 946684800;  // 2000-01-01
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) fail(path.string(), "cannot create the archive");
+    for (int file = 0; file < kRomFiles; ++file) {
+        zip_source_t* source = zip_source_buffer(archive, set[file].data(), set[file].size(), 0);
+        const zip_int64_t index = source ? zip_file_add(archive, romLeafName(kRomSet[file]), source, 0) : -1;
+        if (index < 0) {
+            zip_source_free(source);
+            fail(path.string(), zip_strerror(archive));
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+        zip_file_set_mtime(archive, zip_uint64_t(index), kEntryTime, 0);
+    }
+    if (zip_close(archive) != 0) {
+        const std::string why = zip_strerror(archive);
+        zip_discard(archive);
+        fail(path.string(), why);
+    }
+}
+
 void usage() {
-    std::fprintf(stderr, "usage: make-demo-roms --program FILE --art DIR --out DIR [--checksums FILE]\n");
+    std::fprintf(stderr, "usage: make-demo-roms --program FILE --art DIR --out DIR [--checksums FILE] [--archive FILE]\n");
     std::exit(2);
 }
 
@@ -447,7 +476,7 @@ void usage() {
 int main(int argc, char** argv) {
     // Else a chip image opened onto a closed 2 would take the error messages.
     if (!platform::ensureStandardStreams()) fail("/dev/null", "cannot open it onto a closed standard stream");
-    std::filesystem::path program, art, out, checksums;
+    std::filesystem::path program, art, out, checksums, archive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) usage();
@@ -455,6 +484,7 @@ int main(int argc, char** argv) {
         else if (arg == "--art") art = argv[++i];
         else if (arg == "--out") out = argv[++i];
         else if (arg == "--checksums") checksums = argv[++i];
+        else if (arg == "--archive") archive = argv[++i];
         else usage();
     }
     if (program.empty() || art.empty() || out.empty()) usage();
@@ -478,5 +508,6 @@ int main(int argc, char** argv) {
     if (error) fail(out.string(), error.message());
     for (int file = 0; file < kRomFiles; ++file) writeFile(out / romLeafName(kRomSet[file]), set[file]);
     if (!checksums.empty()) writeChecksums(checksums, set);
+    if (!archive.empty()) writeArchive(archive, set);
     return 0;
 }

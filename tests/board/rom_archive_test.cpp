@@ -1,0 +1,268 @@
+// Loading the ROM set from a zip archive: the archives are written here with
+// libzip from the board tests' patterns, then damaged where a case needs it.
+// A good archive loads exactly what the loose set loads; every bad form is
+// refused with one line naming the archive and the file, and loads nothing.
+#include <zip.h>
+
+#include "board/rom_archive.h"
+#include "board/rom_info.h"
+#include "board_fixture.h"
+
+namespace board_test {
+namespace {
+
+struct Entry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::string leafOf(int file) { return std::string(kRomSet[file].name).substr(5); }  // after "roms/"
+
+std::vector<Entry> wholeSet() {
+    std::vector<Entry> entries;
+    for (int file = 0; file < 15; ++file)
+        entries.push_back({leafOf(file), romImage(file, kRomSet[file].size)});
+    return entries;
+}
+
+enum class Method { kDeflate, kStore };
+
+// Writes `entries` to `path`; a password encrypts every entry.
+void writeArchive(const std::string& path, const std::vector<Entry>& entries, Method method = Method::kDeflate,
+                  const char* password = nullptr) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr) << "zip_open " << error;
+    for (const Entry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, 0);
+        ASSERT_GE(index, 0) << zip_strerror(archive);
+        zip_set_file_compression(archive, zip_uint64_t(index), method == Method::kStore ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 0);
+        if (password) {
+            ASSERT_EQ(zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256, password), 0);
+        }
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
+}
+
+uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+}
+
+// Offsets of a field in the two headers that describe an entry, so that
+// libzip's consistency check sees them agree.
+struct Field {
+    size_t local, central;
+};
+constexpr Field kCrcField{14, 16};
+constexpr Field kSizeField{22, 24};  // uncompressed size
+constexpr size_t kLocalNameAt = 30, kCentralNameAt = 46;
+
+// Rewrites `field` of the entry `name` in both its headers.
+void patchHeaders(const std::string& path, const std::string& name, Field field, uint32_t (*change)(uint32_t)) {
+    std::vector<uint8_t> bytes = readBytes(path);
+    int patched = 0;
+    for (size_t at = 0; at + name.size() <= bytes.size(); ++at) {
+        if (std::memcmp(bytes.data() + at, name.data(), name.size()) != 0) continue;
+        if (at >= kLocalNameAt && std::memcmp(&bytes[at - kLocalNameAt], "PK\3\4", 4) == 0) {
+            put32(bytes, at - kLocalNameAt + field.local, change(get32(bytes, at - kLocalNameAt + field.local)));
+            ++patched;
+        }
+        if (at >= kCentralNameAt && std::memcmp(&bytes[at - kCentralNameAt], "PK\1\2", 4) == 0) {
+            put32(bytes, at - kCentralNameAt + field.central,
+                  change(get32(bytes, at - kCentralNameAt + field.central)));
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
+    writeFile(path, bytes);
+}
+
+enum class Form {
+    kGood,
+    kLowerCaseInAFolder,
+    kExtraEntries,
+    kNotAZip,
+    kEmptyFile,
+    kTruncated,
+    kBadCrc,
+    kEncrypted,
+    kDuplicate,
+    kShortEntry,
+    kLongerEntry,
+    kMissing,
+    kInflatesHuge,
+};
+
+struct ArchiveCase {
+    const char* label;
+    Form form;
+    const char* reason;  // after "<archive>: "; empty when it loads
+};
+
+constexpr int kVictim = kFirstUpperTile + 2;  // QV12-2NB.ROM
+constexpr size_t kHugeBytes = size_t(16) << 20;
+
+void makeArchive(const std::string& path, Form form) {
+    std::vector<Entry> entries = wholeSet();
+    Entry& victim = entries[kVictim];
+    switch (form) {
+    case Form::kGood:
+        break;
+    case Form::kLowerCaseInAFolder:
+        for (Entry& entry : entries) {
+            std::transform(entry.name.begin(), entry.name.end(), entry.name.begin(), ::tolower);
+            entry.name = "set/" + entry.name;
+        }
+        break;
+    case Form::kExtraEntries:
+        entries.push_back({"readme.txt", {'h', 'i'}});
+        break;
+    case Form::kNotAZip:
+        return writeFile(path, std::vector<uint8_t>(1000, 'x'));
+    case Form::kEmptyFile:
+        return writeFile(path, {});
+    case Form::kTruncated: {
+        writeArchive(path, entries);
+        std::vector<uint8_t> bytes = readBytes(path);
+        bytes.resize(bytes.size() / 2);
+        return writeFile(path, bytes);
+    }
+    case Form::kBadCrc:
+        writeArchive(path, entries, Method::kStore);
+        return patchHeaders(path, victim.name, kCrcField, [](uint32_t crc) { return crc ^ 1u; });
+    case Form::kEncrypted:
+        return writeArchive(path, entries, Method::kDeflate, "secret");
+    case Form::kDuplicate:
+        entries.push_back({"more/" + victim.name, victim.bytes});
+        break;
+    case Form::kShortEntry:
+        victim.bytes.resize(32768);
+        break;
+    case Form::kLongerEntry:
+        victim.bytes.push_back(0);
+        break;
+    case Form::kMissing:
+        entries.erase(entries.begin() + kVictim);
+        break;
+    case Form::kInflatesHuge:
+        // 16 MiB of zeros deflate to some 16 KB; the headers then claim the
+        // 65536 bytes of a ROM.
+        victim.bytes.assign(kHugeBytes, 0);
+        writeArchive(path, entries);
+        return patchHeaders(path, victim.name, kSizeField, [](uint32_t) { return uint32_t(65536); });
+    }
+    writeArchive(path, entries);
+}
+
+class RomArchive : public testing::TestWithParam<ArchiveCase> {
+protected:
+    void SetUp() override { resetBoardState(); }
+    void TearDown() override {
+        tn_freeGraphics();
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    RomSetDir roms_;
+    const std::string path_ = roms_.base() + "set.zip";
+};
+
+// What a load left, to compare a loose and an archived load with.
+std::vector<uint8_t> loadedState() {
+    constexpr size_t kMergedPixels = 4 * 131072;
+    std::vector<uint8_t> state(std::begin(main_ram), std::end(main_ram));
+    state.insert(state.end(), std::begin(bank_rom), std::end(bank_rom));
+    state.insert(state.end(), chars, chars + 65536);
+    for (const uint8_t* array : {sprites, tiles[0], tiles[1]})
+        state.insert(state.end(), array, array + kMergedPixels);
+    return state;
+}
+
+bool nothingLoaded() {
+    const bool memoryUntouched = std::all_of(main_ram, main_ram + 65536, [](uint8_t b) { return b == kRamSentinel; }) &&
+                                 std::all_of(bank_rom, bank_rom + 65536, [](uint8_t b) { return b == kRamSentinel; });
+    return memoryUntouched && !chars && !sprites && !tiles[0] && !tiles[1];
+}
+
+TEST_P(RomArchive, LoadsAsTheLooseSetOrIsRefusedWithItsReason) {
+    const ArchiveCase& c = GetParam();
+    makeArchive(path_, c.form);
+    if (HasFatalFailure()) return;
+    const int loaded = tn_loadRoms(path_.c_str());
+    if (*c.reason == 0) {
+        ASSERT_EQ(loaded, 1) << tn_lastLoadError();
+        const std::vector<uint8_t> archived = loadedState();
+        resetBoardState();
+        ASSERT_EQ(tn_loadRoms(roms_.base().c_str()), 1) << tn_lastLoadError();
+        EXPECT_TRUE(archived == loadedState()) << "the archive loaded other bytes than the loose set";
+        return;
+    }
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(tn_lastLoadError(), path_ + ": " + c.reason);
+    EXPECT_TRUE(nothingLoaded());
+    EXPECT_FALSE(tn_romSetRecord().loaded);
+}
+
+const ArchiveCase kArchiveCases[] = {
+    {"good", Form::kGood, ""},
+    {"lower_case_in_a_folder", Form::kLowerCaseInAFolder, ""},
+    {"other_entries_ignored", Form::kExtraEntries, ""},
+    {"not_a_zip", Form::kNotAZip, "not a zip archive"},
+    {"empty_file", Form::kEmptyFile, "not a zip archive"},
+    {"truncated", Form::kTruncated, "truncated zip archive (its central directory is missing)"},
+    {"bad_crc", Form::kBadCrc, "QV12-2NB.ROM: the stored CRC does not match the data"},
+    {"encrypted", Form::kEncrypted, "QV04-5S.ROM: encrypted entry QV04-5S.ROM"},
+    {"duplicate", Form::kDuplicate, "QV12-2NB.ROM: two entries in the archive: QV12-2NB.ROM and more/QV12-2NB.ROM"},
+    {"short_entry", Form::kShortEntry, "QV12-2NB.ROM: 32768 bytes, expected 65536"},
+    {"longer_entry", Form::kLongerEntry, "QV12-2NB.ROM: 65537 bytes, expected 65536"},
+    {"missing", Form::kMissing, "QV12-2NB.ROM: not in the archive"},
+    {"inflates_huge", Form::kInflatesHuge, "QV12-2NB.ROM: inflates to more than the 65536 bytes it claims"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, RomArchive, testing::ValuesIn(kArchiveCases),
+                         [](const testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.label); });
+
+// The reader never holds more of an entry than the bytes used and one more,
+// whatever the entry inflates to.
+TEST(RomArchiveReader, StopsOneByteAfterWhatItUses) {
+    const RomSetDir roms;
+    const std::string path = roms.base() + "huge.zip";
+    makeArchive(path, Form::kInflatesHuge);
+    const RomArchiveContents contents = readRomArchive(path.c_str());
+    EXPECT_EQ(contents.files[kVictim].bytes.capacity(), 0u);
+    EXPECT_EQ(contents.files[kVictim].problem, "inflates to more than the 65536 bytes it claims");
+    EXPECT_TRUE(contents.files[kVictim - 1].problem.empty());
+    EXPECT_FALSE(contents.good());
+}
+
+TEST(RomArchiveLoad, AFailedArchiveLeavesNoGraphicsOfTheSetBefore) {
+    resetBoardState();
+    const RomSetDir roms;
+    ASSERT_EQ(tn_loadRoms(roms.base().c_str()), 1);
+    const std::string path = roms.base() + "bad.zip";
+    makeArchive(path, Form::kMissing);
+    EXPECT_EQ(tn_loadRoms(path.c_str()), 0);
+    EXPECT_FALSE(tn_romSetLoaded());
+    EXPECT_TRUE(!chars && !sprites && !tiles[0] && !tiles[1]);
+    tn_freeGraphics();
+}
+
+TEST(RomArchiveLoad, APathThatIsNeitherFailsNamingIt) {
+    resetBoardState();
+    EXPECT_EQ(tn_loadRoms("/nowhere/set.zip"), 0);
+    EXPECT_STREQ(tn_lastLoadError(), "/nowhere/set.zip: No such file or directory");
+}
+
+}  // namespace
+}  // namespace board_test
