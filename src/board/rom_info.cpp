@@ -53,7 +53,7 @@ std::vector<std::string> aligned(const std::vector<Row>& rows) {
 std::string sourceLine(const RomSetRecord& record) {
     switch (record.kind) {
     case RomSourceKind::kNone:
-        return "Source: none";
+        return record.path.empty() ? "Source: none" : "Source: " + record.path + " (not found)";
     case RomSourceKind::kDirectory:
         return "Source: directory " + record.path;
     case RomSourceKind::kArchive:

@@ -27,7 +27,7 @@ struct RomFileRecord {
 
 struct RomSetRecord {
     RomSourceKind kind = RomSourceKind::kNone;
-    std::string path;  // the directory holding roms/ (ending in '/') or the archive
+    std::string path;  // the directory holding roms/ (ending in '/'), the archive, or the path given
     std::array<RomFileRecord, kRomFiles> files;
     bool loaded = false;
     std::string identity;  // set when loaded (see romSetIdentity)

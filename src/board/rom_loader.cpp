@@ -256,7 +256,9 @@ bool loadFrom(const char* baseDir) {
         return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
     struct stat info;
     const bool exists = stat(baseDir, &info) == 0;
-    if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(errno));
+    const int why = errno;
+    record.path = baseDir;
+    if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(why));
     if (exists && S_ISREG(info.st_mode)) return loadArchive(baseDir);
     return loadDirectory(baseDir, length);
 }

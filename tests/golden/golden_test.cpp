@@ -1,10 +1,13 @@
 // The demo as the viewer sees it, frame-exact: each case runs the demo ROM
 // set for a number of frames with a key script and compares the last
-// picture with its golden PNG in this folder.
+// picture with its golden PNG in this folder. Each case runs twice: from
+// the loose set in roms/ and from the same set as one zip archive, which
+// must give the very same pictures.
 //
 // On a difference the actual picture is kept under the build's
-// tests/golden/actual/ for a look; when the change is intended, copy it
-// over the golden one (or run with QUELVAN_UPDATE_GOLDENS=1 to do so).
+// tests/golden/actual/ (as <case>-<source>.png) for a look; when the change
+// is intended, copy it over the golden one (or run with
+// QUELVAN_UPDATE_GOLDENS=1 to do so).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,7 +39,14 @@ const GoldenCase kCases[] = {
     {"wrapped", 700, false},   // a long run: the upper layer has gone round its 512 rows twice
 };
 
-class Golden : public testing::TestWithParam<GoldenCase> {};
+// Where the runner reads the demo set from.
+struct Source {
+    const char* name;
+    const char* roms;
+};
+const Source kSources[] = {{"loose", QUELVAN_BINARY_DIR}, {"archive", QUELVAN_BINARY_DIR "/demo-roms.zip"}};
+
+class Golden : public testing::TestWithParam<std::tuple<GoldenCase, Source>> {};
 
 std::string describe(const uint8_t* rgb) {
     char text[32];
@@ -45,14 +55,15 @@ std::string describe(const uint8_t* rgb) {
 }
 
 TEST_P(Golden, PictureMatches) {
-    const GoldenCase& c = GetParam();
+    const auto& [c, source] = GetParam();
     const std::string golden = std::string(GOLDEN_DIR) + "/" + c.name + ".png";
-    const std::string actual = std::string(ACTUAL_DIR) + "/" + c.name + ".png";
+    const std::string runName = std::string(c.name) + "-" + source.name;
+    const std::string actual = std::string(ACTUAL_DIR) + "/" + runName + ".png";
     std::filesystem::create_directories(ACTUAL_DIR);
-    std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", std::to_string(c.frames), "--unpaced",
-                                  "--png", actual};
+    std::vector<std::string> args{"--roms", source.roms, "--frames", std::to_string(c.frames), "--unpaced", "--png",
+                                  actual};
     if (c.keys) args.insert(args.end(), {"--keys", std::string(GOLDEN_DIR) + "/" + c.name + ".keys"});
-    const ProgramRun run = runProgram(QUELVAN_RUNNER, args, std::string(ACTUAL_DIR) + "/" + c.name + ".stderr");
+    const ProgramRun run = runProgram(QUELVAN_RUNNER, args, std::string(ACTUAL_DIR) + "/" + runName + ".stderr");
     ASSERT_EQ(run.status, 0) << run.err;
 
     if (const char* update = std::getenv("QUELVAN_UPDATE_GOLDENS"); update && *update == '1')
@@ -71,12 +82,14 @@ TEST_P(Golden, PictureMatches) {
             if (differing++ == 0) firstX = x, firstY = y;
         }
     EXPECT_EQ(differing, 0) << c.name << ": " << differing << " pixels differ, the first at (" << firstX << ", "
-                            << firstY << "): " << (differing ? describe(got.pixel(firstX, firstY)) : "") << " instead of "
-                            << (differing ? describe(want.pixel(firstX, firstY)) : "") << "\n  actual picture: " << actual
-                            << "\n  golden picture: " << golden;
+                            << firstY << "): " << (differing ? describe(got.pixel(firstX, firstY)) : "")
+                            << " instead of " << (differing ? describe(want.pixel(firstX, firstY)) : "")
+                            << "\n  actual picture: " << actual << "\n  golden picture: " << golden;
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, Golden, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Demo, Golden, testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kSources)),
+                         [](const testing::TestParamInfo<Golden::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace

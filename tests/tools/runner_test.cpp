@@ -204,4 +204,75 @@ TEST(Runner, KeyChangesAfterTheLastFrameAreWarnedAbout) {
     EXPECT_EQ(covered.err.find("warning"), std::string::npos) << covered.err;
 }
 
+// The lines of a file the runner wrote.
+std::vector<std::string> linesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A copy of the demo set in a scratch folder, `change` applied to it.
+std::string changedDemoSet(const std::string& name, void (*change)(const std::string& roms)) {
+    const std::string base = scratchFolder(name);
+    fs::copy(std::string(QUELVAN_BINARY_DIR) + "/roms", base + "/roms");
+    change(base + "/roms/");
+    return base;
+}
+
+// The Rom info table: the source, a header, fifteen rows, the identity and
+// the verdict.
+constexpr size_t kRomInfoLines = 1 + 1 + 15 + 2;
+
+struct RomInfoCase {
+    const char* label;
+    std::string roms;
+    std::string source;   // the first line starts so
+    const char* row;      // the row of QV12-2NB.ROM ends so
+    const char* verdict;  // what the last line says of the set
+    std::string reason;   // why it did not load; empty when it did
+};
+
+TEST(Runner, RomInfoPrintsTheTableAndSaysWhetherTheSetLoaded) {
+    const std::string demo = QUELVAN_BINARY_DIR;
+    const std::string changed = changedDemoSet("changed", [](const std::string& roms) {
+        std::fstream file(roms + "QV14-1R.ROM", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        file.put('\x5a');
+    });
+    const std::string shortened = changedDemoSet(
+        "shortened", [](const std::string& roms) { std::filesystem::resize_file(roms + "QV12-2NB.ROM", 32768); });
+    const std::string noArchive = kScratch + "/none.zip";
+    const RomInfoCase cases[] = {
+        {"demo set", demo, "Source: directory ", "  ok", "our demo set", ""},
+        {"demo archive", demo + "/demo-roms.zip", "Source: archive ", "  ok", "our demo set", ""},
+        {"one byte changed", changed, "Source: directory ", "  ok", "unknown set", ""},
+        {"a file too short", shortened, "Source: directory ", "  32768 bytes, expected 65536", "not loaded",
+         shortened + "/roms/QV12-2NB.ROM: 32768 bytes, expected 65536"},
+        {"no such archive", noArchive, "Source: " + noArchive + " (not found)", "  not read", "not loaded",
+         noArchive + ": No such file or directory"},
+    };
+    std::string demoIdentity;
+    for (const RomInfoCase& c : cases) {
+        const std::string out = kScratch + "/rom-info.stdout";
+        const ProgramRun run = runner({"--roms", c.roms, "--rom-info"}, ProgramSetup{.outFile = out});
+        EXPECT_EQ(run.status, c.reason.empty() ? 0 : 1) << c.label << ": " << run.err;
+        const std::vector<std::string> lines = linesOf(out);
+        ASSERT_EQ(lines.size(), kRomInfoLines) << c.label;
+        EXPECT_EQ(lines[0].rfind(c.source, 0), 0u) << c.label << ": " << lines[0];
+        const std::string& row = lines[2 + 9];
+        EXPECT_EQ(row.rfind("roms/QV12-2NB.ROM ", 0), 0u) << c.label << ": " << row;
+        EXPECT_TRUE(row.ends_with(c.row)) << c.label << ": " << row;
+        const std::string verdict = std::string("Verdict: ") + c.verdict;
+        EXPECT_EQ(lines.back(), c.reason.empty() ? verdict : verdict + " (" + c.reason + ")") << c.label;
+        EXPECT_EQ(run.err, c.reason.empty() ? "" : "quelvan-run: " + c.reason + "\n") << c.label;
+        const std::string& identity = lines[kRomInfoLines - 2];
+        if (demoIdentity.empty()) demoIdentity = identity;
+        const bool ours = c.verdict == std::string("our demo set");
+        if (c.reason.empty()) {
+            EXPECT_EQ(identity == demoIdentity, ours) << c.label << ": " << identity;
+        }
+    }
+}
+
 }  // namespace
