@@ -1,0 +1,51 @@
+// The demo ROM set is built the same, byte for byte, every time: the
+// checksums compiled into the program, which let it tell our set, stay true.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<char> bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Builds the set into `out` as the build does, with its checksums and archive.
+void buildDemoSet(const fs::path& out) {
+    fs::remove_all(out);
+    const ProgramRun run =
+        runProgram(QUELVAN_MAKE_DEMO_ROMS,
+                   {"--program", QUELVAN_DEMO_PROGRAM, "--art", QUELVAN_DEMO_ART, "--out", (out / "roms").string(),
+                    "--checksums", (out / "demo_rom_set.cpp").string(), "--archive", (out / "demo-roms.zip").string()},
+                   (out.parent_path() / (out.filename().string() + ".stderr")).string());
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+TEST(DemoRomSet, BuildingItTwiceGivesTheSameBytes) {
+    const fs::path scratch = fs::path(TEST_SCRATCH_DIR) / "demo-twice";
+    fs::create_directories(scratch);
+    buildDemoSet(scratch / "first");
+    buildDemoSet(scratch / "second");
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch / "first"))
+        if (entry.is_regular_file()) made.push_back(fs::relative(entry.path(), scratch / "first"));
+    ASSERT_EQ(made.size(), 15u + 2u) << "fifteen ROM files, the checksums and the archive";
+    for (const fs::path& file : made) {
+        const std::vector<char> first = bytesOf(scratch / "first" / file);
+        EXPECT_FALSE(first.empty()) << file;
+        EXPECT_TRUE(first == bytesOf(scratch / "second" / file)) << file << " differs between the two builds";
+    }
+    // What the program was compiled with is what the set is.
+    EXPECT_TRUE(bytesOf(scratch / "first" / "demo_rom_set.cpp") == bytesOf(QUELVAN_DEMO_CHECKSUMS));
+}
+
+}  // namespace
