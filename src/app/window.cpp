@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "board/board.h"
+#include "board/rom_info.h"
 #include "driver/emulation_loop.h"
 #include "driver/frame_rotate.h"
 #include "monitor/monitor.h"
@@ -22,6 +23,7 @@
 #include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/storage.h"
+#include "platform/text_dialog.h"
 #include "platform/view.h"
 
 BRect kWindowFrame(100, 100, 324, 376);
@@ -73,6 +75,10 @@ std::string romBase;
 void showAbout() {
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
+
+// What the load at start found: where the set came from, its files and
+// whether it is one we know.
+void showRomInfo() { platform::showTextDialog("Rom info", tn_romInfoLines(tn_romSetRecord())); }
 
 // Joystick adds the pad to the keyboard, which drives the board either way.
 void showController(uint8_t type) {
@@ -272,6 +278,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         SetTitle(kWindowName);
         break;
     case kCmdRomInfo:
+        showRomInfo();
         break;
     case kCmdBoot:
         loadRom("po");

@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "board/board.h"
+#include "board/rom_info.h"
 #include "app/emulation_control.h"
 #include "driver/emulation_loop.h"
 #include "driver/frame_rotate.h"
@@ -321,6 +322,21 @@ TEST_F(WindowTest, AboutBoxShowsTheCredits) {
               "Main programming by the Quelvan authors\n"
               "Z80 CPU emulator by the Quelvan authors\n"
               "\n\tZ80\t7.6 Mhz\n\t\n\n");
+}
+
+// The table of the set loaded at start; the test set is not our demo set.
+TEST_F(WindowTest, RomInfoShowsTheLoadedSetFileByFile) {
+    post(kCmdBoot);
+    ASSERT_TRUE(romInfoItem->IsEnabled());
+    testing::internal::CaptureStdout();
+    post(kCmdRomInfo);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    std::string want = "Rom info\n";
+    for (const std::string& line : tn_romInfoLines(tn_romSetRecord())) want += line + "\n";
+    EXPECT_EQ(shown, want);
+    EXPECT_EQ(shown.find("Rom info\nSource: directory " + romDir), 0u) << shown;
+    EXPECT_NE(shown.find("\nroms/QV17-3R.ROM   65536  "), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\nVerdict: unknown set\n")) << shown;
 }
 
 TEST_F(WindowTest, FileMessageBootsAndRecordsThePath) {
