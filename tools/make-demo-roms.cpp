@@ -436,7 +436,7 @@ void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
         files << "        {" << set[file].size() << ", 0x" << hexCrc32(sums.crc32) << ", \""
               << hexDigits(sums.sha1.data(), sums.sha1.size()) << "\"},  // " << kRomSet[file].name << "\n";
     }
-    text << "    \"" << romSetIdentity(sha1s) << "\",\n    {\n" << files.str() << "    },\n};\n";
+    text << "    \"" << identityOfRomSet(sha1s) << "\",\n    {\n" << files.str() << "    },\n};\n";
     const std::string source = text.str();
     writeFile(path, std::vector<uint8_t>(source.begin(), source.end()));
 }

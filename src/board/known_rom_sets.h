@@ -17,7 +17,7 @@ struct KnownRomFile {
 
 struct KnownRomSet {
     const char* verdict;   // what Rom info says of a set with this identity
-    const char* identity;  // see romSetIdentity
+    const char* identity;  // see identityOfRomSet
     KnownRomFile files[kRomFiles];
 };
 

@@ -106,7 +106,7 @@ void checkEntry(zip_t* archive, zip_uint64_t index, size_t used, RomArchiveFile&
     }
     file.size = info.size;
     if ((info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE) {
-        file.problem = "encrypted entry " + file.entry;
+        file.problem = "encrypted entry";
         return;
     }
     if (info.size != used) {

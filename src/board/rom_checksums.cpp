@@ -30,7 +30,7 @@ RomChecksums romChecksums(const uint8_t* data, size_t size) {
     return sums;
 }
 
-std::string romSetIdentity(const std::array<Sha1Digest, kRomFiles>& sha1s) {
+std::string identityOfRomSet(const std::array<Sha1Digest, kRomFiles>& sha1s) {
     sha1_ctx context;
     sha1_init(&context);
     for (const Sha1Digest& sha1 : sha1s)

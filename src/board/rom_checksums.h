@@ -24,7 +24,7 @@ RomChecksums romChecksums(const uint8_t* data, size_t size);
 
 // The set's identity: the first 16 hex digits of the SHA-1 over the files'
 // SHA-1s (20 bytes each) in set order.
-std::string romSetIdentity(const std::array<Sha1Digest, kRomFiles>& sha1s);
+std::string identityOfRomSet(const std::array<Sha1Digest, kRomFiles>& sha1s);
 
 // Lower-case hex digits of `count` bytes.
 std::string hexDigits(const uint8_t* bytes, size_t count);

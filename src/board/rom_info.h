@@ -30,13 +30,16 @@ struct RomSetRecord {
     std::string path;  // the directory holding roms/ (ending in '/'), the archive, or the path given
     std::array<RomFileRecord, kRomFiles> files;
     bool loaded = false;
-    std::string identity;  // set when loaded (see romSetIdentity)
+    std::string identity;  // set when loaded (see identityOfRomSet)
     RomSetVerdict verdict = RomSetVerdict::kNotLoaded;
     std::string error;  // tn_lastLoadError of that load
 };
 
 // The record of the last tn_loadRoms; before any, kind is kNone.
 const RomSetRecord& tn_romSetRecord();
+// The identity of the set the last tn_loadRoms loaded, empty when it did
+// not load: what a save state records to recognise its set.
+const std::string& romSetIdentity();
 
 // The Rom info table: the source, a header and one row per file (name,
 // size, CRC32, SHA-1 shortened, status) in aligned columns, then the

@@ -267,7 +267,7 @@ void identify() {
     std::array<Sha1Digest, kRomFiles> sha1s;
     for (int file = 0; file < kRomFiles; ++file)
         sha1s[file] = record.files[file].sums.sha1;
-    record.identity = romSetIdentity(sha1s);
+    record.identity = identityOfRomSet(sha1s);
     record.verdict = record.identity == kDemoRomSet.identity ? RomSetVerdict::kOurDemoSet : RomSetVerdict::kUnknownSet;
 }
 
@@ -316,6 +316,8 @@ uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3
 const char* tn_lastLoadError() { return lastError; }
 
 const RomSetRecord& tn_romSetRecord() { return record; }
+
+const std::string& romSetIdentity() { return record.identity; }
 
 void tn_freeGraphics() {
     replace(chars, nullptr);

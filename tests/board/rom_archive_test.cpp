@@ -222,7 +222,7 @@ const ArchiveCase kArchiveCases[] = {
     {"empty_file", Form::kEmptyFile, "not a zip archive"},
     {"truncated", Form::kTruncated, "truncated zip archive (its central directory is missing)"},
     {"bad_crc", Form::kBadCrc, "QV12-2NB.ROM: the stored CRC does not match the data"},
-    {"encrypted", Form::kEncrypted, "QV04-5S.ROM: encrypted entry QV04-5S.ROM"},
+    {"encrypted", Form::kEncrypted, "QV04-5S.ROM: encrypted entry"},
     {"duplicate", Form::kDuplicate, "QV12-2NB.ROM: two entries in the archive: QV12-2NB.ROM and more/QV12-2NB.ROM"},
     {"short_entry", Form::kShortEntry, "QV12-2NB.ROM: 32768 bytes, expected 65536"},
     {"longer_entry", Form::kLongerEntry, "QV12-2NB.ROM: 65537 bytes, expected 65536"},

@@ -35,14 +35,14 @@ TEST(RomChecksums, TheIdentityChangesWithAnyFileAndWithTheirOrder) {
     std::array<Sha1Digest, kRomFiles> sha1s{};
     for (int file = 0; file < kRomFiles; ++file)
         sha1s[file].fill(uint8_t(file));
-    const std::string identity = romSetIdentity(sha1s);
+    const std::string identity = identityOfRomSet(sha1s);
     EXPECT_EQ(identity.size(), 16u);
     auto changed = sha1s;
     changed[14][19] ^= 1;
-    EXPECT_NE(romSetIdentity(changed), identity);
+    EXPECT_NE(identityOfRomSet(changed), identity);
     std::swap(changed[0], changed[1]);
     changed[14][19] ^= 1;
-    EXPECT_NE(romSetIdentity(changed), identity);
+    EXPECT_NE(identityOfRomSet(changed), identity);
 }
 
 TEST(RomInfo, ShowsOurDemoSetFileByFile) {
@@ -61,6 +61,7 @@ TEST(RomInfo, ShowsOurDemoSetFileByFile) {
     }
     EXPECT_EQ(lines[kIdentityLine], std::string("Identity: ") + kDemoRomSet.identity);
     EXPECT_EQ(lines[kVerdictLine], "Verdict: our demo set");
+    EXPECT_EQ(romSetIdentity(), kDemoRomSet.identity);
     EXPECT_EQ(tn_romSetRecord().verdict, RomSetVerdict::kOurDemoSet);
     tn_freeGraphics();
 }
@@ -104,6 +105,7 @@ TEST(RomInfo, AfterAFailedLoadShowsEveryBadFile) {
     EXPECT_EQ(lines[kFirstRowLine + kChars].substr(status), "ok");
     EXPECT_EQ(lines[kFirstRowLine + kFirstLowerTile + 3].substr(status), "100 bytes, expected 65536");
     EXPECT_EQ(lines[kIdentityLine], "Identity: -");
+    EXPECT_EQ(romSetIdentity(), "");
     EXPECT_EQ(lines[kVerdictLine], "Verdict: not loaded (" + roms.path(kBanked) + ": No such file or directory)");
     tn_freeGraphics();
 }

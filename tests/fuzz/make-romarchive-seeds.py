@@ -5,15 +5,19 @@
 #   tests/fuzz/make-romarchive-seeds.py
 import io
 import os
+import re
 import struct
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "corpus", "romarchive")
-NAMES = ["QV04-5S.ROM", "QV05-6S.ROM", "QV02-3H.ROM", "QV06-1C.ROM", "QV07-1D.ROM",
-         "QV08-1F.ROM", "QV09-1H.ROM", "QV10-1N.ROM", "QV11-2NA.ROM", "QV12-2NB.ROM",
-         "QV13-3N.ROM", "QV14-1R.ROM", "QV15-2RA.ROM", "QV16-2RB.ROM", "QV17-3R.ROM"]
-SIZES = [65536, 65536, 32768] + [65536] * 12
+# The set's names and sizes, from the board's one list of them.
+ROM_SET = os.path.join(HERE, "..", "..", "src", "board", "rom_set.h")
+with open(ROM_SET) as header:
+    SET = re.findall(r'^ *\{"roms/([^"]+)", (\d+)\}', header.read(), re.M)
+NAMES = [name for name, _ in SET]
+SIZES = [int(size) for _, size in SET]
+assert len(SET) == 15, ROM_SET
 VICTIM = 9  # QV12-2NB.ROM
 TIME = (2000, 1, 1, 0, 0, 0)
 
