@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "board/known_rom_sets.h"
 #include "board/rom_info.h"
 
 namespace {
@@ -67,7 +68,7 @@ std::string sourceLine(const RomSetRecord& record) {
 const char* tn_verdictText(RomSetVerdict verdict) {
     switch (verdict) {
     case RomSetVerdict::kOurDemoSet:
-        return "our demo set";
+        return kDemoRomSet.verdict;
     case RomSetVerdict::kUnknownSet:
         return "unknown set";
     case RomSetVerdict::kNotLoaded:
