@@ -2,10 +2,12 @@
 // test ROM set, File > Boot is chosen through the menu bar, the picture must
 // stop being black, and File > Quit must print the average frame rate and
 // end the program with status 0. Started with standard input closed, Debug
-// must not hang the window.
+// must not hang the window. File > Rom info opens its dialog over the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "gui_support.h"
@@ -56,6 +58,54 @@ TEST_F(GuiWindow, DebugWithStandardInputClosedKeepsTheMenusWorking) {
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 1));  // Emulation > Debug, above Speed
     EXPECT_TRUE(waitUntil([&] { return printed().find("Z80 Debugger by") != std::string::npos; }))
         << "the monitor never ran: " << printed();
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    keepOrRemoveTheFolder();
+}
+
+namespace {
+
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+    bool holds(int px, int py) const { return px > x && px < x + width && py > y && py < y + height; }
+};
+
+Geometry geometryFrom(const std::string& shell) {
+    Geometry geometry;
+    std::istringstream lines(shell);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = line.substr(0, line.find('='));
+        const int value = std::atoi(line.c_str() + key.size() + 1);
+        if (key == "X") geometry.x = value;
+        if (key == "Y") geometry.y = value;
+        if (key == "WIDTH") geometry.width = value;
+        if (key == "HEIGHT") geometry.height = value;
+    }
+    return geometry;
+}
+
+}  // namespace
+
+// File > Rom info opens its dialog over the main window; Ok closes it and
+// the window goes on.
+TEST_F(GuiWindow, RomInfoOpensADialogOverTheWindow) {
+    launch();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));              // Boot
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 0, false));  // Rom info, above Quit
+    std::string dialog;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = xdotool("search --onlyvisible --name '^Rom info$'");
+        return !dialog.empty();
+    })) << "no Rom info dialog";
+    dialog = dialog.substr(0, dialog.find('\n'));
+    screenshot(dialog, "rom-info");
+    const Geometry main = geometryFrom(xdotool("getwindowgeometry --shell " + window));
+    const Geometry box = geometryFrom(xdotool("getwindowgeometry --shell " + dialog));
+    EXPECT_TRUE(main.holds(box.x + box.width / 2, box.y + box.height / 2))
+        << "the dialog at " << box.x << "," << box.y << " is not over the window at " << main.x << "," << main.y;
+    xdotool("key Return");  // Ok, which has the focus
+    EXPECT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Ok did not close the dialog";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     keepOrRemoveTheFolder();
 }
