@@ -255,7 +255,9 @@ TEST(Runner, RomInfoPrintsTheTableAndSaysWhetherTheSetLoaded) {
     std::string demoIdentity;
     for (const RomInfoCase& c : cases) {
         const std::string out = kScratch + "/rom-info.stdout";
-        const ProgramRun run = runner({"--roms", c.roms, "--rom-info"}, ProgramSetup{.outFile = out});
+        ProgramSetup setup;
+        setup.outFile = out;
+        const ProgramRun run = runner({"--roms", c.roms, "--rom-info"}, setup);
         EXPECT_EQ(run.status, c.reason.empty() ? 0 : 1) << c.label << ": " << run.err;
         const std::vector<std::string> lines = linesOf(out);
         ASSERT_EQ(lines.size(), kRomInfoLines) << c.label;
