@@ -19,9 +19,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "board/board.h"
 #include "board/known_rom_sets.h"
@@ -210,13 +212,23 @@ void recordTheRest() {
     }
 }
 
+// A relative path (the program started as ./quelvan finds "./") would say
+// nothing once Rom info is read: the record keeps it from the root, as the
+// working folder was at the load.
+std::string fromTheRoot(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
 bool loadDirectory(const char* baseDir, size_t length) {
     const bool slash = length > 0 && baseDir[length - 1] == '/';
     if (length + (slash ? 0 : 1) >= sizeof _execPath)
         return fail("base directory too long (%zu bytes, at most %zu)", length + (slash ? 0 : 1), kPathSize - 1);
     std::snprintf(_execPath, sizeof _execPath, "%s%s", baseDir, slash ? "" : "/");
     record.kind = RomSourceKind::kDirectory;
-    record.path = _execPath;
+    record.path = fromTheRoot(_execPath);
     if (loadInOrder()) return true;
     recordTheRest();
     return false;
@@ -226,7 +238,7 @@ bool loadDirectory(const char* baseDir, size_t length) {
 bool loadArchive(const char* path) {
     std::snprintf(_execPath, sizeof _execPath, "%s", path);
     record.kind = RomSourceKind::kArchive;
-    record.path = path;
+    record.path = fromTheRoot(path);
     const RomArchiveContents contents = readRomArchive(path);
     if (!contents.problem.empty()) return fail("%s: %s", path, contents.problem.c_str());
     for (int file = 0; file < kRomFiles; ++file) {
@@ -257,7 +269,7 @@ bool loadFrom(const char* baseDir) {
     struct stat info;
     const bool exists = stat(baseDir, &info) == 0;
     const int why = errno;
-    record.path = baseDir;
+    record.path = fromTheRoot(baseDir);
     if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(why));
     if (exists && S_ISREG(info.st_mode)) return loadArchive(baseDir);
     return loadDirectory(baseDir, length);

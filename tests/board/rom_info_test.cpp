@@ -66,6 +66,20 @@ TEST(RomInfo, ShowsOurDemoSetFileByFile) {
     tn_freeGraphics();
 }
 
+// Started as ./quelvan, the program finds its set at "./": the table names
+// the folder itself.
+TEST(RomInfo, ARelativeSourceIsShownFromTheRoot) {
+    resetBoardState();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(QUELVAN_BINARY_DIR);
+    const int loaded = tn_loadRoms("./");
+    std::filesystem::current_path(before);
+    ASSERT_EQ(loaded, 1) << tn_lastLoadError();
+    const std::string root = std::filesystem::path(QUELVAN_BINARY_DIR).lexically_normal().string();
+    EXPECT_EQ(tn_romInfoLines(tn_romSetRecord())[kSourceLine], "Source: directory " + root + "/");
+    tn_freeGraphics();
+}
+
 // A loose file longer than what is used shows its own size; its checksums
 // are those of the bytes used. The status column starts under its header.
 TEST(RomInfo, ShowsAnyOtherSetAsUnknownWithItsChecksums) {
