@@ -26,6 +26,17 @@ extern uint8_t IOBuffer[256];
 extern Z80Context _CONTEXTMZ80;
 extern int32_t cpucycles_by_frame;
 
+// The bank the CPU last selected by writing F808 (0-31), or kNoBankSelected
+// while the window still holds the program ROM's own bytes F000-F7FF (after
+// a ROM load, until the first write). The window's bytes themselves live in
+// main_ram; this is the register behind them, kept so a saved state says
+// which bank it was in.
+constexpr int kNoBankSelected = -1;
+extern int selectedBank;
+// Frames the CPU has run since the last reset (paused frames do not count).
+// The frame step counts them; a saved state carries the number.
+extern uint64_t frameNumber;
+
 // 2048 sprites of 16x16, unpacked like chars and tiles; never drawn.
 extern uint8_t* sprites;
 
@@ -38,6 +49,9 @@ extern z80PortRead z80IoRead[];
 extern z80PortWrite z80IoWrite[];
 
 void tn_initZ80();
+// Points a context at the board: base memory main_ram and the four handler
+// tables. A context read back or restored carries no pointers of its own.
+void tn_attachMemoryMap(Z80Context& context);
 int tn_init(const char* baseDir);
 void tn_reset();
 // baseDir: a directory holding roms/ (a path ending in '/' is always taken

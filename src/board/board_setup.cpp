@@ -23,6 +23,15 @@ uint8_t* videoRam1;
 uint8_t* videoRam2;
 Z80Context _CONTEXTMZ80;
 int32_t cpucycles_by_frame = 126666;  // 7.6 MHz / 60 frames per second
+uint64_t frameNumber;
+
+void tn_attachMemoryMap(Z80Context& context) {
+    context.z80Base = main_ram;
+    context.z80MemRead = z80MemRead;
+    context.z80MemWrite = z80MemWrite;
+    context.z80IoRead = z80IoRead;
+    context.z80IoWrite = z80IoWrite;
+}
 
 void tn_initZ80() {
     std::printf("[Z80]\n");
@@ -31,11 +40,7 @@ void tn_initZ80() {
     std::printf("\tInitializing z80 memory and io mapping...");
 
     std::memset(&_CONTEXTMZ80, 0, sizeof _CONTEXTMZ80);
-    _CONTEXTMZ80.z80Base = main_ram;
-    _CONTEXTMZ80.z80MemRead = z80MemRead;
-    _CONTEXTMZ80.z80MemWrite = z80MemWrite;
-    _CONTEXTMZ80.z80IoRead = z80IoRead;
-    _CONTEXTMZ80.z80IoWrite = z80IoWrite;
+    tn_attachMemoryMap(_CONTEXTMZ80);
     mz80SetContext(&_CONTEXTMZ80);
 
     std::printf("Ok\n\tReseting CPU...");
@@ -71,5 +76,6 @@ int tn_init(const char* baseDir) {
 
 void tn_reset() {
     std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
+    frameNumber = 0;
     mz80reset();
 }

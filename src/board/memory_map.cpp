@@ -21,6 +21,7 @@ uint8_t at(uint32_t address) { return main_ram[address & 0xFFFF]; }
 void selectBank(uint8_t value) {
     const uint32_t offset = uint32_t(value & kBankBits) << 8;
     std::memcpy(main_ram + kBankWindow, bank_rom + offset, kBankSize);
+    selectedBank = int(offset / kBankSize);
 }
 
 }  // namespace
@@ -29,6 +30,7 @@ uint8_t main_ram[65536];
 uint8_t bank_rom[65536];
 uint8_t IOBuffer[256];
 uint8_t WrIOBuffer[256];
+int selectedBank = kNoBankSelected;
 
 uint8_t RdRAM(uint32_t address, MemoryReadByte*) { return at(address); }
 uint8_t RdROMBANK(uint32_t address, MemoryReadByte*) { return at(address); }

@@ -198,6 +198,7 @@ bool loadInOrder() {
     if (!(tiles[0] = mergeFrom(kFirstUpperTileRom))) return false;
     if (!(tiles[1] = mergeFrom(kFirstLowerTileRom))) return false;
     std::memset(WrIOBuffer, 0, sizeof WrIOBuffer);
+    selectedBank = kNoBankSelected;  // the window holds the program ROM's bytes again
     return true;
 }
 

@@ -37,9 +37,12 @@ void runCpuFrame() {
     if (_CONTEXTMZ80.z80interruptMode == kInterruptModeOne && _CONTEXTMZ80.z80interruptState != 0)
         mz80int(kFrameInterruptVector);
     mz80exec(static_cast<uint32_t>(cpucycles_by_frame));
+    ++frameNumber;
 }
 
-void composeLayers() {
+}  // namespace
+
+void tn_drawLayers() {
     pixel_t* lowerCache = scrolling;
     pixel_t* upperCache = scrolling + kCacheSize;
     tn_displayLowerBackground(lowerCache, render_offscreen);
@@ -49,14 +52,12 @@ void composeLayers() {
     _copyWithTransparency(texte, render_offscreen);
 }
 
-}  // namespace
-
 uint16_t* tn_render(bool debug, bool paused, int fps) {
     acquire_keyboard();
     if (debug) debugger();
     if (!paused) {
         runCpuFrame();
-        composeLayers();
+        tn_drawLayers();
     }
     stampFrameCounter(fps);
     return render_offscreen;

@@ -6,3 +6,8 @@
 #include <cstdint>
 
 uint16_t* tn_render(bool debug, bool paused, int fps);
+
+// The three layers drawn and composed into render_offscreen as an unpaused
+// frame does after its CPU run, without running the CPU or stamping the
+// counter: a loaded state shows at once, even while paused.
+void tn_drawLayers();

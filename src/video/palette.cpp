@@ -11,6 +11,9 @@ pixel_t dynamicPalette[1024];
 
 namespace {
 
+constexpr uint32_t kPaletteRam = 0xE000;
+constexpr int kPaletteEntries = 1024;
+
 // Entries 256-511 colour the text layer, 512-1023 the backgrounds (of which
 // only 512-767 are read; the rest still invalidate them, as on the board).
 constexpr unsigned kFirstTextEntry = kTextPaletteBase;
@@ -26,6 +29,7 @@ pixel_t convertColour(uint8_t evenByte, uint8_t oddByte) {
 }
 
 void markPlane(int offset) { std::memset(dirtyBuffer + offset, 1, kFlagPlaneSize); }
+void markAllCells() { std::memset(dirtyBuffer, 1, sizeof dirtyBuffer); }
 
 }  // namespace
 
@@ -46,5 +50,13 @@ void tn_initVideo() {
     // The upper half of the converted palette is still zero from program start.
     constexpr int kEntriesCleared = 512;
     std::fill_n(dynamicPalette, kEntriesCleared, pixel_t(0));
-    std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
+    markAllCells();
+}
+
+void tn_rebuildVideo() {
+    for (int entry = 0; entry < kPaletteEntries; ++entry) {
+        const uint32_t even = kPaletteRam + 2 * uint32_t(entry);
+        dynamicPalette[entry] = convertColour(main_ram[even], main_ram[even + 1]);
+    }
+    markAllCells();
 }

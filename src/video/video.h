@@ -55,6 +55,10 @@ void WrVRAM2C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 // Start-up state of the video: the converted palette at zero and every
 // cell of every layer flagged for redraw.
 void tn_initVideo();
+// After palette and video RAM were replaced wholesale (a loaded state): every
+// entry of dynamicPalette converted afresh from palette RAM and every cell of
+// every layer flagged, so the next drawing rebuilds the caches from memory.
+void tn_rebuildVideo();
 
 void tn_displayLowerBackground(pixel_t* cache, pixel_t* output);
 void tn_displayUpperBackground(pixel_t* cache, pixel_t* output);
