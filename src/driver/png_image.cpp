@@ -1,11 +1,22 @@
-#include "png_image.h"
+#include "driver/png_image.h"
 
 #include <png.h>
 
 #include "platform/safe_file.h"
 
 namespace {
+
 uint8_t level8(unsigned level5) { return uint8_t(level5 << 3 | level5 >> 2); }
+
+png_image describe(const RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png_uint_32(image.width);
+    png.height = png_uint_32(image.height);
+    png.format = PNG_FORMAT_RGB;
+    return png;
+}
+
 }  // namespace
 
 RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
@@ -21,11 +32,7 @@ RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
 }
 
 std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width);
-    png.height = png_uint_32(image.height);
-    png.format = PNG_FORMAT_RGB;
+    png_image png = describe(image);
     // The first call only measures; the second fills what it measured.
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr))

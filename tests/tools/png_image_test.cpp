@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "png_image.h"
+#include "driver/png_image.h"
 
 namespace {
 
