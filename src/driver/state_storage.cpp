@@ -1,0 +1,195 @@
+#include "driver/state_storage.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "driver/state_file.h"
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr const char* kBackupSuffix = ".bak";
+
+std::string failure(const std::string& path, const char* doing, int error) {
+    return path + ": " + doing + std::strerror(error);
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return std::strerror(errno);
+        done += size_t(wrote);
+    }
+    return {};
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Keeps the file now at `path` as path.bak: a hard link under a name of our
+// own, renamed over the old backup, so that `path` is never missing.
+std::string keepBackup(const std::string& path) {
+    const std::string backup = path + kBackupSuffix;
+    const std::string staging = backup + "." + std::to_string(::getpid()) + ".new";
+    ::unlink(staging.c_str());  // a name only this process makes, left over from a crash
+    if (::link(path.c_str(), staging.c_str()) == 0) {
+        if (::rename(staging.c_str(), backup.c_str()) == 0) return {};
+        const int error = errno;
+        ::unlink(staging.c_str());
+        return failure(backup, "cannot keep the previous state: ", error);
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
+        return failure(staging, "cannot keep the previous state: ", errno);
+    if (::rename(path.c_str(), backup.c_str()) != 0) return failure(backup, "cannot keep the previous state: ", errno);
+    return {};
+}
+
+}  // namespace
+
+// The temporary file and its rename are the project's safe-write helper's
+// job once there is one; keepBackup stays here.
+std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat target;
+    const bool exists = ::lstat(path.c_str(), &target) == 0;
+    if (!exists && errno != ENOENT) return failure(path, "", errno);
+    if (exists && !S_ISREG(target.st_mode)) return path + ": not a regular file";
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failure(path, "cannot create a temporary file beside it: ", errno);
+    std::string why = writeAll(fd, bytes);
+    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
+    if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
+    if (!why.empty()) {
+        ::unlink(temporary.c_str());
+        return temporary + ": cannot write: " + why;
+    }
+    if (exists) why = keepBackup(path);
+    if (why.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) why = failure(path, "cannot replace: ", errno);
+    if (!why.empty()) {
+        ::unlink(temporary.c_str());
+        return why;
+    }
+    syncFolder(folderOf(path));
+    return {};
+}
+
+std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? "nothing saved at " + path : failure(path, "", errno);
+    struct stat info;
+    std::string why;
+    if (::fstat(fd, &info) != 0) why = failure(path, "", errno);
+    else if (!S_ISREG(info.st_mode)) why = path + ": not a regular file";
+    else if (uint64_t(info.st_size) > kMaxStateFileSize)
+        why = path + ": " + std::to_string(info.st_size) + " bytes, more than a state can be";
+    // One byte more than the limit tells a file that grew while we read it.
+    std::vector<uint8_t> data(why.empty() ? kMaxStateFileSize + 1 : 0);
+    size_t got = 0;
+    while (why.empty() && got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = failure(path, "", errno);
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (why.empty() && got > kMaxStateFileSize) why = path + ": more bytes than a state can be";
+    if (!why.empty()) return why;
+    data.resize(got);
+    bytes = std::move(data);
+    return {};
+}
+
+namespace {
+
+std::string dataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/') return {};
+    return std::string(home) + "/.local/share";
+}
+
+bool plainIdentity(const std::string& identity) {
+    if (identity.size() != kSetIdentityLength) return false;
+    for (char c : identity)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+std::string makeFolders(const std::string& folder) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST) return failure(part, "cannot create: ", errno);
+        if (slash == std::string::npos) break;
+    }
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0) return failure(folder, "", errno);
+    if (!S_ISDIR(info.st_mode)) return folder + ": not a folder";
+    return {};
+}
+
+std::string slotFile(const std::string& setIdentity, int slot, std::string& folder, std::string& path) {
+    if (slot < 0 || slot >= kStateSlots) return "there is no slot " + std::to_string(slot);
+    if (!plainIdentity(setIdentity)) return "the ROM set's identity \"" + setIdentity + "\" is not 16 letters or digits";
+    const std::string home = dataHome();
+    if (home.empty()) return "no folder for the states: neither XDG_DATA_HOME nor a home folder is set";
+    folder = home + "/quelvan/states/" + setIdentity;
+    path = folder + "/slot-" + std::to_string(slot) + ".state";
+    return {};
+}
+
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+std::string stateSlotPath(const std::string& setIdentity, int slot, std::string& path) {
+    std::string folder, file;
+    if (std::string why = slotFile(setIdentity, slot, folder, file); !why.empty()) return why;
+    if (std::string why = makeFolders(folder); !why.empty()) return why;
+    path = file;
+    return {};
+}
+
+std::string stateSlotLabel(const std::string& setIdentity, int slot) {
+    const std::string digit = std::to_string(slot);
+    std::string folder, path;
+    std::vector<uint8_t> bytes;
+    StateFileHeader header;
+    if (!slotFile(setIdentity, slot, folder, path).empty() || !readStateFile(path, bytes).empty() ||
+        !readStateFileHeader(bytes.data(), bytes.size(), header).empty())
+        return digit;
+    const std::time_t when = std::time_t(header.savedAt);
+    std::tm local;
+    if (!::localtime_r(&when, &local)) return digit;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s   %d %s %02d:%02d", digit.c_str(), local.tm_mday, kMonths[local.tm_mon],
+                  local.tm_hour, local.tm_min);
+    return text;
+}
