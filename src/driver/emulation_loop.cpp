@@ -1,5 +1,8 @@
 #include "driver/emulation_loop.h"
 
+#include <condition_variable>
+#include <mutex>
+
 #include "board/board.h"
 #include "driver/frame.h"
 #include "driver/frame_rate.h"
@@ -17,8 +20,48 @@ std::atomic<bigtime_t> cpuTimeEnd{0};
 std::atomic<uint32_t> cpuTotalFrames{0};
 
 namespace {
+
 constexpr auto relaxed = std::memory_order_relaxed;
+
+// Held by the loop while it runs a frame and turns it into the picture, and
+// by work at a frame boundary while it runs. The loop does not start a
+// frame while work waits for it, so a waiting caller gets it at the next
+// boundary even when frames follow each other without a pause.
+std::mutex boundaryMutex;
+std::condition_variable noWorkWaiting;
+std::atomic<int> workWaiting{0};
+
+// Lets the loop go on once the work is done, however it ends.
+struct WorkDone {
+    ~WorkDone() {
+        workWaiting.fetch_sub(1);
+        noWorkWaiting.notify_all();
+    }
+};
+
+// One frame run and turned into the sink's picture at a boundary: false
+// when a stop came first (the frame is then not shown).
+bool runFrame(FrameSink& sink, int fps) {
+    platform::StopWakeup wakeup(boundaryMutex, noWorkWaiting);  // outlives the lock below
+    std::unique_lock frame(boundaryMutex);
+    noWorkWaiting.wait(frame, [] { return workWaiting.load() == 0 || thread_stop_requested(); });
+    if (sink.stopRequested()) return false;
+    cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
+    const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
+    if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
+    const FrameSink::Picture picture = sink.picture();
+    tn_rotateFrame(image, picture.bits, picture.pixelsPerRow);
+    return true;
+}
+
 }  // namespace
+
+std::string atFrameBoundary(const std::function<std::string()>& work) {
+    workWaiting.fetch_add(1);
+    std::unique_lock boundary(boundaryMutex);
+    WorkDone done;  // ends while the lock is still held, so the loop sees it on waking
+    return work();
+}
 
 void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
 
@@ -49,11 +92,7 @@ void runEmulationLoop(FrameSink& sink) {
     bigtime_t due = start;
     while (!sink.stopRequested()) {
         const bigtime_t deadline = due + snoozeTime.load(relaxed);
-        cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
-        const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
-        if (sink.stopRequested()) break;  // the pass is abandoned: nothing shown
-        const FrameSink::Picture picture = sink.picture();
-        tn_rotateFrame(image, picture.bits, picture.pixelsPerRow);
+        if (!runFrame(sink, fps)) break;
         if (!sink.present()) break;
 
         cpuTotalFrames.store(++frames, relaxed);

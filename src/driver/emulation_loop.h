@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/kernel.h"
 
@@ -72,3 +74,15 @@ void runEmulationLoop(FrameSink& sink);
 // stop, and waits for it to end (kill_thread is a cooperative stop that
 // waits). Call it with the window locked.
 void stopEmulationThread(thread_id thread);
+
+// Runs `work` at a frame boundary on the calling thread and returns what it
+// returns: while a loop runs, between two of its frames (after a frame has
+// run and been turned into the sink's picture, before the next one runs;
+// the loop holds back until the work is done); when none runs, at once.
+// The loop never runs a frame while work is in progress, and work never
+// sees a frame half run. Any thread but the loop's may call it, holding any
+// lock: the loop takes none of its sink's locks while it keeps work waiting.
+// A stop ends the wait like a frame's end does. In debug mode the wait
+// lasts until the console monitor's prompt is left, since the monitor runs
+// as part of a frame.
+std::string atFrameBoundary(const std::function<std::string()>& work);
