@@ -3,13 +3,16 @@
 // script, and saves the last picture as a PNG.
 //
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
-//               [--unpaced] [--debug] [--rom-info]
+//               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
+//               [--save-state FILE]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the directory this program is in). --rom-info only loads the set
 // and prints the Rom info table, exiting 0 when the set loaded and 1 when
 // not. Frames are paced at 60 a second unless --unpaced; --debug runs the
-// console monitor before every frame. At the end it prints the frames run,
+// console monitor before every frame. --load-state puts a saved machine in
+// place before the first frame, --save-state saves it after the last. At
+// the end it prints the frames run,
 // their mean rate and the CPU speed that rate emulates.
 //
 // Key changes the script sets for frames past the last one are not applied;
@@ -34,11 +37,13 @@
 #include "driver/frame.h"
 #include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
+#include "driver/save_state.h"
+#include "driver/set_identity.h"
 #include "key_script.h"
 #include "platform/keyboard.h"
+#include "driver/png_image.h"
 #include "platform/safe_file.h"
 #include "platform/std_streams.h"
-#include "png_image.h"
 
 namespace {
 
@@ -59,12 +64,14 @@ struct Options {
     bool unpaced = false;
     bool debug = false;
     bool romInfo = false;
+    std::string loadState;
+    std::string saveState;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
-                 "                   [--rom-info]\n"
+                 "                   [--rom-info] [--load-state FILE] [--save-state FILE]\n"
                  "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
@@ -98,6 +105,8 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--unpaced") options.unpaced = true;
         else if (arg == "--debug") options.debug = true;
         else if (arg == "--rom-info") options.romInfo = true;
+        else if (arg == "--load-state") options.loadState = value();
+        else if (arg == "--save-state") options.saveState = value();
         else usage();
     }
     return options;
@@ -180,6 +189,9 @@ int main(int argc, char** argv) {
     warnAboutLateKeys(keys, options.keys, options.frames);
     checkPngTarget(options.png);
     loadRomSet(roms);
+    if (!options.loadState.empty())
+        if (const std::string why = loadState(options.loadState, stateSetIdentity()); !why.empty())
+            fail("cannot load the state: " + why);
 
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
     const uint16_t* image = nullptr;
@@ -208,6 +220,9 @@ int main(int argc, char** argv) {
         const std::string error = writePng(options.png, rgbFromRgb15(picture.data(), kPictureWidth, kPictureHeight));
         if (!error.empty()) fail("cannot write " + options.png + ": " + error);
     }
+    if (!options.saveState.empty())
+        if (const std::string why = saveState(options.saveState, stateSetIdentity()); !why.empty())
+            fail("cannot save the state: " + why);
     const double rate = options.frames / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
                 rate * cpucycles_by_frame / 1e6);
