@@ -11,17 +11,18 @@
 // and prints the Rom info table, exiting 0 when the set loaded and 1 when
 // not. Frames are paced at 60 a second unless --unpaced; --debug runs the
 // console monitor before every frame. --load-state puts a saved machine in
-// place before the first frame, --save-state saves it after the last. At
-// the end it prints the frames run,
-// their mean rate and the CPU speed that rate emulates.
+// place before the first frame, --save-state saves it after the last; the
+// key script's frame numbers count from the machine's reset, so they go on
+// across a saved state. At the end it prints the frames run, their mean rate
+// and the CPU speed that rate emulates.
 //
 // Key changes the script sets for frames past the last one are not applied;
 // the runner warns and goes on, since a shorter run of a longer script (to
-// look at an early picture) is a fair use. A --png target that cannot be
-// written is refused before any frame runs, and the picture is written
-// through the safe-write helper, so a failure keeps an old file as it was.
-// The exit status is 1 when the result line could not be written, and when
-// standard error failed too (a warning was lost).
+// look at an early picture) is a fair use. A --png or --save-state target
+// that cannot be written is refused before any frame runs, and both are
+// written through the safe-write helper, so a failure keeps an old file as
+// it was. The exit status is 1 when the result line could not be written,
+// and when standard error failed too (a warning was lost).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +39,6 @@
 #include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
 #include "driver/save_state.h"
-#include "driver/set_identity.h"
 #include "key_script.h"
 #include "platform/keyboard.h"
 #include "driver/png_image.h"
@@ -137,17 +137,18 @@ KeyScript readKeys(const std::string& path) {
     return script;
 }
 
-void warnAboutLateKeys(const KeyScript& keys, const std::string& path, int frames) {
+// `end`: the machine's frame number after the last frame.
+void warnAboutLateKeys(const KeyScript& keys, const std::string& path, uint64_t end) {
     const auto late = std::find_if(keys.changes.begin(), keys.changes.end(),
-                                   [&](const KeyChange& change) { return change.frame >= frames; });
+                                   [&](const KeyChange& change) { return uint64_t(change.frame) >= end; });
     if (late == keys.changes.end()) return;
     std::fprintf(stderr,
                  "quelvan-run: warning: key script %s: %zu key changes from frame %d on come after the last frame "
-                 "(%d) and are not applied\n",
-                 path.c_str(), size_t(keys.changes.end() - late), late->frame, frames - 1);
+                 "(%llu) and are not applied\n",
+                 path.c_str(), size_t(keys.changes.end() - late), late->frame, (unsigned long long)(end - 1));
 }
 
-void checkPngTarget(const std::string& path) {
+void checkTarget(const std::string& path) {
     if (path.empty()) return;
     if (std::string why = platform::checkWritableTarget(path); !why.empty()) fail("cannot write " + path + ": " + why);
 }
@@ -186,12 +187,13 @@ int main(int argc, char** argv) {
     const KeyScript keys = readKeys(options.keys);
     const std::string roms = options.romsDir.empty() ? defaultBaseDir() + "/" : options.romsDir;
     if (options.romInfo) return printRomInfo(roms);
-    warnAboutLateKeys(keys, options.keys, options.frames);
-    checkPngTarget(options.png);
+    checkTarget(options.png);
+    checkTarget(options.saveState);
     loadRomSet(roms);
     if (!options.loadState.empty())
-        if (const std::string why = loadState(options.loadState, stateSetIdentity()); !why.empty())
+        if (const std::string why = loadState(options.loadState, romSetIdentity()); !why.empty())
             fail("cannot load the state: " + why);
+    warnAboutLateKeys(keys, options.keys, frameNumber + uint64_t(options.frames));
 
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
     const uint16_t* image = nullptr;
@@ -199,12 +201,17 @@ int main(int argc, char** argv) {
     int fps = 0;
     const auto start = Clock::now();
     auto deadline = start;
-    for (int frame = 0; frame < options.frames; ++frame) {
-        for (; nextChange < keys.changes.size() && keys.changes[nextChange].frame <= frame; ++nextChange)
+    // Key changes are placed by the machine's frame number, so a run from a
+    // saved state picks the script up where the saving run left it (with
+    // the keys held then held again).
+    const uint64_t firstFrame = frameNumber;
+    for (int run = 0; run < options.frames; ++run) {
+        const uint64_t frame = firstFrame + uint64_t(run);
+        for (; nextChange < keys.changes.size() && uint64_t(keys.changes[nextChange].frame) <= frame; ++nextChange)
             set_key_state(keys.changes[nextChange].rawKey, keys.changes[nextChange].down);
         image = tn_render(options.debug, false, fps);
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        fps = int(tn_meanFrameRate(elapsed.count(), uint32_t(frame + 1)));
+        fps = int(tn_meanFrameRate(elapsed.count(), uint32_t(run + 1)));
         if (options.unpaced) continue;
         // An absolute deadline keeps the mean at 60 a second; after a long
         // stall (the monitor, say) the pace starts afresh instead of racing.
@@ -221,7 +228,7 @@ int main(int argc, char** argv) {
         if (!error.empty()) fail("cannot write " + options.png + ": " + error);
     }
     if (!options.saveState.empty())
-        if (const std::string why = saveState(options.saveState, stateSetIdentity()); !why.empty())
+        if (const std::string why = saveState(options.saveState, romSetIdentity()); !why.empty())
             fail("cannot save the state: " + why);
     const double rate = options.frames / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,

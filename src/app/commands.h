@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "driver/state_storage.h"  // kStateSlots
 #include "platform/message.h"
 
 constexpr uint32_t kCmdFreeRom = 0x8001;        // also the file message at the application
@@ -30,7 +31,6 @@ constexpr uint32_t kMsgMonitorDone = 0x8101;
 // The application's file message, which names a ROM set under "refs".
 constexpr uint32_t kMsgOpenFile = 0x8001;
 
-// Load state 0-7 and Save state 0-7.
+// Load state 0-7 and Save state 0-7 (kStateSlots codes each).
 constexpr uint32_t kCmdLoadStateFirst = 9001;
 constexpr uint32_t kCmdSaveStateFirst = 9101;
-constexpr int kStateSlots = 8;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/state_slots.h"
 #include "app/window.h"
 #include "board/board.h"
 #include "driver/emulation_loop.h"
@@ -19,6 +20,9 @@ char romPath[kRomPathSize];
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+// Changed and read on the window's thread only.
+bool started = false;
 
 void fillPicture(uint8_t byte) {
     for (int y = 0; y < kPictureHeight; ++y)
@@ -51,14 +55,18 @@ void blankBitmap() { fillPicture(screen->IndexForColor(0, 0, 0, 255)); }
 void clearBitmap() { fillPicture(0); }
 
 thread_id createEmulationThread(void* window) {
+    started = false;
     return spawn_thread(TarnixWindow::cpuThread, "cpuThread", B_NORMAL_PRIORITY, window);
 }
 
 thread_id startEmulationThread(void* window) {
     const thread_id thread = createEmulationThread(window);
     if (thread >= 0) resume_thread(thread);
+    started = thread >= 0;
     return thread;
 }
+
+bool emulationRunning() { return started; }
 
 int32_t TarnixWindow::cpuThread(void* data) {
     WindowSink sink(static_cast<TarnixWindow*>(data));
@@ -81,6 +89,11 @@ void TarnixWindow::Reset() {
     cpuThreadId = startEmulationThread(this);
 }
 
+void TarnixWindow::startFromLoadedState() {
+    stopEmulationThread(cpuThreadId);
+    cpuThreadId = startEmulationThread(this);
+}
+
 void TarnixWindow::loadRom(const char* path) {
     if (!tn_romSetLoaded()) {
         tn_showRomLoadAlert();
@@ -91,6 +104,7 @@ void TarnixWindow::loadRom(const char* path) {
     romInfoItem->SetEnabled(true);
     tmpMenu->SetEnabled(true);
     tmpMenu2->SetEnabled(true);
+    refreshStateSlotLabels();
 }
 
 bool TarnixWindow::QuitRequested() {

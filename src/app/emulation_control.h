@@ -20,3 +20,6 @@ void clearBitmap();
 thread_id createEmulationThread(void* window);
 // The start operation: a new thread, started unless creating it failed.
 thread_id startEmulationThread(void* window);
+// Whether the window's emulation thread was started (by Boot, Reset or a
+// load) rather than only created (at start-up and by "free ROM").
+bool emulationRunning();

@@ -13,6 +13,7 @@
 #include "app/menus.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/state_slots.h"
 #include "board/board.h"
 #include "board/rom_info.h"
 #include "driver/emulation_loop.h"
@@ -232,6 +233,10 @@ void TarnixWindow::loadKeyboardConfiguration() {
 }
 
 void TarnixWindow::MessageReceived(BMessage* message) {
+    if (isStateSlotCommand(message->what)) {
+        runStateSlotCommand(this, message->what);
+        return;
+    }
     switch (message->what) {
     case kCmdFreeRom:
         if (romPath[0] != 0) {

@@ -42,6 +42,9 @@ public:
     void Reset();
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
+    // Starts emulation from the machine as it is (a state just loaded while
+    // none ran), without a reset.
+    void startFromLoadedState();
     // Applies the stored controller choice and keyboard configuration; what
     // is not stored (or not valid) keeps its start value.
     void loadKeyboardConfiguration();

@@ -50,10 +50,10 @@ std::string writePng(const std::string& path, const RgbImage& image) {
     return platform::writeFileAtomically(path, bytes);
 }
 
-std::string readPng(const std::string& path, RgbImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::string(png.message);
+namespace {
+
+// The second half of a read begun from a file or from memory.
+std::string finishRead(png_image& png, RgbImage& image) {
     png.format = PNG_FORMAT_RGB;
     image.width = int(png.width);
     image.height = int(png.height);
@@ -64,4 +64,20 @@ std::string readPng(const std::string& path, RgbImage& image) {
         return message;
     }
     return {};
+}
+
+}  // namespace
+
+std::string readPng(const std::string& path, RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return std::string(png.message);
+    return finishRead(png, image);
+}
+
+std::string decodePng(const std::vector<uint8_t>& bytes, RgbImage& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::string(png.message);
+    return finishRead(png, image);
 }

@@ -26,3 +26,4 @@ std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes);
 // and a target that is no regular file is refused untouched.
 std::string writePng(const std::string& path, const RgbImage& image);
 std::string readPng(const std::string& path, RgbImage& image);
+std::string decodePng(const std::vector<uint8_t>& png, RgbImage& image);

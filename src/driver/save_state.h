@@ -9,7 +9,7 @@
 // writeStateFile, so a failure never damages the file already there.
 // Every call returns an empty string on success, otherwise one line of why
 // (the path included where there is one). setIdentity is the loaded ROM
-// set's (driver/set_identity.h).
+// set's (romSetIdentity, board/rom_info.h).
 #pragma once
 
 #include <cstdint>
