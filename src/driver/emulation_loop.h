@@ -80,9 +80,12 @@ void stopEmulationThread(thread_id thread);
 // run and been turned into the sink's picture, before the next one runs;
 // the loop holds back until the work is done); when none runs, at once.
 // The loop never runs a frame while work is in progress, and work never
-// sees a frame half run. Any thread but the loop's may call it, holding any
-// lock: the loop takes none of its sink's locks while it keeps work waiting.
-// A stop ends the wait like a frame's end does. In debug mode the wait
-// lasts until the console monitor's prompt is left, since the monitor runs
-// as part of a frame.
+// sees a frame half run. Any thread but the loop's may call it, holding no
+// lock a frame may take: the loop takes none of its sink's locks while it
+// keeps work waiting, but in debug mode a frame tells the window that the
+// monitor waits, and on the console backend that message takes the
+// window's lock (app/state_slots.cpp lets go of it before calling). A stop
+// ends the wait like a frame's end does. In debug mode the wait lasts until
+// the console monitor's prompt is left, since the monitor runs as part of a
+// frame.
 std::string atFrameBoundary(const std::function<std::string()>& work);

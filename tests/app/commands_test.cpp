@@ -195,9 +195,10 @@ TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
     EXPECT_TRUE(tmpMenu2->IsEnabled());
     EXPECT_TRUE(tmpMenu->ItemAt(0)->IsEnabled());
 
-    // The state slots and Rom info do nothing once enabled.
+    // Rom info and the sample player do nothing once enabled (the state
+    // slots act: state_slots_test.cpp).
     const thread_id booted = window->cpuThreadId;
-    for (uint32_t code : {9001u, 9108u, 0x8022u, 0x8033u}) post(code);
+    for (uint32_t code : {0x8022u, 0x8033u}) post(code);
     EXPECT_EQ(window->cpuThreadId, booted);
     EXPECT_TRUE(isRunning(booted));
 }

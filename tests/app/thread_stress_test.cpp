@@ -1,5 +1,5 @@
-// Thread control under load: thousands of random commands against a running,
-// unpaced emulation. Every stop must return with the old thread gone, no
+// Thread control under load: thousands of random commands (state saves and
+// loads among them) against a running, unpaced emulation. Every stop must return with the old thread gone, no
 // frame may be drawn by a thread after its stop returned, and nothing may
 // deadlock (the run is bounded by the number of commands, not by a clock).
 #include <gtest/gtest.h>
@@ -36,9 +36,12 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
     platform::console::setDrawObserver(recordDraw);
 
+    // Saves and loads take the machine between two frames of whatever
+    // thread runs; ThreadSanitizer sees any access that is not.
     const uint32_t commands[] = {kCmdBoot,  kCmdReset,   kCmdPause,          kCmdFreeRom, kCmdDebug,
                                  kCmdServiceMode, kCmdSpeed30, kCmdSpeedUnlimited, kCmdSpeed60,
-                                 kCmdSpeedUnlimited};
+                                 kCmdSpeedUnlimited, kCmdSaveStateFirst, kCmdSaveStateFirst + 1,
+                                 kCmdLoadStateFirst, kCmdLoadStateFirst + 1};
     std::mt19937 random(20000522);
     std::uniform_int_distribution<size_t> pick(0, std::size(commands) - 1);
 

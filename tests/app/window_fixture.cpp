@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -44,6 +45,8 @@ void WindowTest::SetUpTestSuite() {
     romDir = makeTempDir("app");
     ASSERT_FALSE(romDir.empty());
     ASSERT_TRUE(writeTestRomSet(romDir));
+    // The state slots go to a folder of the tests' own, never the user's.
+    setenv("XDG_DATA_HOME", (romDir + "/data").c_str(), 1);
 }
 
 void WindowTest::TearDownTestSuite() {
@@ -52,6 +55,7 @@ void WindowTest::TearDownTestSuite() {
 
 void WindowTest::SetUp() {
     platform::console::clearSettings();
+    std::filesystem::remove_all(romDir + "/data");
     startApp();
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kIdentity = "0123456789abcdef";
-constexpr int64_t kSavedAt = 1798553100;  // 22 Dec 2026 14:05 UTC
+constexpr int64_t kSavedAt = 1797948300;  // 22 Dec 2026 14:05 UTC
 
 // Where docs/save-states.md puts the header's fields.
 constexpr size_t kVersionAt = 8;

@@ -1,0 +1,200 @@
+// The File menu's state slots against a running emulation: a save and a
+// load act between two frames, the labels show what each slot holds, and
+// every failure shows an alert naming the file and the reason while the
+// machine and the slot's file stay as they were and emulation goes on.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/emulation_control.h"
+#include "board/board.h"
+#include "board/rom_set_identity.h"
+#include "driver/emulation_loop.h"
+#include "driver/machine_state.h"
+#include "driver/state_file.h"
+#include "driver/state_storage.h"
+#include "platform/menu.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t saveCode(int slot) { return kCmdSaveStateFirst + uint32_t(slot); }
+uint32_t loadCode(int slot) { return kCmdLoadStateFirst + uint32_t(slot); }
+
+std::string slotPath(int slot) {
+    std::string path;
+    EXPECT_EQ(stateSlotPath(romSetIdentity(), slot, path), "");
+    return path;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The CRC at the end made right again after a change to the bytes before.
+void resign(std::vector<uint8_t>& bytes) {
+    const size_t end = bytes.size() - 4;
+    const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(end)));
+    for (int i = 0; i < 4; ++i) bytes[end + size_t(i)] = uint8_t(crc >> (8 * i));
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+// The machine as it stands between two frames of whatever thread runs it.
+std::unique_ptr<MachineState> machineNow() {
+    auto machine = std::make_unique<MachineState>();
+    atFrameBoundary([&] {
+        captureMachineState(*machine);
+        return std::string();
+    });
+    return machine;
+}
+
+void waitForFrames(uint32_t more) {
+    const uint32_t until = cpuTotalFrames.load() + more;
+    while (cpuTotalFrames.load() < until) snooze(200);
+}
+
+class StateSlots : public WindowTest {
+protected:
+    // Booted, frames run, then paused so that the machine holds still.
+    void bootAndHold() {
+        post(kCmdBoot);
+        waitForFrames(3);
+        post(kCmdPause);
+    }
+    // Posts `code` and returns what the alert said.
+    std::string alertFor(uint32_t code) {
+        testing::internal::CaptureStderr();
+        post(code);
+        return testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(StateSlots, DoNothingBeforeBoot) {
+    for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)}) EXPECT_EQ(alertFor(code), "");
+    EXPECT_FALSE(fs::exists(WindowTest::romDir + "/data"));
+    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+}
+
+TEST_F(StateSlots, ASavedSlotLoadsBackTheMachineAndShowsItsTimeInTheLabels) {
+    bootAndHold();
+    EXPECT_STREQ(tmpMenu->ItemAt(2)->Label(), "2");
+    EXPECT_EQ(alertFor(saveCode(2)), "");
+    const auto saved = machineNow();
+    ASSERT_TRUE(fs::is_regular_file(slotPath(2)));
+    const std::string label = stateSlotLabel(romSetIdentity(), 2);
+    EXPECT_EQ(label.rfind("2   ", 0), 0u) << label;
+    EXPECT_EQ(tmpMenu->ItemAt(2)->Label(), label);
+    EXPECT_EQ(tmpMenu2->ItemAt(2)->Label(), label);
+    EXPECT_STREQ(tmpMenu->ItemAt(3)->Label(), "3");
+
+    post(kCmdPause);
+    waitForFrames(5);
+    post(kCmdPause);
+    ASSERT_FALSE(sameMachineState(*machineNow(), *saved));
+    const thread_id running = window->cpuThreadId;
+    EXPECT_EQ(alertFor(loadCode(2)), "");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
+    EXPECT_EQ(window->cpuThreadId, running) << "a load while running needs no restart";
+    EXPECT_NE(wpaused.load(), 0) << "the pause flag is not part of a state";
+}
+
+TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
+    bootAndHold();
+    ASSERT_EQ(alertFor(saveCode(0)), "");
+    const std::vector<uint8_t> good = fileBytes(slotPath(0));
+    std::vector<uint8_t> damaged = good, newer = good, foreign = good;
+    damaged[good.size() / 2] ^= 0x40;
+    newer[8] = 9;         // the format version
+    foreign[20] ^= 0x01;  // the set identity
+    resign(newer);
+    resign(foreign);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"zero length", {}, "empty file"},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)), "truncated"},
+        {"CRC mismatch", damaged, "CRC mismatch"},
+        {"newer version", newer, "made by format version 9; this program reads 1 to 1"},
+        {"another set", foreign, "saved with ROM set"},
+    };
+    post(kCmdPause);
+    waitForFrames(2);
+    post(kCmdPause);
+    const auto before = machineNow();
+    const std::string path = slotPath(1);
+    std::string said = alertFor(loadCode(1));
+    EXPECT_NE(said.find("Load state 1"), std::string::npos) << said;
+    EXPECT_NE(said.find("nothing saved at " + path), std::string::npos) << said;
+    for (const Case& c : cases) {
+        writeBytes(path, c.bytes);
+        said = alertFor(loadCode(1));
+        EXPECT_NE(said.find(path), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+        EXPECT_TRUE(sameMachineState(*machineNow(), *before)) << c.name;
+    }
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+}
+
+TEST_F(StateSlots, AFailedSaveSaysWhereAndWhyKeepsTheOldSlotAndEmulationGoesOn) {
+    post(kCmdBoot);
+    ASSERT_EQ(alertFor(saveCode(4)), "");
+    const std::string path = slotPath(4);
+    const std::vector<uint8_t> old = fileBytes(path);
+    // The backup's place taken by a folder: the new file cannot be put in.
+    fs::create_directories(path + ".bak");
+    std::string said = alertFor(saveCode(4));
+    EXPECT_NE(said.find("Save state 4"), std::string::npos) << said;
+    EXPECT_NE(said.find(path + ".bak"), std::string::npos) << said;
+    EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+    EXPECT_EQ(fileBytes(path), old);
+
+    // No folder for the slots at all.
+    const std::string states = WindowTest::romDir + "/data/quelvan/states";
+    fs::remove_all(states);
+    std::ofstream(states) << "in the way";
+    said = alertFor(saveCode(5));
+    EXPECT_NE(said.find(states), std::string::npos) << said;
+    EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
+
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    waitForFrames(3);
+}
+
+TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
+    bootAndHold();
+    post(kCmdDebug);  // the monitor reads no input here; the flag alone is what is checked
+    post(kCmdDebug);
+    ASSERT_EQ(alertFor(saveCode(6)), "");
+    const auto saved = machineNow();
+    ASSERT_GT(saved->frameNumber, 0u);
+    post(kCmdFreeRom);
+    ASSERT_FALSE(emulationRunning());
+    const thread_id stopped = window->cpuThreadId;
+    EXPECT_EQ(alertFor(loadCode(6)), "");
+    EXPECT_NE(window->cpuThreadId, stopped);
+    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_NE(wpaused.load(), 0);
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved)) << "a reset or a frame came between";
+    post(kCmdPause);
+    waitForFrames(2);
+    EXPECT_GT(machineNow()->frameNumber, saved->frameNumber);
+}
+
+}  // namespace

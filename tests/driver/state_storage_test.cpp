@@ -1,0 +1,175 @@
+// Save-state files on disk: where the slots live, a write that never loses
+// the old file and keeps it as a backup, reads that refuse what is not a
+// state file, and the slot labels.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/frame_rotate.h"
+#include "driver/state_file.h"
+#include "driver/state_storage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kIdentity = "00c0ffee12345678";
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every test gets its own data and home folders; the user's are never seen.
+class StateStorage : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quelvan-states-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        data = root + "/data";
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("HOME", (root + "/home").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_DATA_HOME");
+        fs::remove_all(root);
+    }
+    std::string slotFolder() const { return data + "/quelvan/states/" + kIdentity; }
+
+    std::string root, data;
+};
+
+mode_t modeOf(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(StateStorage, SlotsLiveInTheDataFolderUnderTheSetsIdentityInPrivateFolders) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 3, path), "");
+    EXPECT_EQ(path, slotFolder() + "/slot-3.state");
+    for (const std::string& folder : {data + "/quelvan", data + "/quelvan/states", slotFolder()})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+    EXPECT_FALSE(fs::exists(path)) << "a path is only a path";
+
+    // Without a usable XDG_DATA_HOME the folder is the one under HOME.
+    for (const char* unusable : {"", "relative/data"}) {
+        ::setenv("XDG_DATA_HOME", unusable, 1);
+        ASSERT_EQ(stateSlotPath(kIdentity, 0, path), "");
+        EXPECT_EQ(path, root + "/home/.local/share/quelvan/states/" + kIdentity + "/slot-0.state") << unusable;
+    }
+}
+
+TEST_F(StateStorage, BadSlotsIdentitiesAndFoldersAreRefusedWithTheReason) {
+    std::string path = "untouched";
+    EXPECT_NE(stateSlotPath(kIdentity, 8, path).find("no slot 8"), std::string::npos);
+    EXPECT_NE(stateSlotPath(kIdentity, -1, path).find("no slot -1"), std::string::npos);
+    EXPECT_NE(stateSlotPath("../../etc/passwd", 0, path).find("not 16 letters or digits"), std::string::npos);
+    EXPECT_NE(stateSlotPath("", 0, path).find("not 16 letters or digits"), std::string::npos);
+    // A file where a folder should be.
+    fs::create_directories(data);
+    std::ofstream(data + "/quelvan") << "in the way";
+    const std::string why = stateSlotPath(kIdentity, 0, path);
+    EXPECT_NE(why.find(data + "/quelvan"), std::string::npos) << why;
+    EXPECT_EQ(path, "untouched");
+}
+
+TEST_F(StateStorage, AWriteReplacesTheFileWholeAndKeepsTheOldOneAsBackup) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 1, path), "");
+    const std::vector<uint8_t> first(1000, 0x11), second(2000, 0x22), third(500, 0x33);
+    ASSERT_EQ(writeStateFile(path, first), "");
+    EXPECT_EQ(fileBytes(path), first);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    ASSERT_EQ(writeStateFile(path, second), "");
+    EXPECT_EQ(fileBytes(path), second);
+    EXPECT_EQ(fileBytes(path + ".bak"), first);
+    ASSERT_EQ(writeStateFile(path, third), "");
+    EXPECT_EQ(fileBytes(path), third);
+    EXPECT_EQ(fileBytes(path + ".bak"), second);
+    // Nothing but the slot and its backup is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(slotFolder()), fs::directory_iterator()), 2);
+}
+
+TEST_F(StateStorage, AFailedWriteNamesThePathAndTheReasonAndLosesNothing) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 2, path), "");
+    const std::vector<uint8_t> old(100, 0x44);
+    ASSERT_EQ(writeStateFile(path, old), "");
+    struct Case {
+        std::string target, says;
+    };
+    fs::create_directories(path + ".d");
+    const Case cases[] = {
+        {slotFolder() + "/missing/slot-0.state", "No such file or directory"},
+        {path + "/slot-0.state", "Not a directory"},
+        {path + ".d", "not a regular file"},
+        {"/proc/self/slot-0.state", "cannot create a temporary file"},
+    };
+    for (const Case& c : cases) {
+        const std::string why = writeStateFile(c.target, std::vector<uint8_t>(10, 0x55));
+        EXPECT_NE(why.find(c.target.substr(0, c.target.rfind('/'))), std::string::npos) << why;
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+    EXPECT_EQ(fileBytes(path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(slotFolder()), fs::directory_iterator()), 2);
+}
+
+TEST_F(StateStorage, ReadsRefuseWhatIsNotAStateFile) {
+    fs::create_directories(root + "/files");
+    const std::string missing = root + "/files/missing.state", fifo = root + "/files/fifo.state";
+    const std::string huge = root + "/files/huge.state", folder = root + "/files";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(huge).close();
+    fs::resize_file(huge, kMaxStateFileSize + 1);
+    struct Case {
+        std::string path, says;
+    };
+    const Case cases[] = {
+        {missing, "nothing saved at " + missing},
+        {fifo, fifo + ": not a regular file"},
+        {folder, folder + ": not a regular file"},
+        {huge, huge + ": 1048577 bytes, more than a state can be"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(readStateFile(c.path, bytes), c.says);
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+    }
+}
+
+TEST_F(StateStorage, ASlotsLabelShowsItsSaveTimeOnceItHoldsAState) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3");
+    EXPECT_FALSE(fs::exists(data + "/quelvan")) << "a label creates nothing";
+
+    auto machine = std::make_unique<MachineState>();
+    std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(encodeStateFile(*machine, kIdentity, 1797948300, picture.data(), bytes), "");  // 22 Dec 2026 14:05
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 3, path), "");
+    ASSERT_EQ(writeStateFile(path, bytes), "");
+    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3   22 Dec 14:05");
+    EXPECT_EQ(stateSlotLabel(kIdentity, 4), "4");
+
+    // A damaged file is no saved state.
+    bytes[bytes.size() / 2] ^= 1;
+    ASSERT_EQ(writeStateFile(path, bytes), "");
+    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3");
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+}  // namespace
