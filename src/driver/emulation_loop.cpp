@@ -23,29 +23,54 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Held by the loop while it runs a frame and turns it into the picture, and
-// by work at a frame boundary while it runs. The loop does not start a
-// frame while work waits for it, so a waiting caller gets it at the next
-// boundary even when frames follow each other without a pause.
+// The boundary between two frames. The loop marks a frame as running while
+// it runs one and turns it into the picture; work at a boundary holds the
+// mutex while it runs, so no frame starts meanwhile. The loop does not
+// start a frame while work waits, so a waiting caller gets the next
+// boundary even when frames follow each other without a pause. The mutex
+// is never held while a frame runs: a frame may wait for other locks (the
+// monitor tells the window it waits), and a stop must be able to wake the
+// loop whatever the frame waits for.
 std::mutex boundaryMutex;
-std::condition_variable noWorkWaiting;
-std::atomic<int> workWaiting{0};
+std::condition_variable boundaryChanged;
+bool frameRunning = false;  // guarded by boundaryMutex
+int workWaiting = 0;        // guarded by boundaryMutex
 
-// Lets the loop go on once the work is done, however it ends.
-struct WorkDone {
-    ~WorkDone() {
-        workWaiting.fetch_sub(1);
-        noWorkWaiting.notify_all();
+// Marks the frame as ended, however it ends.
+struct FrameEnd {
+    ~FrameEnd() {
+        {
+            std::lock_guard boundary(boundaryMutex);
+            frameRunning = false;
+        }
+        boundaryChanged.notify_all();
     }
 };
+
+// Lets the loop go on once the work is done, however it ends. Ends while
+// the work still holds the mutex.
+struct WorkDone {
+    ~WorkDone() {
+        --workWaiting;
+        boundaryChanged.notify_all();
+    }
+};
+
+// Waits until no work waits; false when a stop came first.
+bool startFrame() {
+    platform::StopWakeup wakeup(boundaryMutex, boundaryChanged);  // outlives the lock below
+    std::unique_lock boundary(boundaryMutex);
+    boundaryChanged.wait(boundary, [] { return workWaiting == 0 || thread_stop_requested(); });
+    if (thread_stop_requested()) return false;
+    frameRunning = true;
+    return true;
+}
 
 // One frame run and turned into the sink's picture at a boundary: false
 // when a stop came first (the frame is then not shown).
 bool runFrame(FrameSink& sink, int fps) {
-    platform::StopWakeup wakeup(boundaryMutex, noWorkWaiting);  // outlives the lock below
-    std::unique_lock frame(boundaryMutex);
-    noWorkWaiting.wait(frame, [] { return workWaiting.load() == 0 || thread_stop_requested(); });
-    if (sink.stopRequested()) return false;
+    if (sink.stopRequested() || !startFrame()) return false;
+    const FrameEnd end;
     cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
     const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
     if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
@@ -57,9 +82,10 @@ bool runFrame(FrameSink& sink, int fps) {
 }  // namespace
 
 std::string atFrameBoundary(const std::function<std::string()>& work) {
-    workWaiting.fetch_add(1);
     std::unique_lock boundary(boundaryMutex);
-    WorkDone done;  // ends while the lock is still held, so the loop sees it on waking
+    ++workWaiting;
+    const WorkDone done;
+    boundaryChanged.wait(boundary, [] { return !frameRunning; });
     return work();
 }
 
