@@ -33,10 +33,10 @@ RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
 
 std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
     png_image png = describe(image);
-    // The first call only measures; the second fills what it measured.
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr))
-        return std::string(png.message);
+    // Speed over size (a save state's thumbnail is made while the user
+    // waits), written once into room for the largest PNG it can become.
+    png.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     bytes.resize(size);
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr))
         return std::string(png.message);
