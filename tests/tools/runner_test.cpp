@@ -277,4 +277,30 @@ TEST(Runner, RomInfoPrintsTheTableAndSaysWhetherTheSetLoaded) {
     }
 }
 
+// The demo set loads; the state does not, or cannot be written: exit 1
+// with the file and the reason, a target that cannot be written before any
+// frame runs.
+TEST(Runner, StatesThatCannotBeLoadedOrSavedFailWithTheReason) {
+    const std::string seeds = STATE_SEEDS_DIR;
+    const std::string missing = std::string(TEST_SCRATCH_DIR) + "/no-such-folder/out.state";
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--load-state", missing}, "cannot load the state: nothing saved at " + missing},
+        {{"--load-state", seeds + "/crc-mismatch"}, "cannot load the state: " + seeds + "/crc-mismatch: CRC mismatch"},
+        {{"--load-state", seeds + "/newer-version"}, "made by format version 2; this program reads 1 to 1"},
+        {{"--load-state", seeds}, "not a regular file"},
+        {{"--save-state", missing}, "cannot write " + missing + ": No such file or directory"},
+        {{"--save-state", seeds}, "cannot write " + seeds + ": a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = runner(args);
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[1] << " said: " << run.err;
+    }
+}
+
 }  // namespace
