@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "driver/state_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -20,30 +21,6 @@ constexpr const char* kBackupSuffix = ".bak";
 
 std::string failure(const std::string& path, const char* doing, int error) {
     return path + ": " + doing + std::strerror(error);
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote < 0) return std::strerror(errno);
-        done += size_t(wrote);
-    }
-    return {};
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // Keeps the file now at `path` as path.bak: a hard link under a name of our
@@ -58,39 +35,31 @@ std::string keepBackup(const std::string& path) {
         ::unlink(staging.c_str());
         return failure(backup, "cannot keep the previous state: ", error);
     }
+    if (errno == ENOENT) return {};  // nothing to keep
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
         return failure(staging, "cannot keep the previous state: ", errno);
-    if (::rename(path.c_str(), backup.c_str()) != 0) return failure(backup, "cannot keep the previous state: ", errno);
+    // No hard links here: a copy it is, written as safely as the state.
+    std::vector<uint8_t> old;
+    if (std::string why = readStateFile(path, old); !why.empty()) return why;
+    if (std::string why = platform::writeFileAtomically(backup, old); !why.empty())
+        return backup + ": cannot keep the previous state: " + why;
     return {};
 }
 
 }  // namespace
 
-// The temporary file and its rename are the project's safe-write helper's
-// job once there is one; keepBackup stays here.
+// The new state goes in through the safe-write helper. The backup is taken
+// once the new bytes are written and before they replace the old file, so a
+// backup that cannot be kept fails the save with the old slot untouched.
 std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    struct stat target;
-    const bool exists = ::lstat(path.c_str(), &target) == 0;
-    if (!exists && errno != ENOENT) return failure(path, "", errno);
-    if (exists && !S_ISREG(target.st_mode)) return path + ": not a regular file";
-
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return failure(path, "cannot create a temporary file beside it: ", errno);
-    std::string why = writeAll(fd, bytes);
-    if (why.empty() && ::fsync(fd) != 0) why = std::strerror(errno);
-    if (::close(fd) != 0 && why.empty()) why = std::strerror(errno);
-    if (!why.empty()) {
-        ::unlink(temporary.c_str());
-        return temporary + ": cannot write: " + why;
-    }
-    if (exists) why = keepBackup(path);
-    if (why.empty() && ::rename(temporary.c_str(), path.c_str()) != 0) why = failure(path, "cannot replace: ", errno);
-    if (!why.empty()) {
-        ::unlink(temporary.c_str());
-        return why;
-    }
-    syncFolder(folderOf(path));
+    std::string backupFailure;
+    const std::string why = platform::writeFileAtomically(path, [&](std::FILE* file) {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
+        backupFailure = keepBackup(path);
+        return backupFailure.empty();
+    });
+    if (!backupFailure.empty()) return backupFailure;
+    if (!why.empty()) return path + ": " + why;
     return {};
 }
 

@@ -15,12 +15,12 @@
 
 constexpr int kStateSlots = 8;
 
-// Writes `bytes` to `path` so that a failure leaves the old file as it was:
-// a temporary file in the same folder, written, synced, and renamed over
-// `path`; the folder is synced after. Refuses a target that exists and is
-// not a regular file. The previous file at `path` is kept as `path`.bak (a
-// hard link made before the rename, so `path` always names a whole state;
-// on a file system without hard links the old file is renamed there).
+// Writes `bytes` to `path` through the safe-write helper
+// (platform/safe_file.h), so that a failure leaves the old file as it was;
+// a target that is not a regular file is refused. The previous file at
+// `path` is kept as `path`.bak (a hard link made before the new file goes
+// in, so `path` always names a whole state; on a file system without hard
+// links, a copy). A backup that cannot be kept fails the write.
 std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Reads a whole state file: refuses what is not a regular file (without

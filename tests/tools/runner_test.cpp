@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "png_image.h"
+#include "driver/png_image.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -291,7 +291,7 @@ TEST(Runner, StatesThatCannotBeLoadedOrSavedFailWithTheReason) {
         {{"--load-state", seeds + "/crc-mismatch"}, "cannot load the state: " + seeds + "/crc-mismatch: CRC mismatch"},
         {{"--load-state", seeds + "/newer-version"}, "made by format version 2; this program reads 1 to 1"},
         {{"--load-state", seeds}, "not a regular file"},
-        {{"--save-state", missing}, "cannot write " + missing + ": No such file or directory"},
+        {{"--save-state", missing}, "cannot write " + missing + ": folder " + missing.substr(0, missing.rfind('/'))},
         {{"--save-state", seeds}, "cannot write " + seeds + ": a folder, not a regular file"},
     };
     for (const auto& c : cases) {
