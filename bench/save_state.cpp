@@ -22,7 +22,8 @@ bool loadDemo() {
     static const bool loaded = [] {
         tn_init(QUELVAN_BINARY_DIR "/");
         if (videoRam2 == nullptr) return false;
-        for (int i = 0; i < kWarmUpFrames; ++i) tn_render(false, false, 0);
+        for (int i = 0; i < kWarmUpFrames; ++i)
+            tn_render(false, false, 0);
         return true;
     }();
     return loaded;

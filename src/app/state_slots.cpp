@@ -30,7 +30,8 @@ public:
         }
     }
     ~WindowLockReleased() {
-        for (int i = 0; i < locks_; ++i) window_->Lock();
+        for (int i = 0; i < locks_; ++i)
+            window_->Lock();
     }
     WindowLockReleased(const WindowLockReleased&) = delete;
     WindowLockReleased& operator=(const WindowLockReleased&) = delete;
@@ -69,7 +70,9 @@ void setLabels(BMenu* menu, uint32_t first) {
 
 }  // namespace
 
-bool isStateSlotCommand(uint32_t what) { return inRange(what, kCmdSaveStateFirst) || inRange(what, kCmdLoadStateFirst); }
+bool isStateSlotCommand(uint32_t what) {
+    return inRange(what, kCmdSaveStateFirst) || inRange(what, kCmdLoadStateFirst);
+}
 
 void runStateSlotCommand(TarnixWindow* window, uint32_t what) {
     if (romPath[0] == 0) return;

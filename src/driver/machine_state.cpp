@@ -21,10 +21,9 @@ bool sameCpu(const Z80Context& a, const Z80Context& b) {
            a.z80interruptMode == b.z80interruptMode && a.z80interruptState == b.z80interruptState &&
            a.z80halted == b.z80halted && a.z80af == b.z80af && a.z80bc == b.z80bc && a.z80de == b.z80de &&
            a.z80hl == b.z80hl && a.z80afprime == b.z80afprime && a.z80bcprime == b.z80bcprime &&
-           a.z80deprime == b.z80deprime && a.z80hlprime == b.z80hlprime && a.z80ix == b.z80ix &&
-           a.z80iy == b.z80iy && a.z80sp == b.z80sp && a.z80pc == b.z80pc && a.z80nmiAddr == b.z80nmiAddr &&
-           a.z80intAddr == b.z80intAddr && a.z80i == b.z80i && a.z80r == b.z80r && a.z80iff2 == b.z80iff2 &&
-           a.z80wz == b.z80wz && a.z80q == b.z80q;
+           a.z80deprime == b.z80deprime && a.z80hlprime == b.z80hlprime && a.z80ix == b.z80ix && a.z80iy == b.z80iy &&
+           a.z80sp == b.z80sp && a.z80pc == b.z80pc && a.z80nmiAddr == b.z80nmiAddr && a.z80intAddr == b.z80intAddr &&
+           a.z80i == b.z80i && a.z80r == b.z80r && a.z80iff2 == b.z80iff2 && a.z80wz == b.z80wz && a.z80q == b.z80q;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ public:
 
 private:
     void number(uint64_t v, int size) {
-        for (int i = 0; i < size; ++i) out_.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < size; ++i)
+            out_.push_back(uint8_t(v >> (8 * i)));
     }
     std::vector<uint8_t>& out_;
 };
@@ -83,7 +84,8 @@ public:
 private:
     uint64_t number(int size) {
         uint64_t v = 0;
-        for (int i = 0; i < size; ++i) v |= uint64_t(p_[i]) << (8 * i);
+        for (int i = 0; i < size; ++i)
+            v |= uint64_t(p_[i]) << (8 * i);
         p_ += size;
         return v;
     }
@@ -99,7 +101,8 @@ std::vector<uint8_t> cpuChunk(const Z80Context& c) {
     for (uint16_t v : {c.z80af, c.z80bc, c.z80de, c.z80hl, c.z80afprime, c.z80bcprime, c.z80deprime, c.z80hlprime,
                        c.z80ix, c.z80iy, c.z80sp, c.z80pc, c.z80nmiAddr, c.z80intAddr, c.z80wz})
         w.u16(v);
-    for (uint8_t v : {c.z80i, c.z80r, c.z80iff2, c.z80q}) w.u8(v);
+    for (uint8_t v : {c.z80i, c.z80r, c.z80iff2, c.z80q})
+        w.u8(v);
     return out;
 }
 
@@ -109,7 +112,8 @@ void readCpuChunk(Reader r, Z80Context& c) {
     for (uint16_t* v : {&c.z80af, &c.z80bc, &c.z80de, &c.z80hl, &c.z80afprime, &c.z80bcprime, &c.z80deprime,
                         &c.z80hlprime, &c.z80ix, &c.z80iy, &c.z80sp, &c.z80pc, &c.z80nmiAddr, &c.z80intAddr, &c.z80wz})
         *v = r.u16();
-    for (uint8_t* v : {&c.z80i, &c.z80r, &c.z80iff2, &c.z80q}) *v = r.u8();
+    for (uint8_t* v : {&c.z80i, &c.z80r, &c.z80iff2, &c.z80q})
+        *v = r.u8();
 }
 
 std::vector<uint8_t> body(const MachineState& state) {
@@ -128,9 +132,7 @@ std::string thumbnail(const uint16_t* picture, std::vector<uint8_t>& png) {
     return encodePng(rgbFromRgb15(picture, kPictureWidth, kPictureHeight), png);
 }
 
-uint32_t crcOf(const uint8_t* data, size_t size) {
-    return uint32_t(crc32(crc32(0L, Z_NULL, 0), data, uInt(size)));
-}
+uint32_t crcOf(const uint8_t* data, size_t size) { return uint32_t(crc32(crc32(0L, Z_NULL, 0), data, uInt(size))); }
 
 // Bytes from a file, fit to be quoted in a message.
 std::string printable(const std::string& s) {
@@ -233,12 +235,13 @@ std::string readChunks(const std::vector<uint8_t>& body, MachineState& state) {
     Seen seen;
     while (r.left() > 0) {
         const size_t at = body.size() - r.left();
-        if (r.left() < kChunkHeaderSize) return "a chunk header is cut short at byte " + std::to_string(at) + " of the body";
+        if (r.left() < kChunkHeaderSize)
+            return "a chunk header is cut short at byte " + std::to_string(at) + " of the body";
         const uint8_t* tag = r.take(4);
         const uint32_t length = r.u32();
         if (length > r.left())
-            return "chunk " + tagName(tag) + " of " + std::to_string(length) + " bytes runs past the end of the body (" +
-                   std::to_string(r.left()) + " left)";
+            return "chunk " + tagName(tag) + " of " + std::to_string(length) +
+                   " bytes runs past the end of the body (" + std::to_string(r.left()) + " left)";
         if (std::string why = takeChunk(tag, Reader(r.take(length), length), state, seen); !why.empty()) return why;
     }
     const char* missing = !seen.cpu ? "CPU" : !seen.ram ? "RAM" : !seen.io ? "IOWR" : !seen.bank ? "BANK" : nullptr;

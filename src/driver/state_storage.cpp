@@ -68,8 +68,10 @@ std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes) 
     if (fd < 0) return errno == ENOENT ? "nothing saved at " + path : failure(path, "", errno);
     struct stat info;
     std::string why;
-    if (::fstat(fd, &info) != 0) why = failure(path, "", errno);
-    else if (!S_ISREG(info.st_mode)) why = path + ": not a regular file";
+    if (::fstat(fd, &info) != 0)
+        why = failure(path, "", errno);
+    else if (!S_ISREG(info.st_mode))
+        why = path + ": not a regular file";
     else if (uint64_t(info.st_size) > kMaxStateFileSize)
         why = path + ": " + std::to_string(info.st_size) + " bytes, more than a state can be";
     // One byte more than the limit tells a file that grew while we read it.
@@ -125,7 +127,8 @@ std::string makeFolders(const std::string& folder) {
 
 std::string slotFile(const std::string& setIdentity, int slot, std::string& folder, std::string& path) {
     if (slot < 0 || slot >= kStateSlots) return "there is no slot " + std::to_string(slot);
-    if (!plainIdentity(setIdentity)) return "the ROM set's identity \"" + setIdentity + "\" is not 16 letters or digits";
+    if (!plainIdentity(setIdentity))
+        return "the ROM set's identity \"" + setIdentity + "\" is not 16 letters or digits";
     const std::string home = dataHome();
     if (home.empty()) return "no folder for the states: neither XDG_DATA_HOME nor a home folder is set";
     folder = home + "/quelvan/states/" + setIdentity;

@@ -45,7 +45,8 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 void resign(std::vector<uint8_t>& bytes) {
     const size_t end = bytes.size() - 4;
     const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(end)));
-    for (int i = 0; i < 4; ++i) bytes[end + size_t(i)] = uint8_t(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[end + size_t(i)] = uint8_t(crc >> (8 * i));
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -64,7 +65,8 @@ std::unique_ptr<MachineState> machineNow() {
 
 void waitForFrames(uint32_t more) {
     const uint32_t until = cpuTotalFrames.load() + more;
-    while (cpuTotalFrames.load() < until) snooze(200);
+    while (cpuTotalFrames.load() < until)
+        snooze(200);
 }
 
 class StateSlots : public WindowTest {
@@ -84,7 +86,8 @@ protected:
 };
 
 TEST_F(StateSlots, DoNothingBeforeBoot) {
-    for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)}) EXPECT_EQ(alertFor(code), "");
+    for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)})
+        EXPECT_EQ(alertFor(code), "");
     EXPECT_FALSE(fs::exists(WindowTest::romDir + "/data"));
     EXPECT_TRUE(isSuspended(window->cpuThreadId));
 }

@@ -32,8 +32,10 @@ constexpr size_t kHeaderSize = 64;
 std::unique_ptr<MachineState> sampleMachine(unsigned seed) {
     auto machine = std::make_unique<MachineState>();
     std::mt19937 random(seed);
-    for (uint8_t& byte : machine->mainRam) byte = uint8_t(random());
-    for (uint8_t& byte : machine->wrIo) byte = uint8_t(random());
+    for (uint8_t& byte : machine->mainRam)
+        byte = uint8_t(random());
+    for (uint8_t& byte : machine->wrIo)
+        byte = uint8_t(random());
     Z80Context& cpu = machine->cpu;
     cpu.z80af = 0x1234, cpu.z80bc = 0x2345, cpu.z80de = 0x3456, cpu.z80hl = 0x4567;
     cpu.z80afprime = 0x5678, cpu.z80bcprime = 0x6789, cpu.z80deprime = 0x789A, cpu.z80hlprime = 0x89AB;
@@ -48,7 +50,8 @@ std::unique_ptr<MachineState> sampleMachine(unsigned seed) {
 
 std::vector<uint16_t> samplePicture() {
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
-    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint16_t(i * 37);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint16_t(i * 37);
     return picture;
 }
 
@@ -64,7 +67,8 @@ uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 // The CRC made right again after a change, so that what is tested is the
@@ -170,33 +174,86 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>(); }, {"empty file"}},
-    {"truncated header", [](std::vector<uint8_t> b) { b.resize(40); return b; }, {"truncated: 40 of 68 bytes"}},
+    {"truncated header",
+     [](std::vector<uint8_t> b) {
+         b.resize(40);
+         return b;
+     },
+     {"truncated: 40 of 68 bytes"}},
     {"truncated body",
-     [](std::vector<uint8_t> b) { b.resize(b.size() - 100); return b; },
+     [](std::vector<uint8_t> b) {
+         b.resize(b.size() - 100);
+         return b;
+     },
      {"truncated", "bytes"}},
-    {"bytes after the end", [](std::vector<uint8_t> b) { b.push_back(0); return b; }, {"the header accounts for"}},
-    {"CRC mismatch", [](std::vector<uint8_t> b) { b[b.size() / 2] ^= 0x10; return b; }, {"CRC mismatch"}},
-    {"CRC itself damaged", [](std::vector<uint8_t> b) { b.back() ^= 1; return b; }, {"CRC mismatch"}},
-    {"not a state", [](std::vector<uint8_t> b) { b[0] = 'P'; return b; }, {"not a Quelvan save state"}},
+    {"bytes after the end",
+     [](std::vector<uint8_t> b) {
+         b.push_back(0);
+         return b;
+     },
+     {"the header accounts for"}},
+    {"CRC mismatch",
+     [](std::vector<uint8_t> b) {
+         b[b.size() / 2] ^= 0x10;
+         return b;
+     },
+     {"CRC mismatch"}},
+    {"CRC itself damaged",
+     [](std::vector<uint8_t> b) {
+         b.back() ^= 1;
+         return b;
+     },
+     {"CRC mismatch"}},
+    {"not a state",
+     [](std::vector<uint8_t> b) {
+         b[0] = 'P';
+         return b;
+     },
+     {"not a Quelvan save state"}},
     {"newer version",
-     [](std::vector<uint8_t> b) { putU32(b, kVersionAt, kStateFormatVersion + 1); resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         putU32(b, kVersionAt, kStateFormatVersion + 1);
+         resign(b);
+         return b;
+     },
      {"format version 2", "reads 1 to 1"}},
     {"version zero",
-     [](std::vector<uint8_t> b) { putU32(b, kVersionAt, 0); resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         putU32(b, kVersionAt, 0);
+         resign(b);
+         return b;
+     },
      {"format version 0"}},
     {"another ROM set",
-     [](std::vector<uint8_t> b) { b[kIdentityAt] = 'f'; resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         b[kIdentityAt] = 'f';
+         resign(b);
+         return b;
+     },
      {"saved with ROM set f123456789abcdef", "this one is 0123456789abcdef"}},
     {"body does not inflate",
-     [](std::vector<uint8_t> b) { b[b.size() - 10] ^= 0xFF; resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         b[b.size() - 10] ^= 0xFF;
+         resign(b);
+         return b;
+     },
      {"the body"}},
     {"body longer than said",
-     [](std::vector<uint8_t> b) { putU32(b, kBodyLengthAt, u32At(b, kBodyLengthAt) - 1); resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         putU32(b, kBodyLengthAt, u32At(b, kBodyLengthAt) - 1);
+         resign(b);
+         return b;
+     },
      {"the body does not decompress"}},
     {"body larger than any state",
-     [](std::vector<uint8_t> b) { putU32(b, kBodyLengthAt, 0x7FFFFFFF); resign(b); return b; },
+     [](std::vector<uint8_t> b) {
+         putU32(b, kBodyLengthAt, 0x7FFFFFFF);
+         resign(b);
+         return b;
+     },
      {"more than any state holds"}},
-    {"a chunk missing", [](std::vector<uint8_t> b) { return withBody(b, withoutChunk(plainBody(b), "RAM ")); },
+    {"a chunk missing",
+     [](std::vector<uint8_t> b) { return withBody(b, withoutChunk(plainBody(b), "RAM ")); },
      {"chunk RAM is missing"}},
     {"a chunk twice",
      [](std::vector<uint8_t> b) { return withBody(b, joined(plainBody(b), chunk("BANK", {3}))); },
@@ -214,10 +271,14 @@ const Refusal kRefusals[] = {
      },
      {"chunk BANK of 1000 bytes runs past the end"}},
     {"a chunk header cut short",
-     [](std::vector<uint8_t> b) { return withBody(b, joined(plainBody(b), {'X', 'T', 'R'})); },
+     [](std::vector<uint8_t> b) {
+         return withBody(b, joined(plainBody(b), {'X', 'T', 'R'}));
+     },
      {"a chunk header is cut short"}},
     {"a bank that does not exist",
-     [](std::vector<uint8_t> b) { return withBody(b, joined(withoutChunk(plainBody(b), "BANK"), chunk("BANK", {32}))); },
+     [](std::vector<uint8_t> b) {
+         return withBody(b, joined(withoutChunk(plainBody(b), "BANK"), chunk("BANK", {32})));
+     },
      {"bank 32 does not exist"}},
     {"an interrupt mode that does not exist",
      [](std::vector<uint8_t> b) {
@@ -239,7 +300,8 @@ TEST_P(StateFileRefusal, SaysWhyAndLeavesTheMachineAlone) {
     header.programVersion = "untouched";
     const std::string why = decodeStateFile(bytes.data(), bytes.size(), kIdentity, *machine, &header);
     ASSERT_FALSE(why.empty());
-    for (const std::string& part : refusal.says) EXPECT_NE(why.find(part), std::string::npos) << why;
+    for (const std::string& part : refusal.says)
+        EXPECT_NE(why.find(part), std::string::npos) << why;
     EXPECT_TRUE(sameMachineState(*machine, *before));
     EXPECT_EQ(header.programVersion, "untouched");
 }

@@ -24,7 +24,8 @@ constexpr int kCounterX0 = 160, kCounterX1 = 183, kCounterY1 = 7;
 std::string scratch(const std::string& name) { return std::string(ACTUAL_DIR) + "/exactness-" + name; }
 
 void run(const std::string& name, std::vector<std::string> args) {
-    args.insert(args.begin(), {"--roms", QUELVAN_BINARY_DIR, "--unpaced", "--keys", std::string(GOLDEN_DIR) + "/keys.keys"});
+    args.insert(args.begin(),
+                {"--roms", QUELVAN_BINARY_DIR, "--unpaced", "--keys", std::string(GOLDEN_DIR) + "/keys.keys"});
     const ProgramRun result = runProgram(QUELVAN_RUNNER, args, scratch(name + ".stderr"));
     ASSERT_EQ(result.status, 0) << name << ": " << result.err;
 }
@@ -65,8 +66,8 @@ TEST_P(StateExactness, ALoadedStateGoesOnAsTheSavedMachineWould) {
     const std::string straightPng = scratch(tag + "-straight.png"), straightState = scratch(tag + "-straight.state");
     const std::string saved = scratch(tag + "-saved.state");
     const std::string resumedPng = scratch(tag + "-resumed.png"), resumedState = scratch(tag + "-resumed.state");
-    run(tag + "-straight", {"--frames", std::to_string(split.before + split.after), "--png", straightPng,
-                            "--save-state", straightState});
+    run(tag + "-straight",
+        {"--frames", std::to_string(split.before + split.after), "--png", straightPng, "--save-state", straightState});
     run(tag + "-save", {"--frames", std::to_string(split.before), "--save-state", saved});
     run(tag + "-resume", {"--frames", std::to_string(split.after), "--load-state", saved, "--png", resumedPng,
                           "--save-state", resumedState});
