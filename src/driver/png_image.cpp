@@ -8,15 +8,6 @@ namespace {
 
 uint8_t level8(unsigned level5) { return uint8_t(level5 << 3 | level5 >> 2); }
 
-png_image describe(const RgbImage& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width);
-    png.height = png_uint_32(image.height);
-    png.format = PNG_FORMAT_RGB;
-    return png;
-}
-
 }  // namespace
 
 RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
@@ -31,17 +22,50 @@ RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height) {
     return image;
 }
 
+namespace {
+
+// libpng's write callback: the bytes go to the vector behind the io pointer.
+void appendBytes(png_structp png, png_bytep data, size_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+[[noreturn]] void raiseError(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// No filters and zlib's fastest level: the emulated screen's flat areas
+// and repeated tiles compress well enough so, in a fraction of the time.
+constexpr int kCompressionLevel = 1;
+
+}  // namespace
+
 std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
-    png_image png = describe(image);
-    // Speed over size (a save state's thumbnail is made while the user
-    // waits), written once into room for the largest PNG it can become.
-    png.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
-    bytes.resize(size);
-    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr))
-        return std::string(png.message);
-    bytes.resize(size);
-    return {};
+    std::string why;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, raiseError, ignoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return "out of memory";
+    }
+    std::vector<png_bytep> rows(size_t(image.height));
+    for (int y = 0; y < image.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(image.rgb.data() + size_t(y) * size_t(image.width) * 3);
+    bytes.clear();
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(png, &bytes, appendBytes, nullptr);
+        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, kCompressionLevel);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    return why;
 }
 
 std::string writePng(const std::string& path, const RgbImage& image) {
