@@ -33,8 +33,8 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 class StateStorage : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quelvan-states-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "quelvan-states-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         data = root + "/data";
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
