@@ -283,6 +283,7 @@ TEST(Runner, RomInfoPrintsTheTableAndSaysWhetherTheSetLoaded) {
 TEST(Runner, StatesThatCannotBeLoadedOrSavedFailWithTheReason) {
     const std::string seeds = STATE_SEEDS_DIR;
     const std::string missing = std::string(TEST_SCRATCH_DIR) + "/no-such-folder/out.state";
+    const std::string folder = scratchFolder("state-targets");
     const struct {
         std::vector<std::string> args;
         std::string says;
@@ -292,7 +293,7 @@ TEST(Runner, StatesThatCannotBeLoadedOrSavedFailWithTheReason) {
         {{"--load-state", seeds + "/newer-version"}, "made by format version 2; this program reads 1 to 1"},
         {{"--load-state", seeds}, "not a regular file"},
         {{"--save-state", missing}, "cannot write " + missing + ": folder " + missing.substr(0, missing.rfind('/'))},
-        {{"--save-state", seeds}, "cannot write " + seeds + ": a folder, not a regular file"},
+        {{"--save-state", folder}, "cannot write " + folder + ": a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"};
