@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/rom_set_identity.h"
+#include "board/rom_info.h"
 #include "driver/frame.h"
 #include "driver/save_state.h"
 

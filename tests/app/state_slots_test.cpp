@@ -15,7 +15,7 @@
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "board/board.h"
-#include "board/rom_set_identity.h"
+#include "board/rom_info.h"
 #include "driver/emulation_loop.h"
 #include "driver/machine_state.h"
 #include "driver/state_file.h"
