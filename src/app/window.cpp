@@ -242,6 +242,8 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         if (romPath[0] != 0) {
             stopEmulationThread(cpuThreadId);
             clearBitmap();
+            // No frame will draw it now: the window shows the black itself.
+            mView->DrawBitmap(mOffscreen);
             cpuThreadId = createEmulationThread(this);
         }
         break;

@@ -237,11 +237,19 @@ TEST_F(WindowTest, PauseTurnsTheFlagOverAndSurvivesReset) {
 TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
     post(kCmdBoot);
     const thread_id booted = window->cpuThreadId;
-    mBits[5 * (mBytesPerRow / 2) + 7] = 0x1234;  // stands for a drawn frame
+    while (cpuTotalFrames.load() < 2) snooze(1000);  // the view shows a frame
+    mBits[5 * (mBytesPerRow / 2) + 7] = 0x1234;      // stands for a drawn frame
     post(kCmdFreeRom);
     EXPECT_FALSE(exists(booted));
     EXPECT_TRUE(isSuspended(window->cpuThreadId));
     EXPECT_TRUE(pictureIsBlack());
+    // What the window shows, too: not the last frame.
+    int lit = 0;
+    mView->ReadContent([&](const BView::Content& content) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) lit += pixelAt(content, x, y) != 0;
+    });
+    EXPECT_EQ(lit, 0);
     EXPECT_STREQ(romPath, "po");
     EXPECT_TRUE(romInfoItem->IsEnabled());
 
