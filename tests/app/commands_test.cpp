@@ -237,8 +237,7 @@ TEST_F(WindowTest, PauseTurnsTheFlagOverAndSurvivesReset) {
 TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
     post(kCmdBoot);
     const thread_id booted = window->cpuThreadId;
-    while (cpuTotalFrames.load() < 2) snooze(1000);  // the view shows a frame
-    mBits[5 * (mBytesPerRow / 2) + 7] = 0x1234;      // stands for a drawn frame
+    while (cpuTotalFrames.load() < 2) snooze(1000);  // the bitmap and the view hold a frame
     post(kCmdFreeRom);
     EXPECT_FALSE(exists(booted));
     EXPECT_TRUE(isSuspended(window->cpuThreadId));
