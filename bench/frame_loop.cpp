@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "../tests/support/demo_rom_set.h"
 #include "board/board.h"
 #include "driver/frame.h"
 #include "driver/frame_rotate.h"
@@ -19,10 +20,7 @@ namespace {
 constexpr int kWarmUpFrames = 120;
 
 bool loadDemo() {
-    static const bool loaded = [] {
-        tn_init(QUELVAN_BINARY_DIR "/");
-        return videoRam2 != nullptr;
-    }();
+    static const bool loaded = loadDemoRomSet(QUELVAN_BINARY_DIR).empty();
     return loaded;
 }
 

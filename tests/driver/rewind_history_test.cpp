@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../support/demo_rom_set.h"
 #include "board/board.h"
 #include "driver/frame.h"
 #include "driver/machine_state.h"
@@ -44,10 +46,9 @@ class RewindHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::internal::CaptureStdout();
-        tn_init(QUELVAN_BINARY_DIR "/");
+        const std::string why = loadDemoRomSet(QUELVAN_BINARY_DIR);
         testing::internal::GetCapturedStdout();
-        tn_reset();  // frame 0, whatever ran before
-        ASSERT_TRUE(tn_romSetLoaded()) << "no demo ROM set in " QUELVAN_BINARY_DIR "/roms: " << tn_lastLoadError();
+        ASSERT_EQ(why, "");
         captureMachineState(*start);
     }
     void TearDown() override {
