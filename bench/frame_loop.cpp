@@ -3,7 +3,9 @@
 // upright picture, as the emulation thread runs them. Items per second is
 // frames per second; the Recording variant adds the rewind history's
 // recording as the loop does it, and RewindHistory30s reports what 30
-// seconds of the demo's history hold in memory.
+// seconds of the demo's history hold in memory. On a shared machine compare
+// the two loops with --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
 
 #include <vector>

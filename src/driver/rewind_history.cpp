@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "board/board.h"
@@ -10,12 +11,19 @@
 namespace {
 
 // A difference is a mask of the blocks that changed (bit b of byte b / 8)
-// followed by the XOR of old and new of each changed block, in order.
+// followed by the XOR of old and new of each changed block, in order. It is
+// kept as it is when small, deflated when larger: deflate's fixed cost (its
+// code tables are built afresh for every stream) outweighs what it saves on
+// a few blocks, and recording runs every other frame. The first byte says
+// which.
 constexpr size_t kBlockSize = 256;
 constexpr size_t kStateSize = sizeof(MachineState);
 constexpr size_t kBlocks = (kStateSize + kBlockSize - 1) / kBlockSize;
 constexpr size_t kMaskBytes = (kBlocks + 7) / 8;
 constexpr size_t kLargestPlain = kMaskBytes + kStateSize;
+constexpr size_t kDeflateFrom = 16 * kBlockSize;
+constexpr uint8_t kStored = 0;
+constexpr uint8_t kDeflated = 1;
 
 // The least memory level: every difference begins by clearing the match
 // finder's table, which at the default level is 64 KB, more than most
@@ -29,6 +37,33 @@ uint8_t* bytesOf(MachineState& state) { return reinterpret_cast<uint8_t*>(&state
 const uint8_t* bytesOf(const MachineState& state) { return reinterpret_cast<const uint8_t*>(&state); }
 
 size_t blockLength(size_t block) { return std::min(kBlockSize, kStateSize - block * kBlockSize); }
+
+// A state's bytes with its memory elsewhere: block `block` of it, from
+// where it lies (put together in `scratch` when it spans both).
+constexpr size_t kMemoryStart = offsetof(MachineState, mainRam);
+constexpr size_t kMemoryEnd = kMemoryStart + kAddressSpaceSize;
+
+const uint8_t* blockOf(const MachineState& rest, const uint8_t* memory, size_t block, uint8_t* scratch) {
+    const size_t begin = block * kBlockSize, end = begin + blockLength(block);
+    if (begin >= kMemoryStart && end <= kMemoryEnd) return memory + (begin - kMemoryStart);
+    if (end <= kMemoryStart || begin >= kMemoryEnd) return bytesOf(rest) + begin;
+    for (size_t at = begin; at < end; ++at)
+        scratch[at - begin] = at >= kMemoryStart && at < kMemoryEnd ? memory[at - kMemoryStart] : bytesOf(rest)[at];
+    return scratch;
+}
+
+// Word by word: blocks are whole words but for the state's last one.
+void xorInto(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t length) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        x ^= y;
+        std::memcpy(out + i, &x, sizeof x);
+    }
+    for (; i < length; ++i) out[i] = a[i] ^ b[i];
+}
 
 bool changed(const std::vector<uint8_t>& mask, size_t block) { return (mask[block / 8] >> (block % 8)) & 1; }
 
@@ -49,7 +84,9 @@ struct RewindHistory::Deflater {
         stream.next_out = work.data();
         stream.avail_out = uInt(work.size());
         deflate(&stream, Z_FINISH);  // the bound makes one call enough
-        return std::vector<uint8_t>(work.begin(), work.begin() + std::ptrdiff_t(stream.total_out));
+        std::vector<uint8_t> packed{kDeflated};
+        packed.insert(packed.end(), work.begin(), work.begin() + std::ptrdiff_t(stream.total_out));
+        return packed;
     }
 };
 
@@ -74,51 +111,61 @@ size_t RewindHistory::bytes() const {
            differenceBytes_ + differences_.size() * sizeof(std::vector<uint8_t>);
 }
 
-std::vector<uint8_t> RewindHistory::advance(const MachineState& state) {
-    uint8_t* old = bytesOf(*newest_);
-    const uint8_t* now = bytesOf(state);
+std::vector<uint8_t> RewindHistory::advance(const MachineState& rest, const uint8_t* memory) {
+    uint8_t scratch[kBlockSize];
     plain_.assign(kMaskBytes, 0);
     for (size_t block = 0; block < kBlocks; ++block) {
-        const size_t offset = block * kBlockSize;
+        uint8_t* old = bytesOf(*newest_) + block * kBlockSize;
+        const uint8_t* now = blockOf(rest, memory, block, scratch);
         const size_t length = blockLength(block);
-        if (std::memcmp(old + offset, now + offset, length) == 0) continue;
+        if (std::memcmp(old, now, length) == 0) continue;
         plain_[block / 8] |= uint8_t(1u << (block % 8));
         const size_t at = plain_.size();
         plain_.resize(at + length);
-        for (size_t i = 0; i < length; ++i) plain_[at + i] = old[offset + i] ^ now[offset + i];
-        std::memcpy(old + offset, now + offset, length);
+        xorInto(plain_.data() + at, old, now, length);
+        std::memcpy(old, now, length);
     }
-    return deflater_->pack(plain_, packed_);
+    if (plain_.size() >= kDeflateFrom) return deflater_->pack(plain_, packed_);
+    std::vector<uint8_t> stored{kStored};
+    stored.insert(stored.end(), plain_.begin(), plain_.end());
+    return stored;
 }
 
 void RewindHistory::apply(const std::vector<uint8_t>& difference) {
-    plain_.resize(kLargestPlain);
-    z_stream stream{};
-    inflateInit2(&stream, kRawWindowBits);
-    stream.next_in = const_cast<uint8_t*>(difference.data());
-    stream.avail_in = uInt(difference.size());
-    stream.next_out = plain_.data();
-    stream.avail_out = uInt(plain_.size());
-    inflate(&stream, Z_FINISH);
-    inflateEnd(&stream);
+    if (difference[0] == kStored) {
+        plain_.assign(difference.begin() + 1, difference.end());
+    } else {
+        plain_.resize(kLargestPlain);
+        z_stream stream{};
+        inflateInit2(&stream, kRawWindowBits);
+        stream.next_in = const_cast<uint8_t*>(difference.data() + 1);
+        stream.avail_in = uInt(difference.size() - 1);
+        stream.next_out = plain_.data();
+        stream.avail_out = uInt(plain_.size());
+        inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+    }
     uint8_t* point = bytesOf(*newest_);
     size_t at = kMaskBytes;
     for (size_t block = 0; block < kBlocks; ++block) {
         if (!changed(plain_, block)) continue;
         const size_t offset = block * kBlockSize;
-        for (size_t i = 0; i < blockLength(block); ++i) point[offset + i] ^= plain_[at + i];
+        xorInto(point + offset, point + offset, plain_.data() + at, blockLength(block));
         at += blockLength(block);
     }
 }
 
-void RewindHistory::record(const MachineState& state) {
-    if (havePoint_ && state.frameNumber <= newest_->frameNumber) clear();
+void RewindHistory::record(const MachineState& state) { add(state, state.mainRam); }
+
+void RewindHistory::add(const MachineState& rest, const uint8_t* memory) {
+    if (havePoint_ && rest.frameNumber <= newest_->frameNumber) clear();
     if (!havePoint_) {
-        *newest_ = state;
+        *newest_ = rest;
+        std::memcpy(newest_->mainRam, memory, kAddressSpaceSize);
         havePoint_ = true;
         return;
     }
-    differences_.push_back(advance(state));
+    differences_.push_back(advance(rest, memory));
     differenceBytes_ += differences_.back().size();
     while (points() > capacity_) {
         differenceBytes_ -= differences_.front().size();
@@ -128,8 +175,8 @@ void RewindHistory::record(const MachineState& state) {
 
 void RewindHistory::recordMachine() {
     if (!due(frameNumber)) return;
-    captureMachineState(*captured_);
-    record(*captured_);
+    captureMachineStateButMemory(*captured_);
+    add(*captured_, main_ram);
 }
 
 bool RewindHistory::stepBack(uint64_t now, MachineState& state) {

@@ -3,10 +3,11 @@
 // can step back through them and play on from any of them.
 //
 // Each point is kept as its difference from the point before: the 256-byte
-// blocks of the state that changed, as the XOR of old and new, deflated.
-// Only the newest point is kept whole; stepping back undoes the newest
-// difference. A point costs a few kilobytes where the picture scrolls and
-// next to nothing where it stands still.
+// blocks of the state that changed, as the XOR of old and new (deflated
+// when there are many). Only the newest point is kept whole; stepping back
+// undoes the newest difference. A point costs a few kilobytes where the
+// picture scrolls and next to nothing where it stands still. Recording
+// compares the machine's memory in place, so that it costs little.
 //
 // The emulation loop owns one history (driver/emulation_loop.h) and feeds
 // it at frame boundaries; tests and benches may make their own. One thread
@@ -60,9 +61,11 @@ public:
 private:
     struct Deflater;
 
-    // Makes `state` the newest point; returns its difference from the point
-    // it replaces, deflated.
-    std::vector<uint8_t> advance(const MachineState& state);
+    // Makes the state the newest point; returns its difference from the
+    // point it replaces, deflated. The state is `rest` with `memory` (64 KB)
+    // in place of rest.mainRam.
+    std::vector<uint8_t> advance(const MachineState& rest, const uint8_t* memory);
+    void add(const MachineState& rest, const uint8_t* memory);
     // Applies a difference to the newest point, turning it into the point
     // before (or after) it.
     void apply(const std::vector<uint8_t>& difference);

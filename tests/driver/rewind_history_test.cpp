@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,28 @@ TEST(RewindHistoryRing, AFullRingDropsItsOldestPoints) {
     }
     EXPECT_FALSE(history.stepBack(now, *point)) << "a point older than the ring holds came back";
     EXPECT_EQ(point->frameNumber, 14u);
+}
+
+// Differences of a few blocks are kept as they are, of many deflated: both
+// must come back exactly.
+TEST(RewindHistoryRing, SmallAndLargeDifferencesComeBackExactly) {
+    std::mt19937 random(17);
+    std::vector<std::unique_ptr<MachineState>> states;
+    for (size_t changed : {size_t(10), size_t(40000), size_t(3), size_t(65536)}) {
+        auto state = std::make_unique<MachineState>(states.empty() ? MachineState{} : *states.back());
+        state->frameNumber = 2 * (states.size() + 1);
+        for (size_t i = 0; i < changed; ++i) state->mainRam[(i * 7919) % kAddressSpaceSize] = uint8_t(random());
+        states.push_back(std::move(state));
+    }
+    RewindHistory history;
+    for (const auto& state : states) history.record(*state);
+    auto point = std::make_unique<MachineState>();
+    uint64_t now = states.back()->frameNumber + 1;
+    for (size_t i = states.size(); i-- > 0;) {
+        ASSERT_TRUE(history.stepBack(now, *point));
+        EXPECT_TRUE(sameMachineState(*point, *states[i])) << "point " << i;
+        now = point->frameNumber;
+    }
 }
 
 TEST(RewindHistoryRing, AnEarlierFrameBeginsANewHistory) {
