@@ -76,7 +76,7 @@ private:
     std::unique_ptr<MachineState> captured_;
     std::deque<std::vector<uint8_t>> differences_;  // differences_[i]: point i+1 against point i
     size_t differenceBytes_ = 0;
-    std::vector<uint8_t> plain_;    // a difference before deflating / after inflating
+    std::vector<uint8_t> plain_;  // a difference before deflating / after inflating
     std::vector<uint8_t> packed_;
     std::unique_ptr<Deflater> deflater_;
 };

@@ -1,7 +1,9 @@
 // Thread control under load: thousands of random commands (state saves and
-// loads, fast-forward, rewinding and frame advance among them) against a running, unpaced emulation. Every stop must return with the old thread gone, no
-// frame may be drawn by a thread after its stop returned, and nothing may
-// deadlock (the run is bounded by the number of commands, not by a clock).
+// loads, fast-forward, rewinding and frame advance among them) against a
+// running, unpaced emulation. Every stop must return with the old thread
+// gone, no frame may be drawn by a thread after its stop returned, and
+// nothing may deadlock (the run is bounded by the number of commands, not
+// by a clock).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,12 +41,24 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
 
     // Saves and loads take the machine between two frames of whatever
     // thread runs; ThreadSanitizer sees any access that is not.
-    const uint32_t commands[] = {kCmdBoot,  kCmdReset,   kCmdPause,          kCmdFreeRom, kCmdDebug,
-                                 kCmdServiceMode, kCmdSpeed30, kCmdSpeedUnlimited, kCmdSpeed60,
-                                 kCmdSpeedUnlimited, kCmdSaveStateFirst, kCmdSaveStateFirst + 1,
-                                 kCmdLoadStateFirst, kCmdLoadStateFirst + 1,
-                                 kMsgWindowKeyDown + kWindowKeyTab, kMsgWindowKeyUp + kWindowKeyTab,
-                                 kMsgWindowKeyDown + kWindowKeyBackspace, kMsgWindowKeyUp + kWindowKeyBackspace,
+    const uint32_t commands[] = {kCmdBoot,
+                                 kCmdReset,
+                                 kCmdPause,
+                                 kCmdFreeRom,
+                                 kCmdDebug,
+                                 kCmdServiceMode,
+                                 kCmdSpeed30,
+                                 kCmdSpeedUnlimited,
+                                 kCmdSpeed60,
+                                 kCmdSpeedUnlimited,
+                                 kCmdSaveStateFirst,
+                                 kCmdSaveStateFirst + 1,
+                                 kCmdLoadStateFirst,
+                                 kCmdLoadStateFirst + 1,
+                                 kMsgWindowKeyDown + kWindowKeyTab,
+                                 kMsgWindowKeyUp + kWindowKeyTab,
+                                 kMsgWindowKeyDown + kWindowKeyBackspace,
+                                 kMsgWindowKeyUp + kWindowKeyBackspace,
                                  kMsgWindowKeyDown + kWindowKeyF6};
     std::mt19937 random(20000522);
     std::uniform_int_distribution<size_t> pick(0, std::size(commands) - 1);

@@ -29,8 +29,8 @@ struct KeyChange {
 // frames both sides of the point stepped back to.
 constexpr uint8_t kKey1 = 0x12, kKey3 = 0x14, kRight = 0x63, kUp = 0x57, kSpace = 0x5E;
 const KeyChange kScript[] = {
-    {20, kKey1, true},   {24, kKey1, false}, {60, kRight, true}, {90, kRight, false}, {150, kSpace, true},
-    {156, kSpace, false}, {205, kKey3, true}, {209, kKey3, false}, {230, kUp, true},  {260, kUp, false},
+    {20, kKey1, true},    {24, kKey1, false}, {60, kRight, true},  {90, kRight, false}, {150, kSpace, true},
+    {156, kSpace, false}, {205, kKey3, true}, {209, kKey3, false}, {230, kUp, true},    {260, kUp, false},
 };
 
 constexpr size_t kPictureBytes = sizeof render_offscreen;
@@ -120,7 +120,8 @@ std::unique_ptr<MachineState> syntheticState(uint64_t frame) {
 TEST(RewindHistoryRing, AFullRingDropsItsOldestPoints) {
     constexpr size_t kCapacity = 4;
     RewindHistory history(kCapacity);
-    for (uint64_t frame = 2; frame <= 20; frame += 2) history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 20; frame += 2)
+        history.record(*syntheticState(frame));
     EXPECT_EQ(history.points(), kCapacity);
 
     auto point = std::make_unique<MachineState>();
@@ -142,11 +143,13 @@ TEST(RewindHistoryRing, SmallAndLargeDifferencesComeBackExactly) {
     for (size_t changed : {size_t(10), size_t(40000), size_t(3), size_t(65536)}) {
         auto state = std::make_unique<MachineState>(states.empty() ? MachineState{} : *states.back());
         state->frameNumber = 2 * (states.size() + 1);
-        for (size_t i = 0; i < changed; ++i) state->mainRam[(i * 7919) % kAddressSpaceSize] = uint8_t(random());
+        for (size_t i = 0; i < changed; ++i)
+            state->mainRam[(i * 7919) % kAddressSpaceSize] = uint8_t(random());
         states.push_back(std::move(state));
     }
     RewindHistory history;
-    for (const auto& state : states) history.record(*state);
+    for (const auto& state : states)
+        history.record(*state);
     auto point = std::make_unique<MachineState>();
     uint64_t now = states.back()->frameNumber + 1;
     for (size_t i = states.size(); i-- > 0;) {
@@ -158,7 +161,8 @@ TEST(RewindHistoryRing, SmallAndLargeDifferencesComeBackExactly) {
 
 TEST(RewindHistoryRing, AnEarlierFrameBeginsANewHistory) {
     RewindHistory history;
-    for (uint64_t frame = 2; frame <= 10; frame += 2) history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 10; frame += 2)
+        history.record(*syntheticState(frame));
     history.record(*syntheticState(4));  // a reset, and play up to frame 4 again
     EXPECT_EQ(history.points(), 1u);
     auto point = std::make_unique<MachineState>();
@@ -169,7 +173,8 @@ TEST(RewindHistoryRing, AnEarlierFrameBeginsANewHistory) {
 
 TEST(RewindHistoryRing, PlayAfterSteppingBackRecordsFromThere) {
     RewindHistory history;
-    for (uint64_t frame = 2; frame <= 10; frame += 2) history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 10; frame += 2)
+        history.record(*syntheticState(frame));
     auto point = std::make_unique<MachineState>();
     ASSERT_TRUE(history.stepBack(10, *point));  // to frame 8
     ASSERT_TRUE(history.stepBack(8, *point));   // to frame 6

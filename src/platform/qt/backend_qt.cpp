@@ -19,7 +19,6 @@
 // device pixel ratio, each pixel a uniform block, centred on black.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,6 +27,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
+#include <QScreen>
 #include <QShortcut>
 #include <QWidget>
 #include <algorithm>
@@ -43,11 +43,11 @@
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
+#include "platform/qt/qt_windows.h"
 #include "platform/raw_keys.h"
 #include "platform/storage.h"
 #include "platform/view.h"
 #include "platform/window.h"
-#include "platform/qt/qt_windows.h"
 #include "platform/window_keys.h"
 
 namespace {
@@ -378,7 +378,8 @@ protected:
             const uint32_t code = evdevCode(key);
             if (const WindowKey windowKey = windowKeyForEvdev(code); windowKey != kWindowKeys)
                 return windowKeyEvent(target, key, windowKey);
-            if (key->isAutoRepeat() || code == kEvdevF11 || code == kEvdevEscape) break;  // the window's, not the board's
+            if (key->isAutoRepeat() || code == kEvdevF11 || code == kEvdevEscape)
+                break;  // the window's, not the board's
             const uint8_t raw = raw_key_for_evdev(code);
             if (raw == 0) break;
             const bool press = event->type() == QEvent::KeyPress;
