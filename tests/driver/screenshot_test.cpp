@@ -32,8 +32,8 @@ const FolderCase kFolderCases[] = {
 class PicturesFolder : public testing::TestWithParam<FolderCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quelvan-pictures-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "quelvan-pictures-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home = pattern;
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
