@@ -1,14 +1,20 @@
 // The whole frame loop on the demo ROM set, headless and unpaced: a frame
 // step (input poll, CPU frame, layers, counter) and the turn into the
 // upright picture, as the emulation thread runs them. Items per second is
-// frames per second.
+// frames per second; the Recording variant adds the rewind history's
+// recording as the loop does it, and RewindHistory30s reports what 30
+// seconds of the demo's history hold in memory. On a shared machine compare
+// the two loops with --benchmark_enable_random_interleaving=true
+// --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "../tests/support/demo_rom_set.h"
 #include "board/board.h"
 #include "driver/frame.h"
 #include "driver/frame_rotate.h"
+#include "driver/rewind_history.h"
 
 namespace {
 
@@ -16,29 +22,61 @@ namespace {
 constexpr int kWarmUpFrames = 120;
 
 bool loadDemo() {
-    static const bool loaded = [] {
-        tn_init(QUELVAN_BINARY_DIR "/");
-        return videoRam2 != nullptr;
-    }();
+    static const bool loaded = loadDemoRomSet(QUELVAN_BINARY_DIR).empty();
     return loaded;
 }
 
-void BM_FrameLoop(benchmark::State& state) {
-    if (!loadDemo()) {
-        state.SkipWithError("no demo ROM set in " QUELVAN_BINARY_DIR "/roms (build the demo_roms target)");
-        return;
-    }
+constexpr int kFramesIn30s = kRewindSeconds * 60;
+
+bool skipWithoutDemo(benchmark::State& state) {
+    if (loadDemo()) return false;
+    state.SkipWithError("no demo ROM set in " QUELVAN_BINARY_DIR "/roms (build the demo_roms target)");
+    return true;
+}
+
+void runFrames(benchmark::State& state, RewindHistory* history) {
+    if (skipWithoutDemo(state)) return;
+    tn_reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
     for (int i = 0; i < kWarmUpFrames; ++i) tn_render(false, false, 0);
     int fps = 0;
     for (auto _ : state) {
         const uint16_t* image = tn_render(false, false, fps);
         tn_rotateFrame(image, picture.data(), kPictureWidth);
+        if (history) history->recordMachine();
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FrameLoop(benchmark::State& state) { runFrames(state, nullptr); }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopRecording(benchmark::State& state) {
+    RewindHistory history;
+    runFrames(state, &history);
+}
+BENCHMARK(BM_FrameLoopRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// 30 seconds of play from reset, recorded: the history's bytes and points.
+void BM_RewindHistory30s(benchmark::State& state) {
+    if (skipWithoutDemo(state)) return;
+    size_t bytes = 0, points = 0;
+    for (auto _ : state) {
+        tn_reset();
+        RewindHistory history;
+        for (int i = 0; i < kFramesIn30s; ++i) {
+            tn_render(false, false, 0);
+            history.recordMachine();
+        }
+        bytes = history.bytes();
+        points = history.points();
+    }
+    state.counters["MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["points"] = double(points);
+    state.SetItemsProcessed(state.iterations() * kFramesIn30s);
+}
+BENCHMARK(BM_RewindHistory30s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/keyboard_config.h"
 #include "app/menus.h"
 #include "app/options.h"
+#include "app/play_controls.h"
 #include "app/settings.h"
 #include "app/state_slots.h"
 #include "board/board.h"
@@ -233,6 +234,7 @@ void TarnixWindow::loadKeyboardConfiguration() {
 }
 
 void TarnixWindow::MessageReceived(BMessage* message) {
+    if (handlePlayControl(message->what)) return;
     if (isStateSlotCommand(message->what)) {
         runStateSlotCommand(this, message->what);
         return;

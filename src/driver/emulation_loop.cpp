@@ -7,6 +7,8 @@
 #include "driver/frame.h"
 #include "driver/frame_rate.h"
 #include "driver/frame_rotate.h"
+#include "driver/machine_state.h"
+#include "driver/rewind_history.h"
 #include "monitor/monitor.h"
 
 std::atomic<int32_t> snoozeTime{kPeriodAt60};
@@ -14,6 +16,8 @@ std::atomic<int32_t> newSnoozeTime{kPeriodAt60};
 std::atomic<int32_t> newCpucyclesByFrame{kCyclesAt60};
 std::atomic<uint8_t> wpaused{0};
 std::atomic<uint8_t> debugOn{0};
+std::atomic<uint8_t> fastForward{0};
+std::atomic<uint8_t> rewinding{0};
 
 std::atomic<bigtime_t> cpuTimeStart{0};
 std::atomic<bigtime_t> cpuTimeEnd{0};
@@ -35,6 +39,49 @@ std::mutex boundaryMutex;
 std::condition_variable boundaryChanged;
 bool frameRunning = false;  // guarded by boundaryMutex
 int workWaiting = 0;        // guarded by boundaryMutex
+
+std::atomic<int> framesToAdvance{0};
+
+// The loop's history and the point it puts back: used only by the loop's
+// thread, while its frame is marked running.
+RewindHistory& history() {
+    static RewindHistory* kept = new RewindHistory;  // outlives every loop thread
+    return *kept;
+}
+
+MachineState& rewoundPoint() {
+    static MachineState* kept = new MachineState;
+    return *kept;
+}
+
+// One pass of rewinding: the point before the machine's frame, shown as it
+// was (a paused pass draws no layers; restoring has drawn them). At the
+// oldest point the picture stays.
+const uint16_t* stepBack(bool debug, int fps) {
+    if (history().stepBack(frameNumber, rewoundPoint())) restoreMachineState(rewoundPoint());
+    return tn_render(debug, true, fps);
+}
+
+// A pass that plays: a frame unless paused (or one while paused when an
+// advance is asked for), recorded in the history.
+const uint16_t* play(bool debug, int fps) {
+    bool paused = wpaused.load(relaxed) != 0;
+    if (!paused)
+        framesToAdvance.store(0, relaxed);
+    else if (framesToAdvance.load(relaxed) > 0) {
+        framesToAdvance.fetch_sub(1, relaxed);
+        paused = false;
+    }
+    const uint16_t* image = tn_render(debug, paused, fps);
+    if (!paused) history().recordMachine();
+    return image;
+}
+
+// Rewinding keeps the history's pace; fast-forward drops the pace.
+int32_t passPeriod() {
+    if (rewinding.load(relaxed)) return kRewindStepPeriod;
+    return fastForward.load(relaxed) ? 0 : snoozeTime.load(relaxed);
+}
 
 // Marks the frame as ended, however it ends.
 struct FrameEnd {
@@ -72,7 +119,8 @@ bool runFrame(FrameSink& sink, int fps) {
     if (sink.stopRequested() || !startFrame()) return false;
     const FrameEnd end;
     cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
-    const uint16_t* image = tn_render(debugOn.load(relaxed) != 0, wpaused.load(relaxed) != 0, fps);
+    const bool debug = debugOn.load(relaxed) != 0;
+    const uint16_t* image = rewinding.load(relaxed) ? stepBack(debug, fps) : play(debug, fps);
     if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
     const FrameSink::Picture picture = sink.picture();
     tn_rotateFrame(image, picture.bits, picture.pixelsPerRow);
@@ -88,6 +136,8 @@ std::string atFrameBoundary(const std::function<std::string()>& work) {
     boundaryChanged.wait(boundary, [] { return !frameRunning; });
     return work();
 }
+
+void requestFrameAdvance() { framesToAdvance.fetch_add(1, relaxed); }
 
 void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
 
@@ -117,7 +167,7 @@ void runEmulationLoop(FrameSink& sink) {
     // late is not lost; a pass that overran starts the chain again from now.
     bigtime_t due = start;
     while (!sink.stopRequested()) {
-        const bigtime_t deadline = due + snoozeTime.load(relaxed);
+        const bigtime_t deadline = due + passPeriod();
         if (!runFrame(sink, fps)) break;
         if (!sink.present()) break;
 

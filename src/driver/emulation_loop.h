@@ -11,6 +11,10 @@
 //
 // The flags and settings below are written by the window's thread and read
 // by the loop once per frame: relaxed atomics, one writer each.
+//
+// The loop also keeps the rewind history (driver/rewind_history.h): every
+// frame it runs is recorded, and while `rewinding` is set each pass steps
+// back one point instead of running a frame.
 #pragma once
 
 #include <atomic>
@@ -24,6 +28,20 @@ extern std::atomic<int32_t> snoozeTime;     // frame period in force, microsecon
 extern std::atomic<int32_t> newSnoozeTime;  // period requested by the speed commands
 extern std::atomic<uint8_t> wpaused;        // nonzero: paused (0x00 / 0xFF)
 extern std::atomic<uint8_t> debugOn;        // nonzero: the console monitor runs every frame
+
+// The play controls. While fastForward is set, frames follow each other
+// without pacing (as at the unlimited speed; the chosen speed is untouched
+// and applies again once it clears). While rewinding is set, each pass puts
+// the machine back to the previous point of the history and shows it, at
+// the pace the history was recorded (kRewindStepPeriod between points);
+// play continues from there when it clears.
+extern std::atomic<uint8_t> fastForward;
+extern std::atomic<uint8_t> rewinding;
+constexpr int32_t kRewindStepPeriod = 1'000'000 / 30;
+
+// While paused, the next pass runs one frame and shows it; each call is one
+// frame. Requests made while not paused are dropped.
+void requestFrameAdvance();
 
 // The frame-rate figures of the loop that runs now, or ran last.
 extern std::atomic<bigtime_t> cpuTimeStart;

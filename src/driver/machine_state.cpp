@@ -28,13 +28,17 @@ bool sameCpu(const Z80Context& a, const Z80Context& b) {
 
 }  // namespace
 
-void captureMachineState(MachineState& state) {
+void captureMachineStateButMemory(MachineState& state) {
     mz80GetContext(&state.cpu);
     clearPointers(state.cpu);
-    std::memcpy(state.mainRam, main_ram, sizeof state.mainRam);
     std::memcpy(state.wrIo, WrIOBuffer, sizeof state.wrIo);
     state.selectedBank = selectedBank;
     state.frameNumber = frameNumber;
+}
+
+void captureMachineState(MachineState& state) {
+    captureMachineStateButMemory(state);
+    std::memcpy(state.mainRam, main_ram, sizeof state.mainRam);
 }
 
 void restoreMachineState(const MachineState& state) {

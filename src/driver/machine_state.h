@@ -33,6 +33,9 @@ struct MachineState {
 };
 
 void captureMachineState(MachineState& state);
+// All but mainRam, for a caller that reads the address space image in place
+// (main_ram) rather than copy it.
+void captureMachineStateButMemory(MachineState& state);
 // Requires a loaded ROM set for the redraw; without one only the state is
 // put back (no frame may run then anyway).
 void restoreMachineState(const MachineState& state);

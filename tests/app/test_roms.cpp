@@ -26,6 +26,53 @@ const uint8_t kProgram[] = {
     0x18, 0xFE,        // jr $
 };
 
+// The same colour, then a counter in work RAM that the frame interrupt (mode
+// 1, at 0038) steps and shows.
+constexpr uint16_t kInterruptEntry = 0x38;
+const uint8_t kCountingStart[] = {
+    0xF3,              // di
+    0x31, 0x00, 0xD0,  // ld sp,0xd000
+    0x21, 0x00, 0x00,  // ld hl,0
+    0x22, 0x00, 0xC0,  // ld (0xc000),hl
+    0xED, 0x56,        // im 1
+    0xFB,              // ei
+    0x76,              // halt
+    0x18, 0xFD,        // jr halt
+};
+const uint8_t kCountingInterrupt[] = {
+    0xF5,              // push af
+    0xC5,              // push bc
+    0xE5,              // push hl
+    0x2A, 0x00, 0xC0,  // ld hl,(0xc000)
+    0x23,              // inc hl
+    0x22, 0x00, 0xC0,  // ld (0xc000),hl
+    0x7D,              // ld a,l
+    0xE6, 0x0F,        // and 0x0f
+    0x32, 0x02, 0xE4,  // ld (0xe402),a   blue: bits 0-3
+    0x7C,              // ld a,h
+    0xE6, 0x0F,        // and 0x0f
+    0x47,              // ld b,a
+    0x7D,              // ld a,l
+    0xE6, 0xF0,        // and 0xf0
+    0xB0,              // or b
+    0x32, 0x03, 0xE4,  // ld (0xe403),a   red: bits 4-7, green: bits 8-11
+    0xE1,              // pop hl
+    0xC1,              // pop bc
+    0xF1,              // pop af
+    0xFB,              // ei
+    0xED, 0x4D,        // reti
+};
+
+void placeProgram(std::vector<uint8_t>& bytes, TestProgram program) {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    if (program == TestProgram::Bright) {
+        std::copy(std::begin(kProgram), std::end(kProgram), bytes.begin());
+        return;
+    }
+    std::copy(std::begin(kCountingStart), std::end(kCountingStart), bytes.begin());
+    std::copy(std::begin(kCountingInterrupt), std::end(kCountingInterrupt), bytes.begin() + kInterruptEntry);
+}
+
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -34,7 +81,7 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 }  // namespace
 
-bool writeTestRomSet(const std::string& dir) {
+bool writeTestRomSet(const std::string& dir, TestProgram program) {
     const std::filesystem::path base(dir);
     std::filesystem::create_directories(base / "roms");
     bool ok = true;
@@ -42,14 +89,13 @@ bool writeTestRomSet(const std::string& dir) {
         // Characters are all pen 0, every tile (and sprite) pens 1 and 2.
         const uint8_t fill = file == kCharRom || file == kBankedRom ? 0x00 : 0x12;
         std::vector<uint8_t> bytes(kRomSet[file].bytesUsed, fill);
-        if (file == kProgramRom) {
-            std::fill(bytes.begin(), bytes.end(), 0);
-            std::copy(std::begin(kProgram), std::end(kProgram), bytes.begin());
-        }
+        if (file == kProgramRom) placeProgram(bytes, program);
         ok = ok && writeFile(base / kRomSet[file].name, bytes);
     }
     return ok;
 }
+
+int shownFrameCount(const unsigned char* rgb) { return (rgb[2] >> 4) | (rgb[0] >> 4) << 4 | (rgb[1] >> 4) << 8; }
 
 std::string makeTempDir(const char* tag) {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string("quelvan-") + tag + "-XXXXXX")).string();

@@ -1,7 +1,9 @@
 // Thread control under load: thousands of random commands (state saves and
-// loads among them) against a running, unpaced emulation. Every stop must return with the old thread gone, no
-// frame may be drawn by a thread after its stop returned, and nothing may
-// deadlock (the run is bounded by the number of commands, not by a clock).
+// loads, fast-forward, rewinding and frame advance among them) against a
+// running, unpaced emulation. Every stop must return with the old thread
+// gone, no frame may be drawn by a thread after its stop returned, and
+// nothing may deadlock (the run is bounded by the number of commands, not
+// by a clock).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "driver/emulation_loop.h"
 #include "platform/console/console_backend.h"
 #include "platform/message.h"
+#include "platform/window_keys.h"
 #include "window_fixture.h"
 
 namespace {
@@ -38,10 +41,25 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
 
     // Saves and loads take the machine between two frames of whatever
     // thread runs; ThreadSanitizer sees any access that is not.
-    const uint32_t commands[] = {kCmdBoot,  kCmdReset,   kCmdPause,          kCmdFreeRom, kCmdDebug,
-                                 kCmdServiceMode, kCmdSpeed30, kCmdSpeedUnlimited, kCmdSpeed60,
-                                 kCmdSpeedUnlimited, kCmdSaveStateFirst, kCmdSaveStateFirst + 1,
-                                 kCmdLoadStateFirst, kCmdLoadStateFirst + 1};
+    const uint32_t commands[] = {kCmdBoot,
+                                 kCmdReset,
+                                 kCmdPause,
+                                 kCmdFreeRom,
+                                 kCmdDebug,
+                                 kCmdServiceMode,
+                                 kCmdSpeed30,
+                                 kCmdSpeedUnlimited,
+                                 kCmdSpeed60,
+                                 kCmdSpeedUnlimited,
+                                 kCmdSaveStateFirst,
+                                 kCmdSaveStateFirst + 1,
+                                 kCmdLoadStateFirst,
+                                 kCmdLoadStateFirst + 1,
+                                 kMsgWindowKeyDown + kWindowKeyTab,
+                                 kMsgWindowKeyUp + kWindowKeyTab,
+                                 kMsgWindowKeyDown + kWindowKeyBackspace,
+                                 kMsgWindowKeyUp + kWindowKeyBackspace,
+                                 kMsgWindowKeyDown + kWindowKeyF6};
     std::mt19937 random(20000522);
     std::uniform_int_distribution<size_t> pick(0, std::size(commands) - 1);
 
@@ -63,6 +81,8 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
     // Whatever the flags ended as, a last restart must run frames again.
     wpaused = 0;
     debugOn = 0;
+    fastForward = 0;
+    rewinding = 0;
     post(kCmdBoot);
     while (cpuTotalFrames.load() < 2) snooze(200);
     const thread_id last = window->cpuThreadId;

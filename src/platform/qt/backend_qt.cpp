@@ -9,7 +9,9 @@
 // Keys are tracked by position: the native scan code (the X11 key code,
 // evdev code + 8) of each press and release in a window goes to
 // set_key_state under its raw code; a window losing focus releases them all.
-// F11 and Esc are the window's own (full screen) and never reach the board.
+// F11 and Esc are the window's own (full screen) and never reach the board;
+// nor do the play-control keys (platform/window_keys.h), which go to the
+// window as messages instead, and no further: Tab does not move the focus.
 // The game controller counts only while a window has focus, as the keys do.
 //
 // A view set to integer scaling shows its picture at the largest whole
@@ -17,7 +19,6 @@
 // device pixel ratio, each pixel a uniform block, centred on black.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,12 +27,14 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
+#include <QScreen>
 #include <QShortcut>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/application.h"
@@ -40,11 +43,12 @@
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/message.h"
+#include "platform/qt/qt_windows.h"
 #include "platform/raw_keys.h"
 #include "platform/storage.h"
 #include "platform/view.h"
 #include "platform/window.h"
-#include "platform/qt/qt_windows.h"
+#include "platform/window_keys.h"
 
 namespace {
 
@@ -357,15 +361,25 @@ private:
 };
 
 class KeyTracker : public QObject {
+public:
+    // A window going away has no keys down any more.
+    void forget(BWindow* window) {
+        for (BWindow*& heldIn : heldIn_)
+            if (heldIn == window) heldIn = nullptr;
+    }
+
 protected:
     bool eventFilter(QObject* target, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->isAutoRepeat() || key->nativeScanCode() < kX11KeycodeOffset) break;
+            if (key->nativeScanCode() < kX11KeycodeOffset) break;
             const uint32_t code = evdevCode(key);
-            if (code == kEvdevF11 || code == kEvdevEscape) break;  // the window's, not the board's
+            if (const WindowKey windowKey = windowKeyForEvdev(code); windowKey != kWindowKeys)
+                return windowKeyEvent(target, key, windowKey);
+            if (key->isAutoRepeat() || code == kEvdevF11 || code == kEvdevEscape)
+                break;  // the window's, not the board's
             const uint8_t raw = raw_key_for_evdev(code);
             if (raw == 0) break;
             const bool press = event->type() == QEvent::KeyPress;
@@ -379,8 +393,9 @@ protected:
             if (dynamic_cast<WindowWidget*>(target)) platform::setGamepadFocus(true);
             break;
         case QEvent::WindowDeactivate:
-            if (dynamic_cast<WindowWidget*>(target)) {
+            if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
                 release_all_keys();
+                releaseWindowKeys(widget->window());
                 platform::setGamepadFocus(false);
             }
             break;
@@ -391,10 +406,42 @@ protected:
     }
 
 private:
-    static bool inWindow(QObject* target) {
+    static BWindow* windowOf(QObject* target) {
         auto* widget = qobject_cast<QWidget*>(target);
-        return widget && dynamic_cast<WindowWidget*>(widget->window());
+        auto* window = widget ? dynamic_cast<WindowWidget*>(widget->window()) : nullptr;
+        return window ? window->window() : nullptr;
     }
+    static bool inWindow(QObject* target) { return windowOf(target) != nullptr; }
+
+    // A press in a window tells that window, once however long the key is
+    // held; the release tells the same window wherever it lands. Outside
+    // the windows (a dialog) the keys are the dialog's.
+    bool windowKeyEvent(QObject* target, QKeyEvent* key, WindowKey windowKey) {
+        BWindow*& heldIn = heldIn_[windowKey];
+        if (key->type() == QEvent::KeyPress) {
+            BWindow* window = windowOf(target);
+            if (!window) return false;
+            if (!heldIn) {
+                heldIn = window;
+                window->PostMessage(kMsgWindowKeyDown + windowKey);
+            }
+            return true;
+        }
+        if (key->isAutoRepeat()) return heldIn != nullptr || inWindow(target);
+        if (!heldIn) return inWindow(target);
+        std::exchange(heldIn, nullptr)->PostMessage(kMsgWindowKeyUp + windowKey);
+        return true;
+    }
+
+    void releaseWindowKeys(BWindow* window) {
+        for (uint32_t key = 0; key < kWindowKeys; ++key)
+            if (heldIn_[key] == window) {
+                heldIn_[key] = nullptr;
+                window->PostMessage(kMsgWindowKeyUp + key);
+            }
+    }
+
+    BWindow* heldIn_[kWindowKeys] = {};
 };
 
 class QtBackend final : public platform::Backend {
@@ -451,6 +498,7 @@ public:
 
     void windowDeleted(BWindow* window) override {
         if (mainWindow == widgetOf(window)) mainWindow = nullptr;
+        if (keys_) keys_->forget(window);
         delete widgetOf(window);
         window->backendData = nullptr;
     }

@@ -1,0 +1,12 @@
+// The play controls on the window's own keys (platform/window_keys.h): Tab
+// held runs unpaced, F6 while paused runs one frame, Backspace held steps
+// back through the rewind history, F12 saves a screenshot. The first three
+// set what the emulation loop reads each pass (driver/emulation_loop.h);
+// the screenshot is taken at a frame boundary and written at once.
+#pragma once
+
+#include <cstdint>
+
+// Acts on a window key message; false for any other code. Called by the
+// window's MessageReceived, with the window locked.
+bool handlePlayControl(uint32_t what);

@@ -1,0 +1,50 @@
+// The play-control keys as the window receives them: the held keys set what
+// the emulation loop reads only while they are down, and a screenshot before
+// anything runs says why there is none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "app/commands.h"
+#include "driver/emulation_loop.h"
+#include "platform/window_keys.h"
+#include "window_fixture.h"
+
+namespace {
+
+struct HeldKey {
+    const char* name;
+    WindowKey key;
+    std::atomic<uint8_t>* flag;
+};
+
+const HeldKey kHeldKeys[] = {
+    {"TabFastForwards", kWindowKeyTab, &fastForward},
+    {"BackspaceRewinds", kWindowKeyBackspace, &rewinding},
+};
+
+class PlayControls : public WindowTest, public testing::WithParamInterface<HeldKey> {};
+
+TEST_P(PlayControls, AHeldKeyActsFromItsPressToItsRelease) {
+    const HeldKey& held = GetParam();
+    post(kCmdBoot);
+    post(kMsgWindowKeyDown + held.key);
+    EXPECT_NE(held.flag->load(), 0);
+    post(kMsgWindowKeyDown + kWindowKeyF6);  // another key in between changes nothing
+    EXPECT_NE(held.flag->load(), 0);
+    post(kMsgWindowKeyUp + held.key);
+    EXPECT_EQ(held.flag->load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayControls, testing::ValuesIn(kHeldKeys),
+                         [](const testing::TestParamInfo<HeldKey>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
+    testing::internal::CaptureStderr();
+    post(kMsgWindowKeyDown + kWindowKeyF12);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("boot a ROM set first"), std::string::npos) << said;
+}
+
+}  // namespace
