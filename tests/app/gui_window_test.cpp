@@ -269,4 +269,21 @@ TEST(GuiCommandLine, BadOptionsEndWithStatusTwoAndTheUsageBeforeAnyWindow) {
     fs::remove_all(dir);
 }
 
+// Without any display Qt would abort with a page about platform plugins.
+TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
+    const std::string dir = makeTempDir("no-display");
+    ASSERT_FALSE(dir.empty());
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    const pid_t pid = startProcess({QUELVAN_PROGRAM, "--boot"}, dir + "/out.txt", dir + "/err.txt", -1,
+                                   Input::devNull, dir);
+    int status = -1;
+    ASSERT_TRUE(exited(pid, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(readFile(dir + "/err.txt").find("quelvan: no display to open the window on"), std::string::npos)
+        << readFile(dir + "/err.txt");
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -33,6 +33,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -444,6 +447,15 @@ private:
     BWindow* heldIn_[kWindowKeys] = {};
 };
 
+// Whether Qt has a display to connect to, or was told to do without one.
+bool displayNamed(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && value[0] != 0) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return false;
+}
+
 class QtBackend final : public platform::Backend {
 public:
     void applicationCreated(BApplication*) override {
@@ -454,6 +466,13 @@ public:
         static char* fallback[] = {name, nullptr};
         static int argc = platform::commandLineCount() > 0 ? platform::commandLineCount() : 1;
         static char** argv = platform::commandLineCount() > 0 ? platform::commandLineArguments() : fallback;
+        if (!displayNamed(argc, argv)) {
+            // Qt would abort with a page about platform plugins.
+            std::fprintf(stderr,
+                         "quelvan: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "start it in a desktop session, or with -platform offscreen\n");
+            std::exit(1);
+        }
         application_ = new QApplication(argc, argv);
         QApplication::setStyle(new QuelvanStyle);
         QApplication::setQuitOnLastWindowClosed(false);
