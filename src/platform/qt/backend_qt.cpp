@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -150,6 +151,37 @@ protected:
     }
 
 private:
+    // Each emulated pixel as a scale x scale block of RGB32 rows.
+    static void scaleInto(const BView::Content& content, int width, int height, int scale, uchar* first,
+                          qsizetype stride) {
+        for (int y = 0; y < height; ++y) {
+            const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            uchar* top = first + qsizetype(y) * scale * stride;
+            auto* row = reinterpret_cast<uint32_t*>(top);
+            for (int x = 0; x < width; ++x)
+                std::fill_n(row + x * scale, scale, rgb32(source[x]));
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(top + copy * stride, row, size_t(width) * scale * sizeof(uint32_t));
+        }
+    }
+
+    // The image the raster engine paints into (the window's backing store)
+    // when it is RGB32 and reached by a plain offset: the scaled picture is
+    // then written there once, instead of into a buffer of ours and copied.
+    // Anything else (a HiDPI scale, another engine) takes the buffer.
+    static QImage* directTarget(QPainter& painter, QPoint& offset) {
+        QPaintEngine* engine = painter.paintEngine();
+        QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return nullptr;
+        const QTransform transform = painter.deviceTransform();
+        if (transform.type() > QTransform::TxTranslate) return nullptr;
+        offset = QPoint(int(transform.dx()), int(transform.dy()));
+        return image;
+    }
+
     // Whole device pixels: the scale and the offset never fall between two.
     // The area it covers, in the widget's own units.
     QRect drawScaled(QPainter& painter, const BView::Content& content) {
@@ -159,20 +191,22 @@ private:
         const int deviceWidth = int(this->width() * ratio);
         const int deviceHeight = int(this->height() * ratio);
         const int scale = std::max(1, std::min(deviceWidth / width, deviceHeight / height));
-        if (scaled_.width() != width * scale || scaled_.height() != height * scale)
-            scaled_ = QImage(width * scale, height * scale, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
-            auto* row = reinterpret_cast<uint32_t*>(scaled_.scanLine(y * scale));
-            for (int x = 0; x < width; ++x)
-                std::fill_n(row + x * scale, scale, rgb32(source[x]));
-            for (int copy = 1; copy < scale; ++copy)
-                std::memcpy(scaled_.scanLine(y * scale + copy), row, size_t(width) * scale * sizeof(uint32_t));
-        }
-        scaled_.setDevicePixelRatio(ratio);
         const int left = (deviceWidth - width * scale) / 2;
         const int top = (deviceHeight - height * scale) / 2;
-        painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+        QPoint offset;
+        QImage* target = directTarget(painter, offset);
+        const QRect area(offset + QPoint(left, top), QSize(width * scale, height * scale));
+        if (target && target->rect().contains(area)) {
+            // The engine's own memory: constScanLine, so that nothing detaches.
+            auto* first = const_cast<uchar*>(target->constScanLine(area.top())) + area.left() * sizeof(uint32_t);
+            scaleInto(content, width, height, scale, first, target->bytesPerLine());
+        } else {
+            if (scaled_.width() != width * scale || scaled_.height() != height * scale)
+                scaled_ = QImage(width * scale, height * scale, QImage::Format_RGB32);
+            scaleInto(content, width, height, scale, scaled_.bits(), scaled_.bytesPerLine());
+            scaled_.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+        }
         // Whole units inside the picture, so that no fill falls on it.
         const int first = int(std::ceil(left / ratio)), firstRow = int(std::ceil(top / ratio));
         return QRect(QPoint(first, firstRow),
