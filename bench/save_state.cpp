@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "demo_rom_set.h"
 #include "board/rom_info.h"
 #include "driver/frame.h"
 #include "driver/save_state.h"
@@ -20,8 +21,7 @@ constexpr int kWarmUpFrames = 150;
 
 bool loadDemo() {
     static const bool loaded = [] {
-        tn_init(QUELVAN_BINARY_DIR "/");
-        if (videoRam2 == nullptr) return false;
+        if (!loadDemoRomSet(QUELVAN_BINARY_DIR).empty()) return false;
         for (int i = 0; i < kWarmUpFrames; ++i)
             tn_render(false, false, 0);
         return true;

@@ -1,15 +1,13 @@
 #include "key_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -52,26 +50,18 @@ std::string printable(std::string_view text) {
     return shown;
 }
 
-// The whole file, or why it cannot be had. O_NONBLOCK: a FIFO must not
-// hold the open until someone writes to it.
+// The whole file, or why it cannot be had.
 std::string readScriptFile(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string("cannot read: ") + std::strerror(errno);
-    std::string why;
-    struct stat st;
-    if (fstat(fd, &st) != 0) why = std::string("cannot read: ") + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) why = "cannot read: not a regular file";
-    char chunk[4096];
-    while (why.empty() && text.size() <= kMaxKeyScriptBytes) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got == 0) break;
-        if (got > 0) text.append(chunk, size_t(got));
-        else if (errno != EINTR) why = std::string("cannot read: ") + std::strerror(errno);
-    }
-    if (why.empty() && text.size() > kMaxKeyScriptBytes)
-        why = "larger than " + std::to_string(kMaxKeyScriptBytes) + " bytes";
-    close(fd);
-    return why;
+    platform::RegularFile file(path);
+    if (!file.ok()) return "cannot read: " + file.problem();
+    // One byte more than the limit tells a script that is too large.
+    std::string data(kMaxKeyScriptBytes + 1, '\0');
+    const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(data.data()), data.size());
+    if (got < 0) return std::string("cannot read: ") + std::strerror(errno);
+    data.resize(size_t(got));
+    if (data.size() > kMaxKeyScriptBytes) return "larger than " + std::to_string(kMaxKeyScriptBytes) + " bytes";
+    text = std::move(data);
+    return {};
 }
 
 }  // namespace

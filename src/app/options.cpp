@@ -1,8 +1,9 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "app/settings.h"
 
 LaunchOptions launchOptions;
 
@@ -34,11 +35,7 @@ bool isQtOptionWithValue(std::string_view arg) {
 
 LaunchDecision refuse(const std::string& why) { return {false, 2, "quelvan: " + why + "\n" + kUsage}; }
 
-bool readScale(std::string_view text, int& scale) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, scale);
-    return error == std::errc() && stop == end && scale >= kMinScale && scale <= kMaxScale;
-}
+bool readScale(std::string_view text, int& scale) { return parseIntegerIn(text, kMinScale, kMaxScale, scale); }
 
 }  // namespace
 

@@ -5,35 +5,39 @@
 #include <string>
 
 #include "app/emulation_control.h"
+#include "app/window_lock.h"
 #include "driver/emulation_loop.h"
 #include "driver/screenshot.h"
-#include "platform/alert.h"
 #include "platform/window_keys.h"
 
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-void showScreenshotFailure(const std::string& why) {
-    const std::string text = "The screenshot was not saved.\n" + why;
-    (new BAlert("Screenshot", text.c_str(), "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+void showScreenshotFailure(TarnixWindow* window, const std::string& why) {
+    showWarning(window, "Screenshot", "The screenshot was not saved.\n" + why);
 }
 
-void takeScreenshot() {
+// The picture is taken at a frame boundary: waited for without the lock.
+void takeScreenshot(TarnixWindow* window) {
     if (romPath[0] == 0) {
-        showScreenshotFailure("Nothing is running yet: boot a ROM set first.");
+        showScreenshotFailure(window, "Nothing is running yet: boot a ROM set first.");
         return;
     }
-    std::string path;
-    if (const std::string why = saveScreenshot(path); !why.empty()) {
+    std::string path, why;
+    {
+        const WindowLockReleased released(window);
+        why = saveScreenshot(path);
+    }
+    if (!why.empty()) {
         std::fprintf(stderr, "Screenshot not saved: %s\n", why.c_str());
-        showScreenshotFailure(why);
+        showScreenshotFailure(window, why);
         return;
     }
     std::fprintf(stderr, "Screenshot saved to %s\n", path.c_str());
 }
 
-void keyDown(WindowKey key) {
+void keyDown(TarnixWindow* window, WindowKey key) {
     switch (key) {
     case kWindowKeyTab:
         fastForward.store(1, relaxed);
@@ -45,7 +49,7 @@ void keyDown(WindowKey key) {
         if (wpaused.load(relaxed) != 0) requestFrameAdvance();
         break;
     case kWindowKeyF12:
-        takeScreenshot();
+        takeScreenshot(window);
         break;
     case kWindowKeys:
         break;
@@ -59,9 +63,9 @@ void keyUp(WindowKey key) {
 
 }  // namespace
 
-bool handlePlayControl(uint32_t what) {
+bool handlePlayControl(TarnixWindow* window, uint32_t what) {
     if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys) {
-        keyDown(WindowKey(what - kMsgWindowKeyDown));
+        keyDown(window, WindowKey(what - kMsgWindowKeyDown));
         return true;
     }
     if (what >= kMsgWindowKeyUp && what < kMsgWindowKeyUp + kWindowKeys) {

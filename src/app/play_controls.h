@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class TarnixWindow;
+
 // Acts on a window key message; false for any other code. Called by the
 // window's MessageReceived, with the window locked.
-bool handlePlayControl(uint32_t what);
+bool handlePlayControl(TarnixWindow* window, uint32_t what);

@@ -5,7 +5,10 @@
 // goes on with the value it has.
 #pragma once
 
+#include <string_view>
+
 #include "app/keyboard_config.h"
+#include "app/options.h"
 
 struct IntegerSetting {
     const char* key;
@@ -14,7 +17,7 @@ struct IntegerSetting {
 
 // The window's scale is 0 until one has been stored: the window then picks
 // one that fits the screen.
-constexpr IntegerSetting kScaleSetting{"window/scale", 1, 8, 0};
+constexpr IntegerSetting kScaleSetting{"window/scale", kMinScale, kMaxScale, 0};
 constexpr IntegerSetting kFullscreenSetting{"window/fullscreen", 0, 1, 0};
 // Controller: 0 keyboard, 1 joystick.
 constexpr IntegerSetting kControllerSetting{"controller/type", 0, 1, 0};
@@ -29,4 +32,6 @@ constexpr IntegerSetting kKeyChoiceSettings[kKeyFunctions] = {
 };
 
 int storedInteger(const IntegerSetting& setting);
+// The whole text as a decimal integer within [minimum, maximum].
+bool parseIntegerIn(std::string_view text, int minimum, int maximum, int& value);
 void storeInteger(const IntegerSetting& setting, int value);

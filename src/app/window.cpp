@@ -234,7 +234,7 @@ void TarnixWindow::loadKeyboardConfiguration() {
 }
 
 void TarnixWindow::MessageReceived(BMessage* message) {
-    if (handlePlayControl(message->what)) return;
+    if (handlePlayControl(this, message->what)) return;
     if (isStateSlotCommand(message->what)) {
         runStateSlotCommand(this, message->what);
         return;

@@ -1,7 +1,5 @@
 #include "board/rom_archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -175,26 +175,14 @@ bool RomArchiveContents::good() const {
 }
 
 RomArchiveContents readRomArchive(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return archiveProblem(std::strerror(errno));
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int why = errno;
-        close(fd);
-        return archiveProblem(std::strerror(why));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        return archiveProblem("not a regular file");
-    }
+    platform::RegularFile file(path);
+    if (!file.ok()) return archiveProblem(file.problem());
     char start[kSignatureBytes] = {};
-    const bool startsLikeZip = pread(fd, start, sizeof start, 0) == ssize_t(sizeof start) &&
+    const bool startsLikeZip = pread(file.descriptor(), start, sizeof start, 0) == ssize_t(sizeof start) &&
                                std::memcmp(start, kLocalHeaderSignature, kSignatureBytes) == 0;
-    FILE* stream = fdopen(fd, "rb");
-    if (!stream) {
-        close(fd);
-        return archiveProblem(std::strerror(errno));
-    }
+    FILE* stream = fdopen(file.descriptor(), "rb");
+    if (!stream) return archiveProblem(std::strerror(errno));
+    file.release();  // the stream's now
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_filep_create(stream, 0, kToTheEnd, &error);

@@ -5,10 +5,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr size_t kIdentityDigits = 16;
-
 // zlib takes lengths as uInt; feed it in pieces that always fit.
 uint32_t crc32Of(const uint8_t* data, size_t size) {
     constexpr size_t kPiece = 1u << 30;
@@ -17,8 +13,6 @@ uint32_t crc32Of(const uint8_t* data, size_t size) {
         crc = crc32(crc, data + done, uInt(size - done < kPiece ? size - done : kPiece));
     return uint32_t(crc);
 }
-
-}  // namespace
 
 RomChecksums romChecksums(const uint8_t* data, size_t size) {
     RomChecksums sums;
@@ -37,7 +31,7 @@ std::string identityOfRomSet(const std::array<Sha1Digest, kRomFiles>& sha1s) {
         sha1_update(&context, sha1.size(), sha1.data());
     Sha1Digest digest;
     sha1_digest(&context, digest.size(), digest.data());
-    return hexDigits(digest.data(), digest.size()).substr(0, kIdentityDigits);
+    return hexDigits(digest.data(), digest.size()).substr(0, kRomSetIdentityLength);
 }
 
 std::string hexDigits(const uint8_t* bytes, size_t count) {

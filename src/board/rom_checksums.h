@@ -24,9 +24,13 @@ RomChecksums romChecksums(const uint8_t* data, size_t size);
 
 // The set's identity: the first 16 hex digits of the SHA-1 over the files'
 // SHA-1s (20 bytes each) in set order.
+constexpr size_t kRomSetIdentityLength = 16;
 std::string identityOfRomSet(const std::array<Sha1Digest, kRomFiles>& sha1s);
 
 // Lower-case hex digits of `count` bytes.
 std::string hexDigits(const uint8_t* bytes, size_t count);
 // Eight lower-case hex digits.
 std::string hexCrc32(uint32_t crc);
+
+// zlib's CRC32 of any length (zlib itself takes at most 4 GB a call).
+uint32_t crc32Of(const uint8_t* data, size_t size);

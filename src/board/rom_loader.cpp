@@ -11,7 +11,6 @@
 // nothing. Either way tn_lastLoadError names the file and the reason, every
 // file's size, checksums and status are recorded for Rom info, and after a
 // failure the remaining loose files are still looked at for that record.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "board/known_rom_sets.h"
 #include "board/rom_archive.h"
 #include "board/rom_info.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -87,32 +87,19 @@ void recordBad(int file, const std::string& problem, int64_t size) {
     entry.problem = problem;
 }
 
-struct FileCloser {
-    int fd;
-    ~FileCloser() { close(fd); }
-};
-
 // Reads the first `size` bytes of `path` into `destination`; on failure says
-// why in `problem`. O_NONBLOCK keeps a FIFO in place of a ROM from blocking
-// the open; regular files ignore it. `found` gets the file's size.
+// why in `problem`. `found` gets the file's size.
 bool readFile(const char* path, uint8_t* destination, size_t size, int64_t& found, std::string& problem) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return problem = std::strerror(errno), false;
-    const FileCloser closer{fd};
-    struct stat info;
-    if (fstat(fd, &info) != 0) return problem = std::strerror(errno), false;
-    if (!S_ISREG(info.st_mode)) return problem = "not a regular file", false;
-    found = info.st_size;
-    if (info.st_size < off_t(size))
-        return problem = std::to_string(info.st_size) + " bytes, expected " + std::to_string(size), false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, destination + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return problem = std::strerror(errno), false;
-        if (got == 0) return problem = std::to_string(done) + " bytes, expected " + std::to_string(size), false;
-        done += size_t(got);
-    }
+    const auto shortOf = [size](int64_t bytes) {
+        return std::to_string(bytes) + " bytes, expected " + std::to_string(size);
+    };
+    platform::RegularFile file(path);
+    if (!file.ok()) return problem = file.problem(), false;
+    found = file.size();
+    if (file.size() < int64_t(size)) return problem = shortOf(file.size()), false;
+    const ssize_t got = file.readUpTo(destination, size);
+    if (got < 0) return problem = std::strerror(errno), false;
+    if (size_t(got) < size) return problem = shortOf(got), false;
     return true;
 }
 
@@ -238,8 +225,7 @@ bool loadDirectory(const char* baseDir, size_t length) {
 // Every file of the archive is read and checked before anything is loaded.
 bool loadArchive(const char* path) {
     std::snprintf(_execPath, sizeof _execPath, "%s", path);
-    record.kind = RomSourceKind::kArchive;
-    record.path = fromTheRoot(path);
+    record.kind = RomSourceKind::kArchive;  // its path is recorded already
     const RomArchiveContents contents = readRomArchive(path);
     if (!contents.problem.empty()) return fail("%s: %s", path, contents.problem.c_str());
     for (int file = 0; file < kRomFiles; ++file) {

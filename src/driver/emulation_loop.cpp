@@ -176,14 +176,12 @@ void runEmulationLoop(FrameSink& sink) {
         cpuTimeEnd.store(end, relaxed);
         fps = int(tn_meanFrameRate(end - start, frames));
 
-        const bigtime_t now = system_time();
-        if (deadline - now > 0) {
-            snooze(deadline - now);
+        if (deadline - end > 0) {
+            snooze(deadline - end);
             due = deadline;
         } else {
-            due = now;
+            due = end;
         }
-        const int32_t requested = newSnoozeTime.load(relaxed);
-        if (requested != snoozeTime.load(relaxed)) snoozeTime.store(requested, relaxed);
+        snoozeTime.store(newSnoozeTime.load(relaxed), relaxed);
     }
 }

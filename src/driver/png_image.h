@@ -1,5 +1,5 @@
-// 8-bit RGB pictures and PNG, through libpng's simplified API: the one PNG
-// encoder of the program. Save states carry a PNG thumbnail made here; the
+// 8-bit RGB pictures and PNG through libpng (its full interface to write,
+// fast; its simplified one to read): the one PNG encoder of the program. Save states carry a PNG thumbnail made here; the
 // headless runner's screenshots and the golden tests that compare them use
 // the file forms.
 #pragma once

@@ -20,8 +20,8 @@ struct Snapshot {
     uint16_t picture[kPictureWidth * kPictureHeight];
 };
 
-std::string takeSnapshot(Snapshot& snapshot) {
-    return atFrameBoundary([&] {
+void takeSnapshot(Snapshot& snapshot) {
+    atFrameBoundary([&] {
         captureMachineState(snapshot.machine);
         tn_rotateFrame(render_offscreen, snapshot.picture, kPictureWidth);
         return std::string();

@@ -1,8 +1,5 @@
 #include "driver/screenshot.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,7 @@
 #include "driver/emulation_loop.h"
 #include "driver/frame_rotate.h"
 #include "driver/png_image.h"
+#include "platform/user_folders.h"
 #include "video/video.h"
 
 namespace {
@@ -22,19 +20,6 @@ constexpr const char* kPicturesVariable = "XDG_PICTURES_DIR";
 constexpr int kMostCopies = 99;
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (absolute(home)) return home;
-    const passwd* user = ::getpwuid(::getuid());
-    return user && absolute(user->pw_dir) ? user->pw_dir : "";
-}
-
-std::string configFolder(const std::string& home) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (absolute(config)) return config;
-    return home.empty() ? "" : home + "/.config";
-}
 
 // A user-dirs.dirs value: "$HOME/..." or "/...", in double quotes.
 std::string userDirsValue(const std::string& line, const std::string& home) {
@@ -47,7 +32,7 @@ std::string userDirsValue(const std::string& line, const std::string& home) {
 }
 
 std::string userDirsEntry(const std::string& home) {
-    const std::string config = configFolder(home);
+    const std::string config = platform::configHome();
     if (config.empty()) return {};
     std::ifstream in(config + "/user-dirs.dirs");
     const std::string key = std::string(kPicturesVariable) + "=";
@@ -72,7 +57,7 @@ std::vector<uint16_t> takePicture() {
 std::string picturesFolder() {
     const char* variable = std::getenv(kPicturesVariable);
     if (absolute(variable)) return variable;
-    const std::string home = homeFolder();
+    const std::string home = platform::homeFolder();
     if (std::string entry = userDirsEntry(home); !entry.empty()) return entry;
     return home.empty() ? "" : home + "/Pictures";
 }

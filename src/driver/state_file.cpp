@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "board/rom_checksums.h"
 #include "driver/frame_rotate.h"
 #include "driver/png_image.h"
 #include "driver/version.h"
@@ -132,8 +133,6 @@ std::string thumbnail(const uint16_t* picture, std::vector<uint8_t>& png) {
     return encodePng(rgbFromRgb15(picture, kPictureWidth, kPictureHeight), png);
 }
 
-uint32_t crcOf(const uint8_t* data, size_t size) { return uint32_t(crc32(crc32(0L, Z_NULL, 0), data, uInt(size))); }
-
 // Bytes from a file, fit to be quoted in a message.
 std::string printable(const std::string& s) {
     std::string out = s;
@@ -175,7 +174,7 @@ std::string readLayout(const uint8_t* data, size_t size, Layout& layout) {
     const uint64_t total = uint64_t(kHeaderSize) + thumbnailSize + layout.compressedSize + kCrcSize;
     if (size < total) return truncated(size, size_t(total));
     if (size > total) return std::to_string(size) + " bytes where the header accounts for " + std::to_string(total);
-    if (crcOf(data, size - kCrcSize) != Reader(data + size - kCrcSize, kCrcSize).u32()) return "CRC mismatch";
+    if (crc32Of(data, size - kCrcSize) != Reader(data + size - kCrcSize, kCrcSize).u32()) return "CRC mismatch";
     h.thumbnailPng.assign(data + kHeaderSize, data + kHeaderSize + thumbnailSize);
     layout.compressed = data + kHeaderSize + thumbnailSize;
     return {};
@@ -279,7 +278,7 @@ std::string encodeStateFile(const MachineState& state, const std::string& setIde
     w.u32(uint32_t(packedSize));
     w.bytes(png.data(), png.size());
     w.bytes(packed.data(), packedSize);
-    w.u32(crcOf(bytes.data(), bytes.size()));
+    w.u32(crc32Of(bytes.data(), bytes.size()));
     return {};
 }
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "board/rom_checksums.h"
 #include "driver/machine_state.h"
 
 // The format this program writes, and the oldest it still reads.
 constexpr uint32_t kStateFormatVersion = 1;
 constexpr uint32_t kOldestStateFormatVersion = 1;
-constexpr size_t kSetIdentityLength = 16;
+constexpr size_t kSetIdentityLength = kRomSetIdentityLength;
 // No state of any version this program reads comes near it; a larger file
 // is refused before it is read in full.
 constexpr size_t kMaxStateFileSize = 1 << 20;

@@ -1,7 +1,5 @@
 #include "driver/state_storage.h"
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +10,9 @@
 #include <ctime>
 
 #include "driver/state_file.h"
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -64,47 +64,24 @@ std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& 
 }
 
 std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? "nothing saved at " + path : failure(path, "", errno);
-    struct stat info;
-    std::string why;
-    if (::fstat(fd, &info) != 0)
-        why = failure(path, "", errno);
-    else if (!S_ISREG(info.st_mode))
-        why = path + ": not a regular file";
-    else if (uint64_t(info.st_size) > kMaxStateFileSize)
-        why = path + ": " + std::to_string(info.st_size) + " bytes, more than a state can be";
-    // One byte more than the limit tells a file that grew while we read it.
-    std::vector<uint8_t> data(why.empty() ? kMaxStateFileSize + 1 : 0);
-    size_t got = 0;
-    while (why.empty() && got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = failure(path, "", errno);
-        if (n <= 0) break;
-        got += size_t(n);
+    platform::RegularFile file(path);
+    if (!file.ok()) {
+        if (file.error() == ENOENT) return "nothing saved at " + path;
+        return file.error() != 0 ? failure(path, "", file.error()) : path + ": " + file.problem();
     }
-    ::close(fd);
-    if (why.empty() && got > kMaxStateFileSize) why = path + ": more bytes than a state can be";
-    if (!why.empty()) return why;
-    data.resize(got);
+    if (uint64_t(file.size()) > kMaxStateFileSize)
+        return path + ": " + std::to_string(file.size()) + " bytes, more than a state can be";
+    // One byte more than the limit tells a file that grew while we read it.
+    std::vector<uint8_t> data(kMaxStateFileSize + 1);
+    const ssize_t got = file.readUpTo(data.data(), data.size());
+    if (got < 0) return failure(path, "", errno);
+    if (size_t(got) > kMaxStateFileSize) return path + ": more bytes than a state can be";
+    data.resize(size_t(got));
     bytes = std::move(data);
     return {};
 }
 
 namespace {
-
-std::string dataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* user = ::getpwuid(::getuid());
-        home = user ? user->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return {};
-    return std::string(home) + "/.local/share";
-}
 
 bool plainIdentity(const std::string& identity) {
     if (identity.size() != kSetIdentityLength) return false;
@@ -129,7 +106,7 @@ std::string slotFile(const std::string& setIdentity, int slot, std::string& fold
     if (slot < 0 || slot >= kStateSlots) return "there is no slot " + std::to_string(slot);
     if (!plainIdentity(setIdentity))
         return "the ROM set's identity \"" + setIdentity + "\" is not 16 letters or digits";
-    const std::string home = dataHome();
+    const std::string home = platform::dataHome();
     if (home.empty()) return "no folder for the states: neither XDG_DATA_HOME nor a home folder is set";
     folder = home + "/quelvan/states/" + setIdentity;
     path = folder + "/slot-" + std::to_string(slot) + ".state";

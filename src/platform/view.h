@@ -110,14 +110,12 @@ private:
 // entries (index 0 black).
 class BScreen {
 public:
-    explicit BScreen(BWindow* window = nullptr) : window_(window) {}
+    // There is one screen: the window names none in particular.
+    explicit BScreen(BWindow* = nullptr) {}
     // The area windows may take, in screen coordinates.
     BRect Frame() const;
     uint8_t IndexForColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255) const;
     uint8_t IndexForColor(rgb_color color) const {
         return IndexForColor(color.red, color.green, color.blue, color.alpha);
     }
-
-private:
-    BWindow* window_;
 };

@@ -73,6 +73,9 @@ QWidget* mainWindow = nullptr;
 int alertsOpen = 0;
 bool closeWhileAlert = false;
 
+// F11 and Esc: the window's full-screen keys, never the board's.
+bool fullScreenKey(uint32_t code) { return code == kEvdevF11 || code == kEvdevEscape; }
+
 uint32_t evdevCode(const QKeyEvent* key) {
     return key->nativeScanCode() >= kX11KeycodeOffset ? key->nativeScanCode() - kX11KeycodeOffset : 0;
 }
@@ -415,8 +418,7 @@ protected:
             const uint32_t code = evdevCode(key);
             if (const WindowKey windowKey = windowKeyForEvdev(code); windowKey != kWindowKeys)
                 return windowKeyEvent(target, key, windowKey);
-            if (key->isAutoRepeat() || code == kEvdevF11 || code == kEvdevEscape)
-                break;  // the window's, not the board's
+            if (key->isAutoRepeat() || fullScreenKey(code)) break;
             const uint8_t raw = raw_key_for_evdev(code);
             if (raw == 0) break;
             const bool press = event->type() == QEvent::KeyPress;

@@ -3,31 +3,20 @@
 #include <QSettings>
 #include <QString>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 
 #include "platform/settings.h"
+#include "platform/user_folders.h"
 
 namespace {
 
 constexpr char kFolderName[] = "quelvan";
 constexpr char kFileName[] = "quelvan.ini";
 
-// XDG: an unset, empty or relative XDG_CONFIG_HOME means ~/.config.
-std::string settingsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && config[0] == '/') {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home ? home : "") + "/.config";
-    }
-    return folder + "/" + kFolderName + "/" + kFileName;
-}
+std::string settingsPath() { return platform::configHome() + "/" + kFolderName + "/" + kFileName; }
 
 struct Store {
     std::string path = settingsPath();
