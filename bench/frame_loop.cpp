@@ -12,9 +12,9 @@
 
 #include "../tests/support/demo_rom_set.h"
 #include "board/board.h"
-#include "driver/frame.h"
-#include "driver/frame_rotate.h"
-#include "driver/rewind_history.h"
+#include "core/frame.h"
+#include "core/frame_rotate.h"
+#include "loop/rewind_history.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "driver/frame.h"
+#include "core/frame.h"
 #include "video/blitter_forms.h"
 #include "video/video.h"
 

@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "board/rom_archive.h"
-#include "board/rom_checksums.h"
+#include "checksums/rom_checksums.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "board/board.h"
 #include "demo_rom_set.h"
 #include "board/rom_info.h"
-#include "driver/frame.h"
-#include "driver/save_state.h"
+#include "core/frame.h"
+#include "loop/save_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 #include "z80_harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 
 #include <zip.h>
 
-#include "board/rom_checksums.h"
+#include "checksums/rom_checksums.h"
 #include "board/rom_set.h"
-#include "platform/std_streams.h"
+#include "files/std_streams.h"
 
 namespace {
 

@@ -35,15 +35,15 @@
 
 #include "board/board.h"
 #include "board/rom_info.h"
-#include "driver/frame.h"
-#include "driver/frame_rate.h"
-#include "driver/frame_rotate.h"
-#include "driver/save_state.h"
+#include "core/frame.h"
+#include "core/frame_rate.h"
+#include "core/frame_rotate.h"
+#include "loop/save_state.h"
 #include "key_script.h"
-#include "platform/keyboard.h"
-#include "driver/png_image.h"
-#include "platform/safe_file.h"
-#include "platform/std_streams.h"
+#include "host/keyboard.h"
+#include "files/png_image.h"
+#include "files/safe_file.h"
+#include "files/std_streams.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "driver/state_storage.h"  // kStateSlots
-#include "platform/message.h"
+#include "loop/state_storage.h"  // kStateSlots
+#include "toolkit/message.h"
 
 constexpr uint32_t kCmdFreeRom = 0x8001;        // also the file message at the application
 constexpr uint32_t kCmdServiceMode = 0x8004;

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "app/state_slots.h"
-#include "app/window.h"
+#include "app/tarnix_window.h"
 #include "board/board.h"
-#include "driver/emulation_loop.h"
-#include "driver/frame_rate.h"
-#include "driver/frame_rotate.h"
-#include "platform/application.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/view.h"
+#include "loop/emulation_loop.h"
+#include "core/frame_rate.h"
+#include "core/frame_rotate.h"
+#include "toolkit/application.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
+#include "toolkit/view.h"
 
 char romPath[kRomPathSize];
 

@@ -1,11 +1,11 @@
 // How the main window starts, restarts and stops emulation: the emulation
-// thread that runs the driver's loop into the window's bitmap and view, the
+// thread that runs the emulation loop into the window's bitmap and view, the
 // booted-set marker, and the bitmap blanking the commands do. The window's
 // members cpuThread, Reset, loadRom and QuitRequested are thin calls into
-// the driver's loop and stop (driver/emulation_loop.h).
+// the emulation loop and stop (loop/emulation_loop.h).
 #pragma once
 
-#include "platform/kernel.h"
+#include "host/kernel.h"
 
 constexpr int kRomPathSize = 1024;
 // Empty until a ROM set has been booted; then its path, or "po" for Boot.

@@ -1,10 +1,10 @@
 #include "app/keyboard_config.h"
 
-#include "app/settings.h"
-#include "app/window.h"
+#include "app/app_settings.h"
+#include "app/tarnix_window.h"
 #include "board/board.h"
-#include "platform/menu.h"
-#include "platform/message.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
 
 const char* const keyLabels[kKeyChoices] = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q",

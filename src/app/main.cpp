@@ -3,12 +3,12 @@
 // program unless --roms names another place.
 #include <cstdio>
 
-#include "app/application.h"
+#include "app/tarnix_app.h"
 #include "app/options.h"
-#include "app/window.h"
-#include "platform/gamepad.h"
-#include "platform/gamepad_sdl.h"
-#include "platform/std_streams.h"
+#include "app/tarnix_window.h"
+#include "host/gamepad.h"
+#include "gamepad_sdl/gamepad_sdl.h"
+#include "files/std_streams.h"
 
 int main(int argc, char** argv) {
     // Before the display connection can take descriptor 0 and the monitor

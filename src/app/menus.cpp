@@ -4,9 +4,9 @@
 
 #include "app/commands.h"
 #include "app/keyboard_config.h"
-#include "app/window.h"
-#include "platform/menu.h"
-#include "platform/message.h"
+#include "app/tarnix_window.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/settings.h"
+#include "app/app_settings.h"
 
 LaunchOptions launchOptions;
 

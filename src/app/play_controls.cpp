@@ -6,9 +6,9 @@
 
 #include "app/emulation_control.h"
 #include "app/window_lock.h"
-#include "driver/emulation_loop.h"
-#include "driver/screenshot.h"
-#include "platform/window_keys.h"
+#include "loop/emulation_loop.h"
+#include "loop/screenshot.h"
+#include "toolkit/window_keys.h"
 
 namespace {
 

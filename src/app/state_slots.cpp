@@ -4,12 +4,12 @@
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
-#include "app/window.h"
+#include "app/tarnix_window.h"
 #include "app/window_lock.h"
 #include "board/rom_info.h"
-#include "driver/save_state.h"
-#include "driver/state_storage.h"
-#include "platform/menu.h"
+#include "loop/save_state.h"
+#include "loop/state_storage.h"
+#include "toolkit/menu.h"
 
 namespace {
 

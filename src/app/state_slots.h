@@ -3,8 +3,8 @@
 // MessageReceived hands the slot codes here, with the window locked.
 //
 // Slot N of the loaded set is the file stateSlotPath gives
-// (driver/state_storage.h). A save or load acts at the emulation's next
-// frame boundary (driver/save_state.h); a failure shows an alert naming the
+// (loop/state_storage.h). A save or load acts at the emulation's next
+// frame boundary (loop/save_state.h); a failure shows an alert naming the
 // file and the reason, and leaves the machine and the slot's file as they
 // were. Before Boot the codes do nothing, like the disabled menus.
 #pragma once

@@ -1,6 +1,6 @@
 #include "app/window_lock.h"
 
-#include "platform/alert.h"
+#include "host/alert.h"
 
 void showWarning(TarnixWindow* window, const std::string& title, const std::string& text) {
     const WindowLockReleased released(window);

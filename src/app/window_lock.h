@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/window.h"
+#include "app/tarnix_window.h"
 
 // The lock let go for as long as this lives, then taken again as often as
 // it was held.

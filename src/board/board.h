@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "board/board_memory.h"
+#include "video/video_memory.h"
 #include "board/rom_set.h"
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 
 // 32 banks of 2 KB; the selected one is copied into main_ram F000-F7FF.
 extern uint8_t bank_rom[65536];

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "platform/alert.h"
+#include "host/alert.h"
 #include "video/video.h"
 
 namespace {
@@ -18,9 +18,6 @@ constexpr int kPaletteEntriesCleared = 512;
 
 }  // namespace
 
-uint8_t* videoRam0;
-uint8_t* videoRam1;
-uint8_t* videoRam2;
 Z80Context _CONTEXTMZ80;
 int32_t cpucycles_by_frame = 126666;  // 7.6 MHz / 60 frames per second
 uint64_t frameNumber;

@@ -3,13 +3,13 @@
 //
 // The poll runs on the emulation thread, first thing in the frame step and
 // before the CPU, so the pad's reader runs there too; why SDL may be used
-// from that thread is said in platform/gamepad_sdl.cpp.
+// from that thread is said in gamepad_sdl/gamepad_sdl.cpp.
 #include <atomic>
 #include <cstring>
 
 #include "board/board.h"
-#include "platform/gamepad.h"
-#include "platform/keyboard.h"
+#include "host/gamepad.h"
+#include "host/keyboard.h"
 
 namespace {
 

@@ -26,10 +26,8 @@ void selectBank(uint8_t value) {
 
 }  // namespace
 
-uint8_t main_ram[65536];
 uint8_t bank_rom[65536];
 uint8_t IOBuffer[256];
-uint8_t WrIOBuffer[256];
 int selectedBank = kNoBankSelected;
 
 uint8_t RdRAM(uint32_t address, MemoryReadByte*) { return at(address); }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

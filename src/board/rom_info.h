@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/rom_checksums.h"
+#include "checksums/rom_checksums.h"
 #include "board/rom_set.h"
 
 enum class RomSourceKind { kNone, kDirectory, kArchive };

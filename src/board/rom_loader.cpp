@@ -28,7 +28,7 @@
 #include "board/known_rom_sets.h"
 #include "board/rom_archive.h"
 #include "board/rom_info.h"
-#include "platform/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 
@@ -272,8 +272,6 @@ void identify() {
 
 }  // namespace
 
-uint8_t* chars;
-uint8_t* tiles[2];
 uint8_t* sprites;
 
 int tn_loadRoms(const char* baseDir) {

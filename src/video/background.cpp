@@ -7,7 +7,7 @@
 // The two layers differ only in the constants of BackgroundLayer.
 #include <cstring>
 
-#include "board/board_memory.h"
+#include "video/video_memory.h"
 #include "video/flagged_cells.h"
 #include "video/video.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/board_memory.h"
+#include "video/video_memory.h"
 #include "video/video.h"
 
 pixel_t dynamicPalette[1024];

@@ -1,6 +1,6 @@
 // The 8x8 text layer: 32x32 fixed cells over the whole frame, kept drawn in
 // texte and redrawn cell by cell as its video RAM or palettes change.
-#include "board/board_memory.h"
+#include "video/video_memory.h"
 #include "video/flagged_cells.h"
 #include "video/video.h"
 

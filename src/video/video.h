@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 
 // Host pixel: B_RGB15 (bit 15 unused, red 14-10, green 9-5, blue 4-0).
 using pixel_t = uint16_t;

@@ -9,11 +9,11 @@
 
 #include "app/commands.h"
 #include "app/keyboard_config.h"
-#include "app/window.h"
+#include "app/tarnix_window.h"
 #include "board/board.h"
-#include "platform/keyboard.h"
-#include "platform/menu.h"
-#include "platform/settings.h"
+#include "host/keyboard.h"
+#include "toolkit/menu.h"
+#include "host/settings.h"
 #include "virtual_pad.h"
 #include "window_fixture.h"
 

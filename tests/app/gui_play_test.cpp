@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/png_image.h"
+#include "files/png_image.h"
 #include "gui_support.h"
 #include "test_roms.h"
 

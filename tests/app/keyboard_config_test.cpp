@@ -5,9 +5,9 @@
 
 #include "app/keyboard_config.h"
 #include "board/board.h"
-#include "platform/keyboard.h"
-#include "platform/menu.h"
-#include "platform/message.h"
+#include "host/keyboard.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
 #include "window_fixture.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
-#include "driver/emulation_loop.h"
-#include "platform/message.h"
+#include "loop/emulation_loop.h"
+#include "toolkit/message.h"
 #include "test_roms.h"
 #include "window_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/settings.h"
-#include "platform/console/console_backend.h"
-#include "platform/settings.h"
+#include "app/app_settings.h"
+#include "toolkit_console/console_backend.h"
+#include "host/settings.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "driver/emulation_loop.h"
-#include "platform/window_keys.h"
+#include "loop/emulation_loop.h"
+#include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/keyboard_config.h"
-#include "app/window.h"
-#include "platform/raw_keys.h"
+#include "app/tarnix_window.h"
+#include "toolkit/raw_keys.h"
 
 TEST(ProgramPath, IsCutToItsDirectory) {
     struct Case {

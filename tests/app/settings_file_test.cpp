@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings.h"
+#include "app/app_settings.h"
 #include "test_roms.h"
 
 namespace fs = std::filesystem;

@@ -16,11 +16,11 @@
 #include "app/emulation_control.h"
 #include "board/board.h"
 #include "board/rom_info.h"
-#include "driver/emulation_loop.h"
-#include "driver/machine_state.h"
-#include "driver/state_file.h"
-#include "driver/state_storage.h"
-#include "platform/menu.h"
+#include "loop/emulation_loop.h"
+#include "core/machine_state.h"
+#include "core/state_file.h"
+#include "loop/state_storage.h"
+#include "toolkit/menu.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;

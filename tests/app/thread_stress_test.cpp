@@ -13,10 +13,10 @@
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
-#include "driver/emulation_loop.h"
-#include "platform/console/console_backend.h"
-#include "platform/message.h"
-#include "platform/window_keys.h"
+#include "loop/emulation_loop.h"
+#include "toolkit_console/console_backend.h"
+#include "toolkit/message.h"
+#include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "app/application.h"
-#include "app/window.h"
-#include "platform/kernel.h"
+#include "app/tarnix_app.h"
+#include "app/tarnix_window.h"
+#include "host/kernel.h"
 
 class WindowTest : public ::testing::Test {
 protected:

@@ -23,7 +23,7 @@
 
 #include "../support/run_unprivileged.h"
 #include "board/board.h"
-#include "platform/keyboard.h"
+#include "host/keyboard.h"
 #include "video/video.h"
 
 namespace board_test {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "board/known_rom_sets.h"
-#include "board/rom_checksums.h"
+#include "checksums/rom_checksums.h"
 #include "board/rom_info.h"
 #include "board_fixture.h"
 

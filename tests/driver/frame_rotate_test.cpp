@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "driver/frame_rotate.h"
+#include "core/frame_rotate.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "board/z80/mz80.h"
-#include "driver/frame.h"
+#include "z80/mz80.h"
+#include "core/frame.h"
 #include "monitor/console_input.h"
-#include "platform/keyboard.h"
+#include "host/keyboard.h"
 #include "video_scene.h"
 
 namespace {

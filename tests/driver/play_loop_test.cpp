@@ -8,9 +8,9 @@
 
 #include "../support/demo_rom_set.h"
 #include "board/board.h"
-#include "driver/emulation_loop.h"
-#include "driver/frame_rotate.h"
-#include "driver/rewind_history.h"
+#include "loop/emulation_loop.h"
+#include "core/frame_rotate.h"
+#include "loop/rewind_history.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "../support/demo_rom_set.h"
 #include "board/board.h"
-#include "driver/frame.h"
-#include "driver/machine_state.h"
-#include "driver/rewind_history.h"
-#include "platform/keyboard.h"
+#include "core/frame.h"
+#include "core/machine_state.h"
+#include "loop/rewind_history.h"
+#include "host/keyboard.h"
 #include "video/video.h"
 
 namespace {

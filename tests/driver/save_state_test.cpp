@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "../support/video_scene.h"
-#include "board/z80/mz80.h"
-#include "driver/frame.h"
-#include "driver/machine_state.h"
-#include "driver/save_state.h"
+#include "z80/mz80.h"
+#include "core/frame.h"
+#include "core/machine_state.h"
+#include "loop/save_state.h"
 #include "video/video.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/screenshot.h"
+#include "loop/screenshot.h"
 
 namespace {
 

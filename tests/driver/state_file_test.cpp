@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_rotate.h"
-#include "driver/png_image.h"
-#include "driver/state_file.h"
+#include "core/frame_rotate.h"
+#include "files/png_image.h"
+#include "core/state_file.h"
 
 namespace {
 

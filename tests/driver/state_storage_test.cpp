@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/frame_rotate.h"
-#include "driver/state_file.h"
-#include "driver/state_storage.h"
+#include "core/frame_rotate.h"
+#include "core/state_file.h"
+#include "loop/state_storage.h"
 
 namespace fs = std::filesystem;
 

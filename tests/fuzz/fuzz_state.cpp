@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "driver/frame_rotate.h"
-#include "driver/state_file.h"
+#include "core/frame_rotate.h"
+#include "core/state_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "driver/frame.h"
+#include "core/frame.h"
 #include "video/video.h"
 
 namespace {

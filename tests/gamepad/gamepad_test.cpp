@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "board/board.h"
-#include "platform/gamepad.h"
-#include "platform/keyboard.h"
+#include "host/gamepad.h"
+#include "host/keyboard.h"
 #include "virtual_pad.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/png_image.h"
+#include "files/png_image.h"
 #include "run_program.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/png_image.h"
-#include "driver/state_file.h"
+#include "files/png_image.h"
+#include "core/state_file.h"
 #include "run_program.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 #include "monitor/dasm_tables.h"
 #include "monitor/dasm.h"
 #include "z80_harness.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/kernel.h"
-#include "platform/looper.h"
-#include "platform/menu.h"
-#include "platform/message.h"
-#include "platform/raw_keys.h"
-#include "platform/storage.h"
+#include "host/kernel.h"
+#include "toolkit/looper.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
+#include "toolkit/raw_keys.h"
+#include "toolkit/storage.h"
 
 namespace {
 

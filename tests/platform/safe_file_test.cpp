@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../support/run_unprivileged.h"
-#include "platform/safe_file.h"
+#include "files/safe_file.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "platform/std_streams.h"
+#include "files/std_streams.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "platform/gamepad.h"
-#include "platform/gamepad_sdl.h"
+#include "host/gamepad.h"
+#include "gamepad_sdl/gamepad_sdl.h"
 
 void PrintTo(const Ports& ports, std::ostream* out) {
     char text[32];

@@ -1,7 +1,7 @@
 // A game controller for tests, without hardware: an SDL virtual joystick
 // that SDL maps as a game controller with every standard button and axis,
 // so that button i is SDL_CONTROLLER_BUTTON i and axis i is
-// SDL_CONTROLLER_AXIS i. The program's own pad reader (platform/gamepad_sdl.h)
+// SDL_CONTROLLER_AXIS i. The program's own pad reader (gamepad_sdl/gamepad_sdl.h)
 // finds it like a real one. Values set here count from the next poll.
 // Also the three input ports as one poll leaves them.
 #pragma once

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 
 namespace z80_test {
 

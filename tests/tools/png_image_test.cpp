@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "driver/png_image.h"
+#include "files/png_image.h"
 
 namespace {
 

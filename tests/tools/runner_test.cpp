@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/png_image.h"
+#include "files/png_image.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 #include "z80_harness.h"
 
 namespace {

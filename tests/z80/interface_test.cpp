@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "board/z80/mz80.h"
+#include "z80/mz80.h"
 #include "z80_harness.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <ostream>
 
-#include "board/z80/z80_opcodes.h"
+#include "z80/z80_opcodes.h"
 
 namespace {
 

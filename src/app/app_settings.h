@@ -1,0 +1,37 @@
+// What the program remembers between runs, by name, on the platform's
+// settings store (host/settings.h): each entry has a range, and a value
+// that is missing or out of it reads as the entry's default. A failed write
+// is reported on standard error with the file and the reason; the program
+// goes on with the value it has.
+#pragma once
+
+#include <string_view>
+
+#include "app/keyboard_config.h"
+#include "app/options.h"
+
+struct IntegerSetting {
+    const char* key;
+    int minimum, maximum, fallback;
+};
+
+// The window's scale is 0 until one has been stored: the window then picks
+// one that fits the screen.
+constexpr IntegerSetting kScaleSetting{"window/scale", kMinScale, kMaxScale, 0};
+constexpr IntegerSetting kFullscreenSetting{"window/fullscreen", 0, 1, 0};
+// Controller: 0 keyboard, 1 joystick.
+constexpr IntegerSetting kControllerSetting{"controller/type", 0, 1, 0};
+// The item chosen in each keyboard configuration submenu, 0 ("A") to 33
+// ("Enter"), by function; -1 while none is stored, which leaves that
+// submenu as it starts.
+constexpr IntegerSetting kKeyChoiceSettings[kKeyFunctions] = {
+    {"controller/start", 0, kKeyChoices - 1, -1},
+    {"controller/select", 0, kKeyChoices - 1, -1},
+    {"controller/button_a", 0, kKeyChoices - 1, -1},
+    {"controller/button_b", 0, kKeyChoices - 1, -1},
+};
+
+int storedInteger(const IntegerSetting& setting);
+// The whole text as a decimal integer within [minimum, maximum].
+bool parseIntegerIn(std::string_view text, int minimum, int maximum, int& value);
+void storeInteger(const IntegerSetting& setting, int value);

@@ -1,0 +1,35 @@
+#include "app/tarnix_app.h"
+
+#include "app/commands.h"
+#include "app/options.h"
+#include "app/app_settings.h"
+#include "app/tarnix_window.h"
+#include "toolkit/message.h"
+#include "toolkit/storage.h"
+
+TarnixApp::TarnixApp() : BApplication("application/x-wnd.Tarnix") {}
+
+TarnixApp::~TarnixApp() = default;
+
+void TarnixApp::ReadyToRun() {
+    mWindow = new TarnixWindow();
+    if (launchOptions.fullScreen || storedInteger(kFullscreenSetting) != 0) mWindow->SetFullScreen(true);
+    mWindow->Show();
+    if (launchOptions.boot) mWindow->PostMessage(kCmdBoot);
+}
+
+void TarnixApp::MessageReceived(BMessage* message) {
+    if (message->what != kMsgOpenFile) {
+        BApplication::MessageReceived(message);
+        return;
+    }
+    // A message without a usable file is ignored.
+    entry_ref ref;
+    if (message->FindRef("refs", &ref) != B_OK) return;
+    BEntry entry(&ref, false);
+    BPath path;
+    if (entry.GetPath(&path) != B_OK || !path.Path() || !mWindow) return;
+    if (!mWindow->Lock()) return;
+    mWindow->loadRom(path.Path());
+    mWindow->Unlock();
+}

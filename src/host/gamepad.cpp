@@ -1,0 +1,25 @@
+#include "host/gamepad.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> padEnabled{false};
+std::atomic<bool> padFocused{false};
+std::atomic<platform::GamepadReader> padReader{nullptr};
+}  // namespace
+
+namespace platform {
+
+uint16_t pollGamepad() {
+    if (!padEnabled.load(std::memory_order_relaxed) || !padFocused.load(std::memory_order_relaxed)) return 0;
+    const GamepadReader reader = padReader.load(std::memory_order_acquire);
+    return reader ? reader() : 0;
+}
+
+void setGamepadEnabled(bool enabled) { padEnabled.store(enabled, std::memory_order_relaxed); }
+
+void setGamepadFocus(bool focused) { padFocused.store(focused, std::memory_order_relaxed); }
+
+void setGamepadReader(GamepadReader reader) { padReader.store(reader, std::memory_order_release); }
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// Save-state files on disk: writing one without ever losing the old one,
+// reading one without trusting it, and the window program's eight slots
+// per ROM set under the user's data folder:
+//
+//     $XDG_DATA_HOME/quelvan/states/<set identity>/slot-N.state
+//
+// (an unset, empty or relative XDG_DATA_HOME means ~/.local/share). Every
+// function returns an empty string on success, otherwise one line naming
+// the path and the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kStateSlots = 8;
+
+// Writes `bytes` to `path` through the safe-write helper
+// (files/safe_file.h), so that a failure leaves the old file as it was;
+// a target that is not a regular file is refused. The previous file at
+// `path` is kept as `path`.bak (a hard link made before the new file goes
+// in, so `path` always names a whole state; on a file system without hard
+// links, a copy). A backup that cannot be kept fails the write.
+std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Reads a whole state file: refuses what is not a regular file (without
+// blocking on a FIFO) and anything larger than kMaxStateFileSize. A missing
+// file gives "nothing saved at <path>".
+std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// The path of slot `slot` (0-7) of a set, its folders created (mode 0700)
+// when missing. The identity must be 16 letters or digits.
+std::string stateSlotPath(const std::string& setIdentity, int slot, std::string& path);
+
+// The slot's menu label: the digit, and when the slot holds a readable
+// state its save time in local time after three spaces ("3   22 Dec 14:05").
+// Creates nothing.
+std::string stateSlotLabel(const std::string& setIdentity, int slot);

@@ -1,0 +1,681 @@
+// The platform layer's window system on Qt 6 Widgets. The Qt GUI thread is
+// both the application's and every window's thread: posted messages become
+// queued calls on it, dispatched with the looper locked. A window is a plain
+// top-level widget holding a QMenuBar that mirrors the BMenu tree and one
+// widget per view, which paints the view's content (the last bitmap drawn).
+// Draws from other threads post at most one repaint at a time, so a thread
+// drawing faster than the screen refreshes never floods the event queue.
+//
+// Keys are tracked by position: the native scan code (the X11 key code,
+// evdev code + 8) of each press and release in a window goes to
+// set_key_state under its raw code; a window losing focus releases them all.
+// F11 and Esc are the window's own (full screen) and never reach the board;
+// nor do the play-control keys (toolkit/window_keys.h), which go to the
+// window as messages instead, and no further: Tab does not move the focus.
+// The game controller counts only while a window has focus, as the keys do.
+//
+// A view set to integer scaling shows its picture at the largest whole
+// multiple that fits, counted in device pixels so that it stays crisp at any
+// device pixel ratio, each pixel a uniform block, centred on black.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRegion>
+#include <QScreen>
+#include <QShortcut>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "toolkit/application.h"
+#include "toolkit/backend.h"
+#include "host/gamepad.h"
+#include "host/keyboard.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
+#include "qt/qt_windows.h"
+#include "toolkit/raw_keys.h"
+#include "toolkit/storage.h"
+#include "toolkit/view.h"
+#include "toolkit/window.h"
+#include "toolkit/window_keys.h"
+
+namespace {
+
+// The window's menu bar row sits where the menu bar's own height puts it;
+// views placed below this line move down by what the native bar is taller.
+constexpr int kModelMenuBarBottom = 18;
+constexpr uint32_t kX11KeycodeOffset = 8;
+constexpr int kMenuBarItemPadding = 10;
+// Below two pictures' width the four menus need a smaller font to fit.
+constexpr double kNarrowMenuBarFontScale = 0.9;
+constexpr int kNarrowWindowWidth = 2 * 224 + 1;
+constexpr uint32_t kEvdevEscape = 1;
+constexpr uint32_t kEvdevF11 = 87;
+
+// The window whose menu bar the alerts block, and a close request that came
+// while one was open.
+QWidget* mainWindow = nullptr;
+int alertsOpen = 0;
+bool closeWhileAlert = false;
+
+// F11 and Esc: the window's full-screen keys, never the board's.
+bool fullScreenKey(uint32_t code) { return code == kEvdevF11 || code == kEvdevEscape; }
+
+uint32_t evdevCode(const QKeyEvent* key) {
+    return key->nativeScanCode() >= kX11KeycodeOffset ? key->nativeScanCode() - kX11KeycodeOffset : 0;
+}
+
+// RGB555 to RGB32, each 5-bit level spread over 8 bits as the pictures the
+// runner saves are.
+uint32_t rgb32(uint16_t pixel) {
+    const auto level8 = [](unsigned level5) { return (level5 << 3) | (level5 >> 2); };
+    return 0xFF000000u | level8((pixel >> 10) & 0x1F) << 16 | level8((pixel >> 5) & 0x1F) << 8 | level8(pixel & 0x1F);
+}
+
+// Alt is a board key: it must not open the menu bar.
+class QuelvanStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+    // Four menus must fit a 225-pixel window without an overflow arrow.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_MenuBarHMargin || metric == PM_MenuBarItemSpacing) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem) result.setWidth(size.width() + kMenuBarItemPadding);
+        return result;
+    }
+};
+
+void dispatch(BLooper* looper, BMessage* message) {
+    std::unique_ptr<BMessage> owned(message);
+    if (!looper->Lock()) return;
+    looper->DispatchMessage(owned.get());
+    looper->Unlock();
+}
+
+class ViewWidget : public QWidget {
+public:
+    ViewWidget(BView* view, QWidget* parent) : QWidget(parent), view_(view) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // Any thread, window locked. At most one repaint request is in flight.
+    void drawn() {
+        if (repaintPending_.exchange(true)) return;
+        QMetaObject::invokeMethod(this, [this] {
+            repaintPending_.store(false);
+            update();
+        }, Qt::QueuedConnection);
+    }
+
+protected:
+    // Only the surround is filled with the view's colour: filling all of it
+    // under the picture would write every pixel twice.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QRect covered;
+        view_->ReadContent([&](const BView::Content& content) {
+            if (content.width == 0 || content.space != B_RGB15) return;
+            if (view_->ScaledWidth() <= 0 || view_->ScaledHeight() <= 0) {
+                const QImage image(content.bits.data(), content.width, content.height, content.bytesPerRow,
+                                   QImage::Format_RGB555);
+                painter.drawImage(0, 0, image);
+                covered = image.rect();
+                return;
+            }
+            covered = drawScaled(painter, content);
+        });
+        const rgb_color color = view_->ViewColor();
+        for (const QRect& band : QRegion(rect()).subtracted(covered))
+            painter.fillRect(band, QColor(color.red, color.green, color.blue));
+    }
+
+private:
+    // Each emulated pixel as a scale x scale block of RGB32 rows.
+    static void scaleInto(const BView::Content& content, int width, int height, int scale, uchar* first,
+                          qsizetype stride) {
+        for (int y = 0; y < height; ++y) {
+            const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            uchar* top = first + qsizetype(y) * scale * stride;
+            auto* row = reinterpret_cast<uint32_t*>(top);
+            for (int x = 0; x < width; ++x)
+                std::fill_n(row + x * scale, scale, rgb32(source[x]));
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(top + copy * stride, row, size_t(width) * scale * sizeof(uint32_t));
+        }
+    }
+
+    // The image the raster engine paints into (the window's backing store)
+    // when it is RGB32 and reached by a plain offset: the scaled picture is
+    // then written there once, instead of into a buffer of ours and copied.
+    // Anything else (a HiDPI scale, another engine) takes the buffer.
+    static QImage* directTarget(QPainter& painter, QPoint& offset) {
+        QPaintEngine* engine = painter.paintEngine();
+        QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format format = image->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return nullptr;
+        const QTransform transform = painter.deviceTransform();
+        if (transform.type() > QTransform::TxTranslate) return nullptr;
+        offset = QPoint(int(transform.dx()), int(transform.dy()));
+        return image;
+    }
+
+    // Whole device pixels: the scale and the offset never fall between two.
+    // The area it covers, in the widget's own units.
+    QRect drawScaled(QPainter& painter, const BView::Content& content) {
+        const int width = std::min(view_->ScaledWidth(), content.width);
+        const int height = std::min(view_->ScaledHeight(), content.height);
+        const qreal ratio = devicePixelRatioF();
+        const int deviceWidth = int(this->width() * ratio);
+        const int deviceHeight = int(this->height() * ratio);
+        const int scale = std::max(1, std::min(deviceWidth / width, deviceHeight / height));
+        const int left = (deviceWidth - width * scale) / 2;
+        const int top = (deviceHeight - height * scale) / 2;
+        QPoint offset;
+        QImage* target = directTarget(painter, offset);
+        const QRect area(offset + QPoint(left, top), QSize(width * scale, height * scale));
+        if (target && target->rect().contains(area)) {
+            // The engine's own memory: constScanLine, so that nothing detaches.
+            auto* first = const_cast<uchar*>(target->constScanLine(area.top())) + area.left() * sizeof(uint32_t);
+            scaleInto(content, width, height, scale, first, target->bytesPerLine());
+        } else {
+            if (scaled_.width() != width * scale || scaled_.height() != height * scale)
+                scaled_ = QImage(width * scale, height * scale, QImage::Format_RGB32);
+            scaleInto(content, width, height, scale, scaled_.bits(), scaled_.bytesPerLine());
+            scaled_.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+        }
+        // Whole units inside the picture, so that no fill falls on it.
+        const int first = int(std::ceil(left / ratio)), firstRow = int(std::ceil(top / ratio));
+        return QRect(QPoint(first, firstRow),
+                     QPoint(int((left + width * scale) / ratio) - 1, int((top + height * scale) / ratio) - 1));
+    }
+
+    BView* view_;
+    std::atomic<bool> repaintPending_{false};
+    QImage scaled_;
+};
+
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(BWindow* window)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+          window_(window) {
+        setWindowTitle(QString::fromUtf8(window->Title()));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+
+        // Every window has the quit shortcut.
+        new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
+    }
+
+    BWindow* window() const { return window_; }
+
+    // The widget follows the window's frame; in full screen the views take
+    // the whole screen and the menu bar hides.
+    void layOut() {
+        if (window_->KeyMenuBar() && !menuBar_) buildMenuBar();
+        const bool full = window_->IsFullScreen();
+        const BRect frame = window_->Frame();
+        const int width = frame.IntegerWidth() + 1;
+        if (menuBar_) {
+            setMenuFont(width < kNarrowWindowWidth);
+            menuBar_->setVisible(!full);
+        }
+        const int barHeight = menuBar_ && !full ? menuBar_->sizeHint().height() : 0;
+        shift_ = std::max(0, barHeight - kModelMenuBarBottom);
+        if (menuBar_) menuBar_->setGeometry(0, 0, width, barHeight);
+        placeViews();
+        if (full) return;
+        const QSize size(width, frame.IntegerHeight() + 1 + shift_);
+        if (window_->Flags() & B_NOT_RESIZABLE) {
+            setFixedSize(size);
+        } else {
+            setMinimumSize(kModelMinimumWidth, kModelMinimumHeight + shift_);
+            if (this->size() != size) resize(size);
+        }
+    }
+
+    void buildMenuBar() {
+        delete menuBar_;
+        menuBar_ = new QMenuBar(this);
+        menuBar_->setNativeMenuBar(false);
+        normalFont_ = menuBar_->font();
+        narrowFont_ = -1;
+        mirror(window_->KeyMenuBar(), menuBar_);
+        menuBar_->show();
+    }
+
+    // The geometry is set as well as the state: without a window manager
+    // (or with one that ignores the state) the state alone changes nothing.
+    void applyFullScreen() {
+        if (window_->IsFullScreen()) {
+            normalGeometry_ = geometry();
+            showFullScreen();
+            if (const QScreen* shown = screen()) setGeometry(shown->geometry());
+        } else {
+            showNormal();
+            if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+        }
+        layOut();
+    }
+
+    static void sync(QAction* action, BMenuItem* item) {
+        action->setText(QString::fromUtf8(item->Label()));
+        action->setCheckable(item->IsMarked());
+        action->setChecked(item->IsMarked());
+        action->setEnabled(item->IsEnabled());
+    }
+
+protected:
+    // What no view covers shows as the picture's surround.
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+
+    void closeEvent(QCloseEvent* event) override {
+        // The window decides in QuitRequested; it hides itself if it agrees.
+        // Asked while an alert is open, it is asked once the alert closes.
+        event->ignore();
+        if (alertsOpen > 0)
+            closeWhileAlert = true;
+        else
+            window_->PostMessage(B_QUIT_REQUESTED);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const uint32_t code = evdevCode(event);
+        if (code == kEvdevF11 && !event->isAutoRepeat())
+            setFullScreen(!window_->IsFullScreen());
+        else if (code == kEvdevEscape)
+            setFullScreen(false);
+        else
+            QWidget::keyPressEvent(event);
+    }
+
+    // A resize by the user (or the window manager) is the model's new frame.
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (window_->IsFullScreen() || isFullScreen()) {
+            placeViews();
+            return;
+        }
+        if (!window_->Lock()) return;
+        window_->resizedByUser(float(width() - 1), float(height() - 1 - shift_));
+        window_->Unlock();
+    }
+
+private:
+    static constexpr int kModelMinimumWidth = 225;
+    static constexpr int kModelMinimumHeight = 277;
+
+    void setFullScreen(bool on) {
+        if (!window_->Lock()) return;
+        window_->SetFullScreen(on);
+        window_->Unlock();
+    }
+
+    void setMenuFont(bool narrow) {
+        if (narrowFont_ == int(narrow)) return;
+        narrowFont_ = int(narrow);
+        QFont font = normalFont_;
+        if (narrow) font.setPointSizeF(font.pointSizeF() * kNarrowMenuBarFontScale);
+        menuBar_->setFont(font);
+    }
+
+    void placeViews() {
+        const bool full = window_->IsFullScreen();
+        for (int32_t i = 0; i < window_->CountChildren(); ++i) {
+            BView* view = window_->ChildAt(i);
+            auto* widget = static_cast<ViewWidget*>(view->backendData);
+            if (!widget) {
+                widget = new ViewWidget(view, this);
+                view->backendData = widget;
+                widget->show();
+            }
+            const BRect f = view->Frame();
+            if (full)
+                widget->setGeometry(rect());
+            else
+                widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
+                                    f.IntegerWidth() + 1, f.IntegerHeight() + 1);
+            widget->update();
+        }
+    }
+
+    template <class QtMenu>
+    void mirror(BMenu* menu, QtMenu* target) {
+        for (int32_t i = 0; i < menu->CountItems(); ++i) {
+            BMenuItem* item = menu->ItemAt(i);
+            if (item->IsSeparator()) {
+                target->addSeparator();
+                continue;
+            }
+            QAction* action;
+            if (BMenu* submenu = item->Submenu()) {
+                QMenu* qmenu = target->addMenu(QString::fromUtf8(item->Label()));
+                mirror(submenu, qmenu);
+                action = qmenu->menuAction();
+            } else {
+                action = target->addAction(QString::fromUtf8(item->Label()));
+                QObject::connect(action, &QAction::triggered, action, [this, action, item] {
+                    sync(action, item);  // marks change only through the command handlers
+                    if (item->Message()) window_->PostMessage(item->Message());
+                });
+            }
+            item->backendData = action;
+            sync(action, item);
+        }
+    }
+
+    BWindow* window_;
+    QMenuBar* menuBar_ = nullptr;
+    QFont normalFont_;
+    int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
+    int shift_ = 0;        // how much taller the native menu bar is than the model's
+    QRect normalGeometry_;  // where the window was before full screen
+};
+
+class KeyTracker : public QObject {
+public:
+    // A window going away has no keys down any more.
+    void forget(BWindow* window) {
+        for (BWindow*& heldIn : heldIn_)
+            if (heldIn == window) heldIn = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->nativeScanCode() < kX11KeycodeOffset) break;
+            const uint32_t code = evdevCode(key);
+            if (const WindowKey windowKey = windowKeyForEvdev(code); windowKey != kWindowKeys)
+                return windowKeyEvent(target, key, windowKey);
+            if (key->isAutoRepeat() || fullScreenKey(code)) break;
+            const uint8_t raw = raw_key_for_evdev(code);
+            if (raw == 0) break;
+            const bool press = event->type() == QEvent::KeyPress;
+            // Presses count only in a window; releases wherever they land
+            // (an open menu takes the keyboard), so no key stays down.
+            if (press && !inWindow(target)) break;
+            set_key_state(raw, press);
+            break;
+        }
+        case QEvent::WindowActivate:
+            if (dynamic_cast<WindowWidget*>(target)) platform::setGamepadFocus(true);
+            break;
+        case QEvent::WindowDeactivate:
+            if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
+                release_all_keys();
+                releaseWindowKeys(widget->window());
+                platform::setGamepadFocus(false);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static BWindow* windowOf(QObject* target) {
+        auto* widget = qobject_cast<QWidget*>(target);
+        auto* window = widget ? dynamic_cast<WindowWidget*>(widget->window()) : nullptr;
+        return window ? window->window() : nullptr;
+    }
+    static bool inWindow(QObject* target) { return windowOf(target) != nullptr; }
+
+    // A press in a window tells that window, once however long the key is
+    // held; the release tells the same window wherever it lands. Outside
+    // the windows (a dialog) the keys are the dialog's.
+    bool windowKeyEvent(QObject* target, QKeyEvent* key, WindowKey windowKey) {
+        BWindow*& heldIn = heldIn_[windowKey];
+        if (key->type() == QEvent::KeyPress) {
+            BWindow* window = windowOf(target);
+            if (!window) return false;
+            if (!heldIn) {
+                heldIn = window;
+                window->PostMessage(kMsgWindowKeyDown + windowKey);
+            }
+            return true;
+        }
+        if (key->isAutoRepeat()) return heldIn != nullptr || inWindow(target);
+        if (!heldIn) return inWindow(target);
+        std::exchange(heldIn, nullptr)->PostMessage(kMsgWindowKeyUp + windowKey);
+        return true;
+    }
+
+    void releaseWindowKeys(BWindow* window) {
+        for (uint32_t key = 0; key < kWindowKeys; ++key)
+            if (heldIn_[key] == window) {
+                heldIn_[key] = nullptr;
+                window->PostMessage(kMsgWindowKeyUp + key);
+            }
+    }
+
+    BWindow* heldIn_[kWindowKeys] = {};
+};
+
+// Whether Qt has a display to connect to, or was told to do without one.
+bool displayNamed(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && value[0] != 0) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return false;
+}
+
+class QtBackend final : public platform::Backend {
+public:
+    void applicationCreated(BApplication*) override {
+        if (qApp) return;
+        // Qt takes its own options from the command line and keeps pointers
+        // into it for its life, so the count lives as long.
+        static char name[] = "quelvan";
+        static char* fallback[] = {name, nullptr};
+        static int argc = platform::commandLineCount() > 0 ? platform::commandLineCount() : 1;
+        static char** argv = platform::commandLineCount() > 0 ? platform::commandLineArguments() : fallback;
+        if (!displayNamed(argc, argv)) {
+            // Qt would abort with a page about platform plugins.
+            std::fprintf(stderr,
+                         "quelvan: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                         "start it in a desktop session, or with -platform offscreen\n");
+            std::exit(1);
+        }
+        application_ = new QApplication(argc, argv);
+        QApplication::setStyle(new QuelvanStyle);
+        QApplication::setQuitOnLastWindowClosed(false);
+        keys_ = new KeyTracker;
+        application_->installEventFilter(keys_);
+    }
+
+    void applicationDeleted(BApplication*) override {
+        delete keys_;
+        keys_ = nullptr;
+        delete application_;
+        application_ = nullptr;
+    }
+
+    void runApplication(BApplication* app) override {
+        if (!qApp) return;
+        QMetaObject::invokeMethod(qApp, [app] {
+            if (!app->Lock()) return;
+            app->ReadyToRun();
+            app->Unlock();
+        }, Qt::QueuedConnection);
+        QApplication::exec();
+    }
+
+    void quitApplication(BApplication*) override {
+        // exit, not quit: quit would ask the windows again, and they have
+        // already had their say in QuitRequested.
+        if (qApp) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
+
+    void postToApplication(BApplication* app, BMessage* message) override {
+        if (!qApp) {
+            delete message;
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, [app, message] { dispatch(app, message); }, Qt::QueuedConnection);
+    }
+
+    void windowCreated(BWindow* window) override {
+        if (qApp) window->backendData = new WindowWidget(window);
+    }
+
+    void windowDeleted(BWindow* window) override {
+        if (mainWindow == widgetOf(window)) mainWindow = nullptr;
+        if (keys_) keys_->forget(window);
+        delete widgetOf(window);
+        window->backendData = nullptr;
+    }
+
+    void windowShown(BWindow* window) override {
+        WindowWidget* widget = widgetOf(window);
+        if (!widget) return;
+        widget->layOut();
+        widget->move(int(window->Frame().left), int(window->Frame().top));
+        widget->show();
+        // After the window is shown, so that leaving full screen goes back
+        // to the window's own size and place.
+        if (window->IsFullScreen()) widget->applyFullScreen();
+        widget->activateWindow();
+        widget->setFocus();
+        mainWindow = widget;
+    }
+
+    void windowHidden(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->hide();
+        release_all_keys();
+        platform::setGamepadFocus(false);
+    }
+
+    void postToWindow(BWindow* window, BMessage* message) override {
+        WindowWidget* widget = widgetOf(window);
+        if (!widget) {
+            delete message;
+            return;
+        }
+        // Queued on the widget: a message still pending when the window goes
+        // is dropped with it.
+        QMetaObject::invokeMethod(widget, [window, message] { dispatch(window, message); }, Qt::QueuedConnection);
+    }
+
+    void windowLayoutChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->layOut();
+    }
+
+    void windowTitleChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->setWindowTitle(QString::fromUtf8(window->Title()));
+    }
+
+    void windowFullScreenChanged(BWindow* window) override {
+        WindowWidget* widget = widgetOf(window);
+        if (widget && widget->isVisible()) widget->applyFullScreen();
+    }
+
+    BRect screenFrame() override {
+        const QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;
+        if (!screen) return BRect(0, 0, 639, 479);
+        const QRect area = screen->availableGeometry();
+        return BRect(area.left(), area.top(), area.right(), area.bottom());
+    }
+
+    void viewDrawn(BView* view) override {
+        if (auto* widget = static_cast<ViewWidget*>(view->backendData)) widget->drawn();
+    }
+
+    void menuItemChanged(BMenuItem* item) override {
+        if (auto* action = static_cast<QAction*>(item->backendData)) WindowWidget::sync(action, item);
+    }
+
+    void menuTreeChanged(BMenu* menu) override {
+        if (WindowWidget* widget = widgetOf(menu->Window())) widget->buildMenuBar();
+    }
+
+    void showFilePanel(BFilePanel* panel) override {
+        if (!qApp) return;
+        const BMessage model = *panel->Message();
+        auto* dialog = new QFileDialog(nullptr, QString(), QString());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model](const QStringList& files) {
+            BMessage message(model);
+            for (const QString& file : files) {
+                const QByteArray path = file.toUtf8();
+                const int slash = path.lastIndexOf('/');
+                entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
+                message.AddRef("refs", &ref);
+            }
+            if (be_app) be_app->PostMessage(&message);
+        });
+        dialog->show();
+    }
+
+private:
+    static WindowWidget* widgetOf(BWindow* window) {
+        return window ? static_cast<WindowWidget*>(window->backendData) : nullptr;
+    }
+
+    QApplication* application_ = nullptr;
+    KeyTracker* keys_ = nullptr;
+};
+
+}  // namespace
+
+namespace platform::qt {
+
+QWidget* alertOwner() { return mainWindow; }
+
+void alertOpened() {
+    ++alertsOpen;
+    if (auto* bar = mainWindow ? mainWindow->findChild<QMenuBar*>() : nullptr) bar->setEnabled(false);
+}
+
+void alertClosed() {
+    if (--alertsOpen > 0 || !mainWindow) return;
+    if (auto* bar = mainWindow->findChild<QMenuBar*>()) bar->setEnabled(true);
+    mainWindow->activateWindow();
+    mainWindow->setFocus();
+    if (closeWhileAlert) {
+        closeWhileAlert = false;
+        static_cast<WindowWidget*>(mainWindow)->window()->PostMessage(B_QUIT_REQUESTED);
+    }
+}
+
+}  // namespace platform::qt
+
+namespace platform {
+Backend& backend() {
+    static auto* backend = new QtBackend;  // outlives every static user
+    return *backend;
+}
+}  // namespace platform

@@ -1,0 +1,75 @@
+// Files as the application's file message names them: an entry_ref (a
+// directory and a leaf name), the BEntry made of it and the BPath that gives
+// its full text. BFilePanel is the open-file dialog that would send that
+// message; the window backend shows it.
+//
+// These are thin: a path is kept as text, nothing touches the disk except
+// BEntry's check that the entry exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/support.h"
+
+class BMessage;
+
+struct entry_ref {
+    entry_ref() = default;
+    entry_ref(const char* directory, const char* leaf)
+        : dir(directory ? directory : ""), name(leaf ? leaf : "") {}
+    std::string dir;   // the directory holding the entry, without a trailing '/'
+    std::string name;  // the entry's leaf name
+};
+
+class BPath {
+public:
+    BPath() = default;
+    explicit BPath(const char* path) { SetTo(path); }
+    status_t SetTo(const char* path);
+    void Unset() { path_.clear(); valid_ = false; }
+    status_t InitCheck() const { return valid_ ? B_OK : B_ERROR; }
+    // The full path, or null when none is set.
+    const char* Path() const { return valid_ ? path_.c_str() : nullptr; }
+
+private:
+    std::string path_;
+    bool valid_ = false;
+};
+
+class BEntry {
+public:
+    BEntry() = default;
+    explicit BEntry(const entry_ref* ref, bool traverse = false) { SetTo(ref, traverse); }
+    // Links are not followed whatever `traverse` says: the program only ever
+    // asks for the entry itself.
+    status_t SetTo(const entry_ref* ref, bool traverse = false);
+    status_t InitCheck() const { return valid_ ? B_OK : B_ERROR; }
+    bool Exists() const;
+    status_t GetPath(BPath* path) const;
+
+private:
+    std::string path_;
+    bool valid_ = false;
+};
+
+// Only open panels exist: the program never saves through a panel.
+enum file_panel_mode { B_OPEN_PANEL };
+
+// An open-file panel. Show() lets the user pick files and sends the panel's
+// message, with one "refs" entry per file, to the application.
+class BFilePanel {
+public:
+    explicit BFilePanel(file_panel_mode mode = B_OPEN_PANEL);
+    ~BFilePanel();
+    BFilePanel(const BFilePanel&) = delete;
+    BFilePanel& operator=(const BFilePanel&) = delete;
+
+    void SetMessage(BMessage* message);  // takes a copy
+    const BMessage* Message() const { return message_; }
+    void Show();
+
+private:
+    file_panel_mode mode_;
+    BMessage* message_;
+};

@@ -1,0 +1,85 @@
+// A window: a frame on the screen (content area, inclusive coordinates), a
+// title, a menu bar and views. Its lock is the looper's; everything that
+// touches its views or menus from another thread takes it first. Messages
+// posted to it are dispatched on the window's thread with the lock held:
+// B_QUIT_REQUESTED to QuitRequested, which closes the window when it
+// returns true; every other one to MessageReceived.
+//
+// The window belongs to the application, which deletes it; a closed window
+// is only hidden until then. It owns its menu bar and views.
+//
+// Size: unless B_NOT_RESIZABLE, the user may resize the window; ResizeTo
+// does it from code. Either way each view grows with the edges its resizing
+// mode follows, and a user's resize ends in FrameResized. Full screen: the
+// backend shows the window over the whole screen without its menu bar; the
+// user toggles it with F11 and leaves it with Esc, and every change ends in
+// FullScreenChanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/interface.h"
+#include "toolkit/looper.h"
+
+class BMenuBar;
+class BView;
+
+class BWindow : public BLooper {
+public:
+    BWindow(BRect frame, const char* title, window_type type, uint32_t flags,
+            uint32_t workspace = B_CURRENT_WORKSPACE);
+    ~BWindow() override;
+
+    BRect Frame() const { return frame_; }
+    const char* Title() const { return title_.c_str(); }
+    window_type Type() const { return type_; }
+    uint32_t Flags() const { return flags_; }
+
+    void SetTitle(const char* title);
+    // Width and height in the frame's inclusive coordinates (224 is 225 pixels).
+    void ResizeTo(float width, float height);
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return fullScreen_; }
+
+    // Hooks: after the user resized the window (the new frame's width and
+    // height), after full screen was turned on or off.
+    virtual void FrameResized(float width, float height);
+    virtual void FullScreenChanged(bool on);
+    // For the backend: the user resized the window's content to this size.
+    void resizedByUser(float width, float height);
+
+    void Show();
+    void Hide();
+    bool IsHidden() const { return hidden_; }
+    // Closes the window (hides it and takes it from the application's list).
+    void Quit();
+    bool IsClosed() const { return closed_; }
+
+    void AddChild(BView* view);
+    void AddChild(BMenuBar* menuBar);
+    BMenuBar* KeyMenuBar() const { return menuBar_; }
+    int32_t CountChildren() const { return int32_t(views_.size()); }
+    BView* ChildAt(int32_t index) const;
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+
+    using BLooper::PostMessage;
+    status_t PostMessage(const BMessage* message) override;
+    void DispatchMessage(BMessage* message) override;
+
+    // For the backend: its own data for this window.
+    void* backendData = nullptr;
+
+private:
+    BRect frame_;
+    std::string title_;
+    window_type type_;
+    uint32_t flags_;
+    bool hidden_ = true;
+    bool fullScreen_ = false;
+    bool closed_ = false;
+    BMenuBar* menuBar_ = nullptr;
+    std::vector<BView*> views_;
+};

@@ -1,0 +1,18 @@
+// The keys a window keeps for itself: Tab, Backspace, F6 and F12, by their
+// position on the keyboard. The window system never reports them to the
+// keyboard snapshot (host/keyboard.h), so the board cannot see them; it
+// posts the window a message instead, kMsgWindowKeyDown + key on the press
+// (not on the repeats while held) and kMsgWindowKeyUp + key on the release.
+// A window that loses the keyboard gets the releases of the keys still down.
+// What the keys do is the window's business (app/play_controls.h).
+#pragma once
+
+#include <cstdint>
+
+enum WindowKey : uint32_t { kWindowKeyTab, kWindowKeyBackspace, kWindowKeyF6, kWindowKeyF12, kWindowKeys };
+
+constexpr uint32_t kMsgWindowKeyDown = 0x574B4400;  // 'WKD' + key
+constexpr uint32_t kMsgWindowKeyUp = 0x574B5500;    // 'WKU' + key
+
+// The window key at a Linux evdev key position, or kWindowKeys for none.
+WindowKey windowKeyForEvdev(uint32_t evdevCode);

@@ -1,0 +1,35 @@
+// Settings without a file: tests and tools never touch the user's folders.
+#include <map>
+#include <mutex>
+
+#include "toolkit_console/console_backend.h"
+#include "host/settings.h"
+
+namespace {
+std::mutex settingsMutex;
+std::map<std::string, std::string> settings;
+}  // namespace
+
+namespace platform {
+
+std::optional<std::string> readSetting(const std::string& key) {
+    std::lock_guard lock(settingsMutex);
+    const auto found = settings.find(key);
+    if (found == settings.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string writeSetting(const std::string& key, const std::string& value) {
+    std::lock_guard lock(settingsMutex);
+    settings[key] = value;
+    return {};
+}
+
+}  // namespace platform
+
+namespace platform::console {
+void clearSettings() {
+    std::lock_guard lock(settingsMutex);
+    settings.clear();
+}
+}  // namespace platform::console
