@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/app_settings.h"
+#include "core/version.h"
 
 LaunchOptions launchOptions;
 
@@ -19,7 +20,7 @@ constexpr char kUsage[] =
     "  --help         print this and exit\n"
     "  --version      print the version and exit\n"
     "Qt's own options (-platform NAME, -display DISPLAY, ...) are passed to Qt.\n";
-constexpr char kVersion[] = "Quelvan v0.80\n";
+constexpr char kVersion[] = "Quelvan v" QUELVAN_VERSION "\n";
 
 // Qt's options that take the next argument as their value.
 constexpr std::string_view kQtOptionsWithValue[] = {

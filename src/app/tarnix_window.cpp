@@ -16,6 +16,7 @@
 #include "app/app_settings.h"
 #include "app/state_slots.h"
 #include "board/board.h"
+#include "core/version.h"
 #include "board/rom_info.h"
 #include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
@@ -29,7 +30,7 @@
 #include "toolkit/view.h"
 
 BRect kWindowFrame(100, 100, 324, 376);
-const char* kWindowName = "Quelvan v0.80";
+const char* kWindowName = "Quelvan v" QUELVAN_VERSION;
 
 BMenuBar* menuBar = nullptr;
 BView* mView = nullptr;
@@ -53,7 +54,7 @@ namespace {
 bool pathFits = true;
 
 const char kAboutText[] =
-    "Quelvan v0.80 (22.05.2000)\n"
+    "Quelvan v" QUELVAN_VERSION " (22.05.2000)\n"
     "Main programming by the Quelvan authors\n"
     "Z80 CPU emulator by the Quelvan authors\n"
     "\n"
@@ -61,7 +62,7 @@ const char kAboutText[] =
     "\t\n";
 
 // Shown in the title while the console monitor holds the picture.
-const char kDebugWaitTitle[] = "Quelvan v0.80 - waiting for the console monitor";
+const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
 
 // The window's size for a picture scale: at scale 1 that of kWindowFrame,
 // each step adding one picture's width and height.
