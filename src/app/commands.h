@@ -1,8 +1,7 @@
 // The command codes: the `what` of each menu item's message, which the
 // window's MessageReceived acts on. The numbers are the original program's
 // and follow its menus rather than a scheme:
-//   0x8001-0x8040  File and Emulation items and About (hexadecimal; the
-//                  gaps are items the original had in other versions)
+//   0x8001-0x8040  File and Emulation items and About (hexadecimal)
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
