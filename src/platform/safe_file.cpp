@@ -166,8 +166,6 @@ pid_t ownerOfTemporary(const char* name, const std::string& prefix) {
     return pid_t(pid);
 }
 
-bool processIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
-
 // Removes the temporaries for this leaf that a process which no longer
 // exists left behind (killed mid-write); nothing else in the folder is
 // touched. A folder that cannot be listed is no failure: the write says
@@ -187,6 +185,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 }
 
 }  // namespace
+
+bool processIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 std::string checkWritableTarget(const std::string& path) {
     Target target;

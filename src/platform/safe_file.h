@@ -17,6 +17,8 @@
 // replaced file keeps its mode; a new one gets 0644.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -37,5 +39,10 @@ std::string checkWritableTarget(const std::string& path);
 // when set, says why); its FILE* is the helper's, to be left open.
 std::string writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
 std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Whether no process has this pid now (another user's counts as there, and
+// so does this one): for telling what a killed writer left from what one at
+// work is writing.
+bool processIsGone(pid_t pid);
 
 }  // namespace platform
