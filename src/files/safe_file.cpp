@@ -1,12 +1,16 @@
 #include "files/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -16,6 +20,10 @@ constexpr mode_t kNewFileMode = 0644;
 constexpr mode_t kModeBits = 07777;
 // Room for the temporary's dot and suffix within a name's 255 bytes.
 constexpr size_t kMaxLeafInTemporary = 200;
+// What mkostemp puts in place of its XXXXXX: letters and digits.
+constexpr size_t kUniqueLength = 6;
+// As many links in a row as the kernel follows in one path.
+constexpr int kMostLinks = 40;
 
 // The file to replace: the path given, or where its link leads.
 struct Target {
@@ -43,36 +51,55 @@ void splitPath(Target& target) {
     target.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
 }
 
-std::string followLink(const std::string& path, Target& target) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return std::string("a link that leads to no file (") + errnoText() + ")";
-    target.path = real;
-    std::free(real);
-    if (stat(target.path.c_str(), &target.old) != 0) return errnoText();
-    if (!S_ISREG(target.old.st_mode)) return "a link to " + notRegular(target.old.st_mode);
-    target.exists = true;
+// Where the link at `path` leads, a relative target taken from the link's
+// own folder as the kernel takes it.
+std::string linkTarget(const std::string& path, std::string& next) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t got = readlink(path.c_str(), text.data(), text.size());
+    if (got < 0) return errnoText();
+    if (size_t(got) == text.size()) return std::strerror(ENAMETOOLONG);
+    text.resize(size_t(got));
+    const size_t slash = path.rfind('/');
+    next = text[0] == '/' || slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
     return {};
 }
 
-// Finds the file to replace without opening anything; a reason when the
-// path names nothing that may be replaced.
+// A dangling link makes a new file where it leads, as a shell's redirection
+// would, but only in a folder that is there: nothing else is created.
+std::string checkNewFileOfLink(Target& target) {
+    splitPath(target);
+    struct stat folder;
+    if (stat(target.folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return "a link to " + target.path + ", in a folder that does not exist";
+    return {};
+}
+
+// Finds the file to replace without opening anything, following links to
+// it one by one; a reason when the path names nothing that may be replaced.
 std::string resolve(const std::string& path, Target& target) {
     if (path.empty()) return "no file name given";
     if (path.back() == '/') return "the name of a folder, not of a file";
     target.path = path;
-    std::string why;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) why = errnoText();
-    } else if (S_ISLNK(st.st_mode)) {
-        why = followLink(path, target);
-    } else if (!S_ISREG(st.st_mode)) {
-        why = notRegular(st.st_mode);
-    } else {
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (lstat(target.path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errnoText();
+            if (links > 0)
+                if (std::string why = checkNewFileOfLink(target); !why.empty()) return why;
+            break;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (links == kMostLinks) return "a loop of links, or more than " + std::to_string(kMostLinks) + " in a row";
+            std::string next;
+            if (std::string why = linkTarget(target.path, next); !why.empty()) return why;
+            target.path = std::move(next);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) return (links > 0 ? "a link to " : "") + notRegular(st.st_mode);
         target.exists = true;
         target.old = st;
+        break;
     }
-    if (!why.empty()) return why;
     if (target.exists && access(target.path.c_str(), W_OK) != 0) return errnoText();
     splitPath(target);
     return {};
@@ -116,7 +143,50 @@ void syncFolder(const std::string& folder) {
     close(fd);
 }
 
+// Temporaries are named .<leaf>.<pid>.<unique>, so that one left by a
+// process that was killed can be told from one still being written.
+std::string temporaryPrefix(const std::string& leaf) { return "." + leaf.substr(0, kMaxLeafInTemporary) + "."; }
+
+bool allLetterOrDigit(const char* text) {
+    for (; *text; ++text)
+        if (!((*text >= '0' && *text <= '9') || (*text >= 'a' && *text <= 'z') || (*text >= 'A' && *text <= 'Z')))
+            return false;
+    return true;
+}
+
+// The pid in a name made by temporaryPrefix, or 0 when it is not one.
+pid_t ownerOfTemporary(const char* name, const std::string& prefix) {
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+    const char* digits = name + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *digits < '0' || *digits > '9' || errno != 0 || pid <= 0 || pid > INT_MAX) return 0;
+    if (*end != '.' || std::strlen(end + 1) != kUniqueLength || !allLetterOrDigit(end + 1)) return 0;
+    return pid_t(pid);
+}
+
+// Removes the temporaries for this leaf that a process which no longer
+// exists left behind (killed mid-write); nothing else in the folder is
+// touched. A folder that cannot be listed is no failure: the write says
+// what is wrong with it.
+void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return;
+    const int dirFd = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+        const pid_t owner = ownerOfTemporary(entry->d_name, prefix);
+        struct stat st;
+        if (owner == 0 || !processIsGone(owner)) continue;
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
 }  // namespace
+
+bool processIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 std::string checkWritableTarget(const std::string& path) {
     Target target;
@@ -131,7 +201,10 @@ std::string checkWritableTarget(const std::string& path) {
 std::string writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     Target target;
     if (std::string why = resolve(path, target); !why.empty()) return why;
-    std::string temporary = target.folder + "/." + target.leaf.substr(0, kMaxLeafInTemporary) + ".XXXXXX";
+    const std::string prefix = temporaryPrefix(target.leaf);
+    removeStaleTemporaries(target.folder, prefix);
+    std::string temporary = target.folder + "/" + prefix + std::to_string(getpid()) + "." +
+                            std::string(kUniqueLength, 'X');
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return "cannot create a temporary file in " + target.folder + ": " + errnoText();
     std::string why = fill(fd, target, write);

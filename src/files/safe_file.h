@@ -1,14 +1,23 @@
 // Writing a file for the user so that a failure never loses what was there:
-// every file the programs write (pictures, and later settings, save states,
+// every file the programs write (pictures, save states and their backups,
 // screenshots) goes through here.
 //
 // The bytes go to a temporary file in the target's folder, which is flushed,
 // synced and renamed over the target; on any failure only that temporary is
-// removed, so the old file stays as it was. A target must be absent or a
-// regular file (a link is followed to one); a directory, FIFO, device or
-// socket is refused without being opened, so nothing blocks on it or is
-// truncated. A replaced file keeps its mode; a new one gets 0644.
+// removed, so the old file stays as it was. Temporaries are named
+// .<name>.<pid>.<unique>; one that a process which no longer exists left
+// behind (killed mid-write) is removed at the next write of that name.
+//
+// Links are followed, one rule for every file: a link to a regular file
+// has that file replaced (the temporary in its folder), so the link stays a
+// link; a dangling link has the file it names created, as a shell's
+// redirection would, when that file's folder exists. A target that is, or
+// leads to, a folder, FIFO, device or socket, and a loop of links, are
+// refused without being opened, so nothing blocks on it or is truncated. A
+// replaced file keeps its mode; a new one gets 0644.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -30,5 +39,10 @@ std::string checkWritableTarget(const std::string& path);
 // when set, says why); its FILE* is the helper's, to be left open.
 std::string writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
 std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// Whether no process has this pid now (another user's counts as there, and
+// so does this one): for telling what a killed writer left from what one at
+// work is writing.
+bool processIsGone(pid_t pid);
 
 }  // namespace platform

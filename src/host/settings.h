@@ -2,10 +2,13 @@
 // window program keeps them in an INI file in the user's config folder,
 // $XDG_CONFIG_HOME/quelvan/quelvan.ini (~/.config/quelvan/quelvan.ini when
 // the variable is unset), read once on first use and written whole, through
-// a temporary file renamed over the old one, at every change. A missing,
+// a temporary file renamed over the old one, at every change. A link is
+// followed as for every file the programs write (files/safe_file.h): the
+// file it leads to is read and written, and the link stays. A missing,
 // unreadable or garbled file reads as no values (the program's defaults);
-// a file that could not be read is never written over, so what it holds is
-// not lost. The console backend keeps the values in memory only, so tests
+// a file that could not be read, is no regular file or is larger than
+// 64 KiB is never written over, so what it holds is not lost (the window
+// program says so once on standard error). The console backend keeps the values in memory only, so tests
 // and tools never touch the user's files.
 #pragma once
 

@@ -11,8 +11,13 @@
 #include <ctime>
 #include <string>
 
-// The pictures folder; empty when no home folder is known either.
-std::string picturesFolder();
+// The pictures folder into `folder` (empty when no home folder is known
+// either); an empty string, or why it cannot be known: a user-dirs.dirs
+// that is there but is no regular file, cannot be read or is larger than
+// such a file can be (64 KiB), with its path. That file is read as every
+// file of the user's is (files/regular_file.h): a FIFO or /dev/zero in
+// its place never holds the window.
+std::string picturesFolder(std::string& folder);
 
 // quelvan-YYYYMMDD-HHMMSS.png for `when`; `copy` above 1 adds -<copy>
 // before the extension, for a second picture within the same second.

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 
 #include "core/state_file.h"
 #include "files/regular_file.h"
@@ -16,34 +19,74 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr mode_t kFolderMode = 0700;
 constexpr const char* kBackupSuffix = ".bak";
+constexpr std::string_view kStagingSuffix = ".new";
 
 std::string failure(const std::string& path, const char* doing, int error) {
     return path + ": " + doing + std::strerror(error);
 }
 
-// Keeps the file now at `path` as path.bak: a hard link under a name of our
-// own, renamed over the old backup, so that `path` is never missing.
+constexpr size_t kCopyChunk = 64 * 1024;
+
+// Copies what `from` holds into `to`, a chunk at a time: the old file may
+// be any size when the slot is a link to a file of the user's.
+bool copyInto(platform::RegularFile& from, std::FILE* to) {
+    std::vector<uint8_t> chunk(kCopyChunk);
+    for (;;) {
+        const ssize_t got = from.readUpTo(chunk.data(), chunk.size());
+        if (got < 0) return false;
+        if (got > 0 && std::fwrite(chunk.data(), 1, size_t(got), to) != size_t(got)) return false;
+        if (size_t(got) < chunk.size()) return true;
+    }
+}
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// Keeps what `path` (or the file its link leads to) holds now as path.bak,
+// a copy written through the safe-write helper, so that the backup is a
+// file of its own whatever the slot is.
 std::string keepBackup(const std::string& path) {
     const std::string backup = path + kBackupSuffix;
-    const std::string staging = backup + "." + std::to_string(::getpid()) + ".new";
-    ::unlink(staging.c_str());  // a name only this process makes, left over from a crash
-    if (::link(path.c_str(), staging.c_str()) == 0) {
-        if (::rename(staging.c_str(), backup.c_str()) == 0) return {};
-        const int error = errno;
-        ::unlink(staging.c_str());
-        return failure(backup, "cannot keep the previous state: ", error);
-    }
-    if (errno == ENOENT) return {};  // nothing to keep
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV)
-        return failure(staging, "cannot keep the previous state: ", errno);
-    // No hard links here: a copy it is, written as safely as the state.
-    std::vector<uint8_t> old;
-    if (std::string why = readStateFile(path, old); !why.empty()) return why;
-    if (std::string why = platform::writeFileAtomically(backup, old); !why.empty())
+    platform::RegularFile old(path);
+    if (!old.ok() && old.error() == ENOENT) return {};  // nothing to keep
+    if (!old.ok()) return path + ": cannot keep the previous state: " + old.problem();
+    // A backup name that leads to the slot's own file would be replaced by
+    // the new state too, and the old one be lost.
+    if (sameFile(old.descriptor(), backup))
+        return backup + ": cannot keep the previous state: it is the same file as " + path;
+    if (std::string why = platform::writeFileAtomically(backup, [&](std::FILE* to) { return copyInto(old, to); });
+        !why.empty())
         return backup + ": cannot keep the previous state: " + why;
     return {};
+}
+
+// Earlier versions kept the backup through a hard link staged as
+// <slot>.bak.<pid>.new, which a killed save, or a rename between two names
+// of one file, left behind. Those of processes that are gone are removed.
+void removeOldStagingNames(const std::string& path) {
+    const fs::path slot(path);
+    const std::string prefix = slot.filename().string() + kBackupSuffix + ".";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(slot.parent_path().empty() ? "." : slot.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() <= prefix.size() + kStagingSuffix.size() ||
+            !name.ends_with(kStagingSuffix))
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - kStagingSuffix.size());
+        int pid = 0;
+        const auto [end, bad] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+        if (bad != std::errc() || end != digits.data() + digits.size() || pid <= 0 || !platform::processIsGone(pid))
+            continue;
+        const fs::file_status status = entry.symlink_status(error);
+        if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(entry.path(), error);
+    }
 }
 
 }  // namespace
@@ -52,6 +95,7 @@ std::string keepBackup(const std::string& path) {
 // once the new bytes are written and before they replace the old file, so a
 // backup that cannot be kept fails the save with the old slot untouched.
 std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    removeOldStagingNames(path);
     std::string backupFailure;
     const std::string why = platform::writeFileAtomically(path, [&](std::FILE* file) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;

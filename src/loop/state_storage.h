@@ -17,10 +17,12 @@ constexpr int kStateSlots = 8;
 
 // Writes `bytes` to `path` through the safe-write helper
 // (files/safe_file.h), so that a failure leaves the old file as it was;
-// a target that is not a regular file is refused. The previous file at
-// `path` is kept as `path`.bak (a hard link made before the new file goes
-// in, so `path` always names a whole state; on a file system without hard
-// links, a copy). A backup that cannot be kept fails the write.
+// a link is followed as that helper follows it, a target that is not a
+// regular file is refused. What `path` held is kept as `path`.bak, a copy
+// written the same safe way before the new file goes in, so `path` always
+// names a whole state. A backup that cannot be kept (or whose name leads to
+// the slot's own file) fails the write. Leftovers of saves that were killed
+// in that folder are removed first.
 std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Reads a whole state file: refuses what is not a regular file (without

@@ -1,13 +1,18 @@
 // Settings in an INI file through QSettings, which writes the whole file to
-// a temporary one beside it, syncs it and renames it over the old one.
+// a temporary one beside it, syncs it and renames it over the old one
+// (QSaveFile). QSaveFile follows a link to the file it leads to, as the
+// safe-write helper does (files/safe_file.h), so the one rule for links
+// holds here too.
 #include <QSettings>
 #include <QString>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
+#include "files/regular_file.h"
 #include "host/settings.h"
 #include "files/user_folders.h"
 
@@ -15,6 +20,9 @@ namespace {
 
 constexpr char kFolderName[] = "quelvan";
 constexpr char kFileName[] = "quelvan.ini";
+// A few dozen short lines; a file far larger is no settings file of ours,
+// and QSettings would hold all of it in memory for the whole run.
+constexpr int64_t kMaxSettingsSize = 64 * 1024;
 
 std::string settingsPath() { return platform::configHome() + "/" + kFolderName + "/" + kFileName; }
 
@@ -24,14 +32,25 @@ struct Store {
     std::string unusable;  // why the file is neither read nor written
 };
 
+// Why the file may not be handed to QSettings, which opens and reads it
+// whole, at the start and again at a sync when it changed: anything but a
+// regular file (a FIFO would block it, /dev/zero never end), behind a link
+// or not, and anything larger than a settings file can be. A file not yet
+// there is fine.
+std::string refusal(const std::string& path) {
+    platform::RegularFile file(path);
+    if (!file.ok()) return file.error() == ENOENT ? "" : file.problem();
+    if (file.size() > kMaxSettingsSize) return "larger than " + std::to_string(kMaxSettingsSize) + " bytes";
+    return {};
+}
+
 Store& store() {
     static Store* opened = [] {
         auto* s = new Store;
-        // Anything but a regular file (a FIFO, a device, a folder) is left
-        // alone: QSettings would open it, and could block on it.
-        struct stat info;
-        if (lstat(s->path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            s->unusable = "not a regular file";
+        s->unusable = refusal(s->path);
+        if (!s->unusable.empty()) {
+            std::fprintf(stderr, "quelvan: %s: %s; the settings are neither read nor saved\n", s->path.c_str(),
+                         s->unusable.c_str());
             return s;
         }
         s->settings = std::make_unique<QSettings>(QString::fromStdString(s->path), QSettings::IniFormat);
@@ -61,6 +80,9 @@ std::string writeSetting(const std::string& key, const std::string& value) {
     Store& s = store();
     if (!s.unusable.empty()) return s.path + ": " + s.unusable + "; settings not saved";
     s.settings->setValue(QString::fromStdString(key), QString::fromStdString(value));
+    // Put in place of the file since the start, a FIFO or a huge file would
+    // be read again by the sync.
+    if (std::string why = refusal(s.path); !why.empty()) return s.path + ": " + why + "; settings not saved";
     s.settings->sync();
     if (s.settings->status() == QSettings::AccessError) return s.path + ": could not be written";
     return {};

@@ -165,7 +165,7 @@ TEST_F(StateSlots, AFailedSaveSaysWhereAndWhyKeepsTheOldSlotAndEmulationGoesOn) 
     std::string said = alertFor(saveCode(4));
     EXPECT_NE(said.find("Save state 4"), std::string::npos) << said;
     EXPECT_NE(said.find(path + ".bak"), std::string::npos) << said;
-    EXPECT_NE(said.find("Is a directory"), std::string::npos) << said;
+    EXPECT_NE(said.find("a folder, not a regular file"), std::string::npos) << said;
     EXPECT_EQ(fileBytes(path), old);
 
     // No folder for the slots at all.

@@ -2,9 +2,13 @@
 // as xdg-user-dir finds it, and the name from the local time.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "loop/screenshot.h"
@@ -54,11 +58,60 @@ TEST_P(PicturesFolder, IsFoundInTheXdgOrder) {
         std::ofstream(home + "/config/user-dirs.dirs") << c.userDirs;
     }
     const std::string expected = c.expected[0] == '/' ? c.expected : home + "/" + c.expected;
-    EXPECT_EQ(picturesFolder(), expected);
+    std::string folder;
+    EXPECT_EQ(picturesFolder(folder), "");
+    EXPECT_EQ(folder, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Xdg, PicturesFolder, testing::ValuesIn(kFolderCases),
                          [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// A user-dirs.dirs behind a link (a dotfile manager's) is read as the file
+// itself would be.
+TEST_F(PicturesFolder, AUserDirsFileBehindALinkIsRead) {
+    fs::create_directories(home + "/config");
+    std::ofstream(home + "/dotfiles") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    fs::create_symlink(home + "/dotfiles", home + "/config/user-dirs.dirs");
+    std::string folder;
+    EXPECT_EQ(picturesFolder(folder), "");
+    EXPECT_EQ(folder, home + "/Bilder");
+}
+
+// A user-dirs.dirs that is no small regular file is refused at once with
+// its path and the reason, so that F12 says why instead of holding the
+// window on a FIFO or filling the memory from /dev/zero.
+TEST_F(PicturesFolder, AUserDirsFileThatCannotBeReadSaysWhy) {
+    constexpr unsigned kStuckSeconds = 30;  // a FIFO must not hold the call
+    const std::string file = home + "/config/user-dirs.dirs";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
+        {"a folder", [&] { fs::create_directory(file); }, "not a regular file"},
+        {"a sparse 3 GiB file",
+         [&] {
+             std::ofstream(file).close();
+             fs::resize_file(file, 3ull << 30);
+         },
+         "larger than 65536 bytes"},
+    };
+    alarm(kStuckSeconds);
+    for (const Case& c : cases) {
+        fs::remove_all(home + "/config");
+        fs::create_directories(home + "/config");
+        c.make();
+        std::string folder = "untouched";
+        const std::string why = picturesFolder(folder);
+        EXPECT_EQ(why.find(file + ": "), 0u) << c.name << ": " << why;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(folder, "untouched") << c.name;
+    }
+    alarm(0);
+}
 
 TEST(ScreenshotName, IsTheLocalTimeToTheSecond) {
     const char* zone = std::getenv("TZ");

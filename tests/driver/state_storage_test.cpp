@@ -3,8 +3,10 @@
 // state file, and the slot labels.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -99,6 +101,154 @@ TEST_F(StateStorage, AWriteReplacesTheFileWholeAndKeepsTheOldOneAsBackup) {
     EXPECT_EQ(fileBytes(path + ".bak"), second);
     // Nothing but the slot and its backup is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(slotFolder()), fs::directory_iterator()), 2);
+}
+
+std::string textOf(const std::string& path) {
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A slot that is a link (a dotfile manager's, or the user's own) has the
+// file it leads to written, or created when the link dangles; the link
+// stays, and the backup beside it is a real copy of what that file held.
+TEST_F(StateStorage, ALinkedSlotWritesItsFileAndKeepsARealCopyAsBackup) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 0, path), "");
+    const std::string notes = root + "/notes.txt";
+    const std::vector<uint8_t> first(300, 0x66), second(400, 0x77);
+    for (const bool dangling : {false, true}) {
+        fs::remove_all(slotFolder());
+        fs::create_directories(slotFolder());
+        fs::remove(notes);
+        if (!dangling) std::ofstream(notes) << "the user's notes";
+        ASSERT_EQ(::symlink(notes.c_str(), path.c_str()), 0);
+
+        ASSERT_EQ(writeStateFile(path, first), "") << dangling;
+        EXPECT_EQ(fileBytes(notes), first) << dangling;
+        EXPECT_EQ(fs::read_symlink(path), notes) << dangling;
+        if (dangling) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".bak"))) << "there was nothing to keep";
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path + ".bak")));
+            EXPECT_EQ(textOf(path + ".bak"), "the user's notes");
+        }
+        ASSERT_EQ(writeStateFile(path, second), "") << dangling;
+        EXPECT_EQ(fileBytes(notes), second) << dangling;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path + ".bak"))) << dangling;
+        EXPECT_EQ(fileBytes(path + ".bak"), first) << dangling;
+        EXPECT_EQ(namesIn(slotFolder()), (std::vector<std::string>{"slot-0.state", "slot-0.state.bak"})) << dangling;
+        EXPECT_EQ(namesIn(root), (std::vector<std::string>{"data", "notes.txt"})) << "a temporary was left";
+    }
+}
+
+// A slot that leads to no regular file, or whose backup name leads to the
+// slot's own file (as a backup once made by linking a linked slot did), is
+// refused with the reason; what is there stays as it was.
+TEST_F(StateStorage, ALinkedSlotThatCannotBeKeptSafeIsRefused) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 0, path), "");
+    const std::string notes = root + "/notes.txt", fifo = root + "/fifo";
+    std::ofstream(notes) << "the user's notes";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string slotLeadsTo, backupLeadsTo, says;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, "", "a link to a FIFO, not a regular file"},
+        {"a folder", root, "", "a link to a folder, not a regular file"},
+        {"a missing folder", root + "/missing/notes.txt", "", "in a folder that does not exist"},
+        {"a loop", path, "", "a loop of links"},
+        {"a backup that is the slot", notes, notes, "the same file as " + path},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(slotFolder());
+        fs::create_directories(slotFolder());
+        ASSERT_EQ(::symlink(c.slotLeadsTo.c_str(), path.c_str()), 0);
+        if (!c.backupLeadsTo.empty()) {
+            ASSERT_EQ(::symlink(c.backupLeadsTo.c_str(), (path + ".bak").c_str()), 0);
+        }
+        const auto before = namesIn(slotFolder());
+        const std::string why = writeStateFile(path, std::vector<uint8_t>(10, 0x55));
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(namesIn(slotFolder()), before) << c.name;
+        EXPECT_EQ(textOf(notes), "the user's notes") << c.name;
+        EXPECT_EQ(namesIn(root), (std::vector<std::string>{"data", "fifo", "notes.txt"})) << c.name;
+    }
+}
+
+pid_t pidOfAnEndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What a killed save left (its temporaries, and the staging names of the
+// hard-linked backups of earlier versions) goes when the slot is next
+// written; what a live process may still be writing, and any name not of
+// our making, stays.
+TEST_F(StateStorage, LeftoversOfEndedSavesGoAtTheNextWrite) {
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 1, path), "");
+    ASSERT_EQ(writeStateFile(path, std::vector<uint8_t>(100, 0x11)), "");
+    const std::string gone = std::to_string(pidOfAnEndedProcess()), alive = std::to_string(::getppid());
+    const std::vector<std::string> stale{
+        ".slot-1.state." + gone + ".Q1w2E3",
+        ".slot-1.state.bak." + gone + ".r4T5y6",
+        "slot-1.state.bak." + gone + ".new",
+    };
+    const std::vector<std::string> kept{
+        ".slot-1.state." + alive + ".Q1w2E3",
+        "slot-1.state.bak." + alive + ".new",
+        ".slot-1.state.Q1w2E3",
+        "slot-1.state.bak.x" + gone + ".new",
+        "notes",
+    };
+    for (const auto& name : stale) std::ofstream(slotFolder() + "/" + name) << "left";
+    for (const auto& name : kept) std::ofstream(slotFolder() + "/" + name) << "left";
+    ASSERT_EQ(writeStateFile(path, std::vector<uint8_t>(100, 0x22)), "");
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"slot-1.state", "slot-1.state.bak"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(slotFolder()), expected);
+}
+
+// Saves to one slot from several processes at once leave the slot, its
+// backup and nothing else, each a whole state.
+TEST_F(StateStorage, ConcurrentSavesLeaveNothingBehind) {
+    constexpr int kWriters = 3, kRounds = 40;
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 2, path), "");
+    std::vector<pid_t> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int round = 0; round < kRounds; ++round)
+                ok = writeStateFile(path, std::vector<uint8_t>(5000, uint8_t(writer))).empty() && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(namesIn(slotFolder()), (std::vector<std::string>{"slot-2.state", "slot-2.state.bak"}));
+    for (const std::string& file : {path, path + ".bak"}) {
+        const std::vector<uint8_t> bytes = fileBytes(file);
+        ASSERT_EQ(bytes.size(), 5000u) << file;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), bytes[0]), 5000) << file;
+    }
 }
 
 TEST_F(StateStorage, AFailedWriteNamesThePathAndTheReasonAndLosesNothing) {

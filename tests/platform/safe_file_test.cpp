@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/run_unprivileged.h"
@@ -103,8 +105,16 @@ TEST(SafeFile, RefusedTargetsAreLeftAsTheyWere) {
              return made(f, mkfifo((f / "fifo").c_str(), 0644) || symlink("fifo", (f / "target").c_str()));
          },
          "a link to a FIFO"},
-        {"a dangling link", [&](const Folder& f) { return made(f, symlink("nowhere", (f / "target").c_str())); },
-         "leads to no file"},
+        {"a link to a folder", [&](const Folder& f) { return made(f, symlink(".", (f / "target").c_str())); },
+         "a link to a folder"},
+        {"a dangling link into a missing folder",
+         [&](const Folder& f) { return made(f, symlink("missing/file", (f / "target").c_str())); },
+         "in a folder that does not exist"},
+        {"a loop of links",
+         [&](const Folder& f) {
+             return made(f, symlink("other", (f / "target").c_str()) || symlink("target", (f / "other").c_str()));
+         },
+         "a loop of links"},
         {"a name ending in /", [](const Folder& f) { return f.path + "/"; }, "folder"},
     };
     alarm(kStuckSeconds);
@@ -156,6 +166,80 @@ TEST(SafeFile, ALinkToARegularFileReplacesTheFileAndKeepsTheLink) {
     EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
     EXPECT_EQ(readText(folder / "real.bin"), kNewText);
     EXPECT_EQ(folder.names(), (std::set<std::string>{"link.bin", "real.bin"}));
+}
+
+// A link is followed wherever it leads, relative to its own folder: the
+// file there is replaced, or created when the link dangles, and every link
+// stays as it was.
+TEST(SafeFile, ALinkHasTheFileItLeadsToWrittenAndStaysALink) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name in the folder, what it holds
+        bool oldFileThere;
+        std::string written;  // the file that must get the bytes
+    };
+    const Case cases[] = {
+        {"to a regular file", {{"link", "real"}}, true, "real"},
+        {"dangling", {{"link", "real"}}, false, "real"},
+        {"through another link", {{"link", "middle"}, {"middle", "real"}}, true, "real"},
+        {"dangling through another link", {{"link", "sub/middle"}, {"sub/middle", "../real"}}, false, "real"},
+        {"into a folder of its own", {{"link", "sub/real"}}, false, "sub/real"},
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        fs::create_directory(folder / "sub");
+        for (const auto& [name, holds] : c.links) ASSERT_EQ(symlink(holds.c_str(), (folder / name).c_str()), 0);
+        if (c.oldFileThere) writeText(folder / c.written, "old");
+        EXPECT_EQ(platform::checkWritableTarget(folder / "link"), "") << c.name;
+        ASSERT_EQ(platform::writeFileAtomically(folder / "link", kNewBytes), "") << c.name;
+        EXPECT_EQ(readText(folder / c.written), kNewText) << c.name;
+        for (const auto& [name, holds] : c.links) EXPECT_EQ(fs::read_symlink(folder / name), holds) << c.name;
+        const auto top = [](const std::string& name) { return name.substr(0, name.find('/')); };
+        std::set<std::string> expected{"sub", top(c.written)};
+        for (const auto& link : c.links) expected.insert(top(link.first));
+        EXPECT_EQ(folder.names(), expected) << c.name << ": a temporary was left";
+    }
+}
+
+// A pid that no process has: a child's, once it has been waited for.
+pid_t pidOfAnEndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporaries carry the writer's pid; those of a process that ended
+// without cleaning up (killed mid-write) go at the next write of that name,
+// and nothing else does.
+TEST(SafeFile, TemporariesOfEndedProcessesAreRemovedAtTheNextWrite) {
+    Folder folder;
+    const std::string gone = std::to_string(pidOfAnEndedProcess());
+    const std::string alive = std::to_string(getppid());
+    const std::string stale = ".state.bin." + gone + ".a1B2c3";
+    const std::set<std::string> kept{
+        ".state.bin." + alive + ".a1B2c3",   // its writer may still be at work
+        ".state.bin.Ab12Cd",                 // no pid to go by
+        ".other.bin." + gone + ".a1B2c3",    // another file's
+        ".state.bin." + gone + ".a1B2c3d",   // not a name we make
+        ".state.bin." + gone + ".a1-2c3",    // nor this
+        "state.bin." + gone + ".a1B2c3",     // nor this
+    };
+    writeText(folder / stale, "half a state");
+    for (const std::string& name : kept) writeText(folder / name, "not ours to remove");
+    std::string whileWriting;
+    ASSERT_EQ(platform::writeFileAtomically(folder / "state.bin",
+                                            [&](std::FILE* file) {
+                                                for (const std::string& name : folder.names())
+                                                    if (!kept.count(name)) whileWriting += name;
+                                                return std::fputs("new", file) >= 0;
+                                            }),
+              "");
+    EXPECT_EQ(whileWriting.find(".state.bin." + std::to_string(getpid()) + "."), 0u)
+        << "the temporary does not name its writer: " << whileWriting;
+    std::set<std::string> expected = kept;
+    expected.insert("state.bin");
+    EXPECT_EQ(folder.names(), expected);
 }
 
 TEST(SafeFile, AWriteThatFailsMidwayKeepsTheOldFile) {

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,6 +302,37 @@ TEST(Runner, StatesThatCannotBeLoadedOrSavedFailWithTheReason) {
         const ProgramRun run = runner(args);
         EXPECT_EQ(run.status, 1) << c.args[1];
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[1] << " said: " << run.err;
+    }
+}
+
+// `--save-state` naming a link (the user's notes behind it, or nothing
+// yet) writes the file the link leads to; the link stays, and the backup
+// beside it is a real copy of the notes.
+TEST(Runner, ASaveStateThroughALinkWritesTheFileItLeadsTo) {
+    for (const bool dangling : {false, true}) {
+        const std::string dir = scratchFolder("state-link");
+        const std::string slot = dir + "/slot.state", notes = dir + "/notes.txt";
+        if (!dangling) std::ofstream(notes) << "the user's notes";
+        ASSERT_EQ(symlink("notes.txt", slot.c_str()), 0);
+        const ProgramRun run =
+            runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--save-state", slot});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(fs::read_symlink(slot), "notes.txt");
+        const ProgramRun load = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "1", "--load-state", notes});
+        EXPECT_EQ(load.status, 0) << "notes.txt holds no state: " << load.err;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (dangling) {
+            EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "slot.state"}));
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "slot.state", "slot.state.bak"}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(slot + ".bak")));
+        std::ifstream backup(slot + ".bak");
+        std::string kept;
+        std::getline(backup, kept);
+        EXPECT_EQ(kept, "the user's notes");
     }
 }
 
