@@ -76,8 +76,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Quelvan emulates one vertical-screen arcade board: a Z80 at 7.6 MHz,
+# CPack puts the summary first itself.
+set(CPACK_PACKAGE_DESCRIPTION "Quelvan emulates one vertical-screen arcade board: a Z80 at 7.6 MHz,
 banked ROM, work RAM, three tile layers, a 1024-colour palette and a page
 of I/O registers. It shows the upright picture in a window at whole
 multiples of its size, reads the keyboard and a game controller, and has
