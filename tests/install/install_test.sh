@@ -1,16 +1,18 @@
 #!/bin/sh
-# install_test.sh BUILD EXPECTED SCRATCH
+# install_test.sh BUILD EXPECTED SCRATCH UNINSTALL
 # Installs BUILD under SCRATCH/root (DESTDIR) with the prefix /usr/local and
 # checks that exactly the files of EXPECTED are there; then runs the
 # installed quelvan-run --rom-info from a folder with no roms/ beside it,
 # HOME and XDG_DATA_HOME in SCRATCH, and checks which ROM set it takes:
 # the installed demo set while the data folder is empty, then the user's
 # roms/ folder, then the user's roms.zip. Also runs the installed
-# quelvan --version.
+# quelvan --version. Last, the uninstall script (`make uninstall`) given
+# the manifest of that install must leave no file and none of our folders.
 set -eu
 build=$1
 expected=$2
 scratch=$3
+uninstall=$4
 prefix=/usr/local
 
 rm -rf "$scratch"
@@ -70,6 +72,10 @@ if (cd "$scratch/elsewhere" && env HOME="$scratch/home" XDG_DATA_HOME="$scratch/
 fi
 grep -q "$user/roms/QV04-5S.ROM" "$scratch/rom-info.err" ||
     fail "the missing file is not named: $(cat "$scratch/rom-info.err")"
+
+DESTDIR="$root" cmake -DMANIFEST="$manifest" -P "$uninstall" > "$scratch/uninstall.log"
+left=$(find "$root" ! -type d -print -o -name quelvan -print)
+[ -z "$left" ] || fail "left after uninstalling: $left"
 
 [ "$failed" -eq 0 ] && echo "install tree: as expected"
 exit "$failed"
