@@ -14,9 +14,13 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb="$build/quelvan_${version}_$(dpkg --print-architecture).deb"
 scratch=$(mktemp -d /var/tmp/quelvan-packaging.XXXXXX)
 root="$scratch/root"
+# The scratch root is removed only once nothing is mounted in it.
 cleanup() {
-    if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
-    rm -rf "$scratch"
+    if mountpoint -q "$root/proc" 2>/dev/null && ! umount "$root/proc"; then
+        echo "check-packaging: $root/proc is still mounted; $scratch is left in place" >&2
+        return
+    fi
+    rm -rf --one-file-system "$scratch"
 }
 trap cleanup EXIT
 step() { echo "--- $1"; }
