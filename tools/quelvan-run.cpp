@@ -7,9 +7,9 @@
 //               [--save-state FILE]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
-// (default: the directory this program is in). --rom-info only loads the set
-// and prints the Rom info table, exiting 0 when the set loaded and 1 when
-// not. Frames are paced at 60 a second unless --unpaced; --debug runs the
+// (default: the first of the places in files/rom_location.h that holds
+// one). --rom-info only loads the set and prints the Rom info table (after
+// the place the search took), exiting 0 when the set loaded and 1 when not. Frames are paced at 60 a second unless --unpaced; --debug runs the
 // console monitor before every frame. --load-state puts a saved machine in
 // place before the first frame, --save-state saves it after the last; the
 // key script's frame numbers count from the machine's reset, so they go on
@@ -42,6 +42,7 @@
 #include "key_script.h"
 #include "host/keyboard.h"
 #include "files/png_image.h"
+#include "files/rom_location.h"
 #include "files/safe_file.h"
 #include "files/std_streams.h"
 
@@ -119,6 +120,18 @@ std::string defaultBaseDir() {
     return self.parent_path().string();
 }
 
+// The set no --roms names, and the Rom info line saying where it was found.
+struct DefaultSet {
+    std::string path;
+    std::string line;
+};
+
+DefaultSet defaultRomSet() {
+    const quelvan::RomSearchPlaces places = quelvan::romSearchPlaces(defaultBaseDir());
+    const quelvan::RomLocation found = quelvan::findRomSet(places);
+    return {found.path, quelvan::romLocationLine(found, places)};
+}
+
 void checkRomPath(const std::string& path) {
     if (path.size() > kMaxBaseDir) fail("the ROM directory's path is too long");
 }
@@ -169,8 +182,11 @@ int finish() {
 // Loads the set without setting up the CPU (whose set-up lines would mix
 // with the table) and prints its Rom info; 1 when the set did not load or
 // the table could not be written.
-int printRomInfo(const std::string& path) {
+// `searched`: the line saying which place the search took, when no --roms
+// named the set.
+int printRomInfo(const std::string& path, const std::string& searched) {
     checkRomPath(path);
+    if (!searched.empty()) std::printf("%s\n", searched.c_str());
     const bool loaded = tn_loadRoms(path.c_str()) == 1;
     for (const std::string& line : tn_romInfoLines(tn_romSetRecord())) std::printf("%s\n", line.c_str());
     if (!loaded) std::fprintf(stderr, "quelvan-run: %s\n", tn_lastLoadError());
@@ -185,8 +201,9 @@ int main(int argc, char** argv) {
     if (!platform::ensureStandardStreams()) fail("cannot open /dev/null onto a closed standard stream");
     const Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
-    const std::string roms = options.romsDir.empty() ? defaultBaseDir() + "/" : options.romsDir;
-    if (options.romInfo) return printRomInfo(roms);
+    const DefaultSet searched = options.romsDir.empty() ? defaultRomSet() : DefaultSet{};
+    const std::string roms = options.romsDir.empty() ? searched.path : options.romsDir;
+    if (options.romInfo) return printRomInfo(roms, searched.line);
     checkTarget(options.png);
     checkTarget(options.saveState);
     loadRomSet(roms);

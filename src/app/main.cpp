@@ -1,6 +1,6 @@
 // Quelvan: the application with its one window. The command line is read
-// before anything else (app/options.h); the ROM set is found beside the
-// program unless --roms names another place.
+// before anything else (app/options.h); unless --roms names the ROM set,
+// it is looked for as files/rom_location.h says.
 #include <cstdio>
 
 #include "app/tarnix_app.h"

@@ -11,8 +11,9 @@ LaunchOptions launchOptions;
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quelvan [--boot] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]\n"
-    "  --boot         boot the ROM set at start, as File > Boot\n"
+    "usage: quelvan [--boot [SET]] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]\n"
+    "  --boot [SET]   boot the ROM set at start, as File > Boot; SET, a zip archive\n"
+    "                 or a directory holding roms/, is the same as --roms SET\n"
     "  --scale N      show the picture N times its size, N from 1 to 8\n"
     "  --fullscreen   start in full screen (F11 toggles it, Esc leaves it)\n"
     "  --roms PATH    the directory that holds roms/, or a zip archive of the set\n"
@@ -48,6 +49,8 @@ LaunchDecision parseLaunchOptions(int argc, char** argv, LaunchOptions& options)
         if (arg == "--version") return {false, 0, kVersion};
         if (arg == "--boot") {
             options.boot = true;
+            // `quelvan --boot %f`: the launcher's file is the set to boot.
+            if (hasValue && argv[i + 1][0] != 0 && argv[i + 1][0] != '-') options.roms = argv[++i];
         } else if (arg == "--fullscreen") {
             options.fullScreen = true;
         } else if (arg == "--scale") {

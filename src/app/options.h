@@ -1,8 +1,9 @@
 // The window program's command line:
 //
-//   quelvan [--boot] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]
+//   quelvan [--boot [SET]] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]
 //
-// Options of one dash (-platform xcb, -display :1, ...) are Qt's own and
+// A SET after --boot (what a launcher's `--boot %f` passes) stands for
+// --roms SET. Options of one dash (-platform xcb, -display :1, ...) are Qt's own and
 // are left to it, with their values. Parsing happens before any window
 // opens: --help and --version print and end the program with status 0, an
 // unknown option or a bad value prints the usage on standard error and ends

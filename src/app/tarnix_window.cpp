@@ -18,6 +18,7 @@
 #include "board/board.h"
 #include "core/version.h"
 #include "board/rom_info.h"
+#include "files/rom_location.h"
 #include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
 #include "monitor/monitor.h"
@@ -213,7 +214,8 @@ TarnixWindow::TarnixWindow()
     if (launchOptions.scale != 0) storeInteger(kScaleSetting, scale);
 
     // A program path too long to keep names no directory: no ROM set.
-    romBase = launchOptions.roms.empty() ? std::string(execPath) : romBaseFor(launchOptions.roms);
+    romBase = launchOptions.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath)).path
+                                         : romBaseFor(launchOptions.roms);
     if (programPathFits() || !launchOptions.roms.empty())
         tn_init(romBase.c_str());
     else

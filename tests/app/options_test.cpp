@@ -46,6 +46,32 @@ TEST(LaunchOptions, AcceptedForms) {
     EXPECT_EQ(qt.options.scale, 8);
 }
 
+// What the desktop entry's `quelvan --boot %f` passes: a file after
+// --boot is the set to boot; an option after it is not a file.
+TEST(LaunchOptions, AFileAfterBootIsTheSetToBoot) {
+    const struct {
+        std::vector<std::string> args;
+        bool boot;
+        std::string roms;
+        int scale;
+    } cases[] = {
+        {{"--boot", "/sets/dropped.zip"}, true, "/sets/dropped.zip", 0},
+        {{"--boot", "sets/a folder"}, true, "sets/a folder", 0},
+        {{"--boot", "--scale", "2"}, true, "", 2},
+        {{"--roms", "/sets/a.zip", "--boot", "/sets/b.zip"}, true, "/sets/b.zip", 0},
+        {{"--boot", "-platform", "offscreen"}, true, "", 0},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = parse(c.args);
+        EXPECT_TRUE(parsed.decision.run) << c.args[1] << ": " << parsed.decision.text;
+        EXPECT_EQ(parsed.options.boot, c.boot) << c.args[1];
+        EXPECT_EQ(parsed.options.roms, c.roms) << c.args[1];
+        EXPECT_EQ(parsed.options.scale, c.scale) << c.args[1];
+    }
+    // Without --boot before it a file is still refused.
+    EXPECT_EQ(parse({"/sets/dropped.zip", "--boot"}).decision.status, 2);
+}
+
 TEST(LaunchOptions, HelpAndVersionEndTheProgramWithStatusZero) {
     const Parsed help = parse({"--scale", "2", "--help"});
     EXPECT_FALSE(help.decision.run);

@@ -1,0 +1,35 @@
+# `make uninstall`: removes the files the last `make install` put in place,
+# as CMake's install manifest lists them (paths without DESTDIR; DESTDIR is
+# put in front again), then the folders of our own that are left empty.
+#   cmake -DMANIFEST=<build>/install_manifest.txt -P cmake/uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+    message(FATAL_ERROR "uninstall: ${MANIFEST} not found: nothing was installed from this build folder")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders "")
+foreach(file ${installed})
+    set(path "$ENV{DESTDIR}${file}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+        message(STATUS "Removing ${path}")
+        file(REMOVE "${path}")
+        if(EXISTS "${path}")
+            message(FATAL_ERROR "uninstall: could not remove ${path}")
+        endif()
+    else()
+        message(STATUS "Already gone: ${path}")
+    endif()
+    # Only folders named for us: share/quelvan, share/doc/quelvan and below.
+    get_filename_component(folder "${path}" DIRECTORY)
+    if(folder MATCHES "/quelvan(/|$)")
+        list(APPEND folders "${folder}")
+    endif()
+endforeach()
+# Deepest first, so that docs/ goes before the doc folder holding it.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+    file(GLOB left "${folder}/*")
+    if(NOT left)
+        file(REMOVE_RECURSE "${folder}")
+    endif()
+endforeach()
