@@ -244,12 +244,14 @@ Square turned(const Square& s, const std::string& how, const ArtFile& file, size
     Square out(s.size);
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x) {
+            // clang-format off
             if (how == "rot90") out.at(x, y) = s.at(y, n - x);
             else if (how == "rot180") out.at(x, y) = s.at(n - x, n - y);
             else if (how == "rot270") out.at(x, y) = s.at(n - y, x);
             else if (how == "flipx") out.at(x, y) = s.at(n - x, y);
             else if (how == "flipy") out.at(x, y) = s.at(x, n - y);
             else fail(file.where(index), "unknown turn '" + how + "'");
+            // clang-format on
         }
     return out;
 }

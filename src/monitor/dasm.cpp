@@ -48,6 +48,7 @@ int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
     const char* templ;
     unsigned p;  // offset of the next operand byte
     int cbDisplacement = 0;
+    // clang-format off
     switch (op) {
     case 0xCB: templ = mnemonic_cb[at(1)]; p = 2; break;
     case 0xED: templ = mnemonic_ed[at(1)]; p = 2; break;
@@ -64,10 +65,12 @@ int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
         break;
     default: templ = mnemonic_main[op]; p = 1; break;
     }
+    // clang-format on
 
     Line line{buffer};
     buffer[0] = '\0';
     for (const char* t = templ; *t; ++t) {
+        // clang-format off
         switch (*t) {
         case ' ': line.pad(); break;
         case 'B': line.append("$%02x", at(p)); p += 1; break;
@@ -81,6 +84,7 @@ int DasmZ80(char* buffer, int pc, const uint8_t* memory) {
         case '#': std::snprintf(buffer, kLineCapacity, "db     $%02x,$cb,$%02x", op, at(2)); return 2;
         default: line.appendChar(*t); break;
         }
+        // clang-format on
     }
     return static_cast<int>(p);
 }

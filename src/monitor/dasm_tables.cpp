@@ -2,6 +2,7 @@
 // placeholders are described in dasm_tables.h.
 #include "monitor/dasm_tables.h"
 
+// clang-format off
 const char* const mnemonic_main[256] = {
     /* 00 */ "nop",       "ld bc,W",   "ld (bc),a",  "inc bc",    "inc b",      "dec b",     "ld b,B",    "rlca",
     /* 08 */ "ex af,af'", "add hl,bc", "ld a,(bc)",  "dec bc",    "inc c",      "dec c",     "ld c,B",    "rrca",
@@ -36,7 +37,9 @@ const char* const mnemonic_main[256] = {
     /* f0 */ "ret p",     "pop af",    "jp p,W",     "di",        "call p,W",   "push af",   "or B",      "rst 30h",
     /* f8 */ "ret m",     "ld sp,hl",  "jp m,W",     "ei",        "call m,W",   "",          "cp B",      "rst 38h",
 };
+// clang-format on
 
+// clang-format off
 const char* const mnemonic_cb[256] = {
     /* 00 */ "rlc b",   "rlc c",   "rlc d",   "rlc e",   "rlc h",   "rlc l",   "rlc (hl)",   "rlc a",
     /* 08 */ "rrc b",   "rrc c",   "rrc d",   "rrc e",   "rrc h",   "rrc l",   "rrc (hl)",   "rrc a",
@@ -71,9 +74,11 @@ const char* const mnemonic_cb[256] = {
     /* f0 */ "set 6,b", "set 6,c", "set 6,d", "set 6,e", "set 6,h", "set 6,l", "set 6,(hl)", "set 6,a",
     /* f8 */ "set 7,b", "set 7,c", "set 7,d", "set 7,e", "set 7,h", "set 7,l", "set 7,(hl)", "set 7,a",
 };
+// clang-format on
 
 // Only the documented instructions plus "in 0,(c)" and "out (c),0"; the
 // undocumented copies of neg, retn and im show as raw bytes.
+// clang-format off
 const char* const mnemonic_ed[256] = {
     /* 00 */ "!",        "!",         "!",         "!",         "!",    "!",    "!",    "!",
     /* 08 */ "!",        "!",         "!",         "!",         "!",    "!",    "!",    "!",
@@ -108,9 +113,11 @@ const char* const mnemonic_ed[256] = {
     /* f0 */ "!",        "!",         "!",         "!",         "!",    "!",    "!",    "!",
     /* f8 */ "!",        "!",         "!",         "!",         "!",    "!",    "!",    "!",
 };
+// clang-format on
 
 // The main table with hl as I, (hl) as X and h, l as Ih, Il; opcodes that
 // use none of them (and ex de,hl, which the prefix leaves alone) are "@".
+// clang-format off
 const char* const mnemonic_xx[256] = {
     /* 00 */ "@",       "@",        "@",        "@",       "@",        "@",        "@",       "@",
     /* 08 */ "@",       "add I,bc", "@",        "@",       "@",        "@",        "@",       "@",
@@ -145,9 +152,11 @@ const char* const mnemonic_xx[256] = {
     /* f0 */ "@",       "@",        "@",        "@",       "@",        "@",        "@",       "@",
     /* f8 */ "@",       "ld sp,I",  "@",        "@",       "@",        "@",        "@",       "@",
 };
+// clang-format on
 
 // Only the (hl) column of the CB table exists with an index register; the
 // undocumented forms that also copy the result into a register are "#".
+// clang-format off
 const char* const mnemonic_xx_cb[256] = {
     /* 00 */ "#", "#", "#", "#", "#", "#", "rlc Y",   "#",
     /* 08 */ "#", "#", "#", "#", "#", "#", "rrc Y",   "#",
@@ -182,3 +191,4 @@ const char* const mnemonic_xx_cb[256] = {
     /* f0 */ "#", "#", "#", "#", "#", "#", "set 6,Y", "#",
     /* f8 */ "#", "#", "#", "#", "#", "#", "set 7,Y", "#",
 };
+// clang-format on

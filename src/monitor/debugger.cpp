@@ -75,6 +75,7 @@ struct Command {
     void (*run)(int& number);
 };
 
+// clang-format off
 constexpr Command kCommands[] = {
     {'r', showRegisters},
     {'u', listCode},
@@ -82,6 +83,7 @@ constexpr Command kCommands[] = {
     {'b', dumpTileBanks},
     {'p', dumpTilePalettes},
 };
+// clang-format on
 constexpr char kQuit = 'Q';
 
 void runCommand(char key, int& number) {

@@ -6,6 +6,7 @@
 namespace {
 
 // (evdev code, raw key), by rows of the keyboard.
+// clang-format off
 constexpr std::pair<uint16_t, uint8_t> kPositions[] = {
     // Esc, F1-F10, F11, F12, Print, Scroll lock, Pause
     {1, 0x01}, {59, 0x02}, {60, 0x03}, {61, 0x04}, {62, 0x05}, {63, 0x06}, {64, 0x07},
@@ -33,6 +34,7 @@ constexpr std::pair<uint16_t, uint8_t> kPositions[] = {
     // LWin RWin Menu, the extra key of ISO keyboards
     {125, 0x66}, {126, 0x67}, {127, 0x68}, {86, 0x69},
 };
+// clang-format on
 
 constexpr std::array<uint8_t, 128> buildTable() {
     std::array<uint8_t, 128> table{};

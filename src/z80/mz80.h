@@ -14,10 +14,12 @@
 
 #include <cstdint>
 
+// clang-format off
 struct MemoryReadByte  { uint32_t low, high; uint8_t (*handler)(uint32_t address, MemoryReadByte* entry); void* user; };
 struct MemoryWriteByte { uint32_t low, high; void (*handler)(uint32_t address, uint8_t value, MemoryWriteByte* entry); void* user; };
 struct z80PortRead     { uint16_t low, high; uint8_t (*handler)(uint16_t port, z80PortRead* entry); void* user; };
 struct z80PortWrite    { uint16_t low, high; void (*handler)(uint16_t port, uint8_t value, z80PortWrite* entry); void* user; };
+// clang-format on
 
 struct Z80Context {
     uint8_t* z80Base;

@@ -64,9 +64,11 @@ Z80_INLINE void cp8(uint8_t v) {
     cpu.f = uint8_t((cpu.f & ~(XF | YF)) | (v & (XF | YF)));
 }
 
+// clang-format off
 Z80_INLINE void and8(uint8_t v) { cpu.a &= v; cpu.f = uint8_t(kSZXYP[cpu.a] | HF); }
 Z80_INLINE void xor8(uint8_t v) { cpu.a ^= v; cpu.f = kSZXYP[cpu.a]; }
 Z80_INLINE void or8(uint8_t v) { cpu.a |= v; cpu.f = kSZXYP[cpu.a]; }
+// clang-format on
 
 Z80_INLINE uint8_t inc8(uint8_t v) {
     const uint8_t r = uint8_t(v + 1);
@@ -117,10 +119,12 @@ Z80_INLINE void ccf(uint8_t lastQ) {
 Z80_INLINE void setRotateAFlags(unsigned carry) {
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF)) | (cpu.a & (XF | YF)) | carry);
 }
+// clang-format off
 Z80_INLINE void rlca() { cpu.a = uint8_t(cpu.a << 1 | cpu.a >> 7); setRotateAFlags(cpu.a & CF); }
 Z80_INLINE void rrca() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | cpu.a << 7); setRotateAFlags(c); }
 Z80_INLINE void rla() { const unsigned c = cpu.a >> 7; cpu.a = uint8_t(cpu.a << 1 | (cpu.f & CF)); setRotateAFlags(c); }
 Z80_INLINE void rra() { const unsigned c = cpu.a & 1; cpu.a = uint8_t(cpu.a >> 1 | (cpu.f & CF) << 7); setRotateAFlags(c); }
+// clang-format on
 
 // --- CB group: rotates and shifts, BIT ---------------------------------------
 

@@ -83,10 +83,12 @@ struct Cpu {
     uint16_t de() const { return uint16_t(d << 8 | e); }
     uint16_t hl() const { return uint16_t(h << 8 | l); }
     uint16_t af() const { return uint16_t(a << 8 | f); }
+    // clang-format off
     void setBC(uint16_t v) { b = uint8_t(v >> 8); c = uint8_t(v); }
     void setDE(uint16_t v) { d = uint8_t(v >> 8); e = uint8_t(v); }
     void setHL(uint16_t v) { h = uint8_t(v >> 8); l = uint8_t(v); }
     void setAF(uint16_t v) { a = uint8_t(v >> 8); f = uint8_t(v); }
+    // clang-format on
     uint8_t rValue() const { return uint8_t((r & 0x7F) | r7); }
 };
 

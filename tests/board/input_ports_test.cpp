@@ -34,6 +34,7 @@ TEST_P(InputPorts, HeldKeysSetTheirBits) {
         }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, InputPorts,
     testing::Values(KeyCase{"none", {}, 0xF0, 0xF0, 0xF0},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"left_alt_and_space", {kLeftAlt, kSpace}, 0xF3, 0xF0, 0xF0},
                     KeyCase{"one_of_each_port", {kSpace, kUp, k4}, 0xF2, 0xF8, 0xF8}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST(InputPoll, AReleasedKeyIsGoneAtTheNextPoll) {
     resetBoardState();

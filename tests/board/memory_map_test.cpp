@@ -218,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, DummyPorts,
 
 TEST_F(MemoryMap, ResetClearsLatchesAndRegistersAndKeepsMemory) {
     for (int i = 0; i < 256; ++i) IOBuffer[i] = uint8_t(i);
+    // clang-format off
     loadCode({0x3E, 0x12, 0x32, 0x00, 0xF8,  // scroll registers F800, F801, F803, F804
               0x32, 0x01, 0xF8, 0x32, 0x03, 0xF8, 0x32, 0x04, 0xF8,
               0x32, 0x00, 0xD0,              // text layer
@@ -228,6 +229,7 @@ TEST_F(MemoryMap, ResetClearsLatchesAndRegistersAndKeepsMemory) {
               0x01, 0x34, 0x12,              // LD BC,1234
               0xED, 0x56, 0xFB,              // IM 1; EI
               HALT});
+    // clang-format on
     runToHalt();
     ASSERT_EQ(WrIOBuffer[0], 0x12);
     ASSERT_EQ(WrIOBuffer[4], 0x12);

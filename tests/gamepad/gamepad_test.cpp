@@ -70,6 +70,7 @@ constexpr B kSouth = SDL_CONTROLLER_BUTTON_A, kEast = SDL_CONTROLLER_BUTTON_B;
 constexpr B kWest = SDL_CONTROLLER_BUTTON_X, kNorth = SDL_CONTROLLER_BUTTON_Y;
 constexpr SDL_GameControllerAxis kX = SDL_CONTROLLER_AXIS_LEFTX, kY = SDL_CONTROLLER_AXIS_LEFTY;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pad, PadInputs,
     testing::Values(
@@ -115,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                 kIdlePorts},
         PadCase{"one_of_each_port", {kSouth, kDpadUp, kNorth}, {}, {0xF2, 0xF8, 0xF8}}),
     [](const testing::TestParamInfo<PadCase>& info) { return std::string(info.param.label); });
+// clang-format on
 
 // The keys and the pad hold the same bits, under the same rules.
 TEST_F(PadTest, KeysAndPadAddUp) {

@@ -21,7 +21,9 @@ int checkInChild(int closedFd) {
     close(closedFd);
     if (!platform::ensureStandardStreams()) return kGuardFailed;
     if (fcntl(closedFd, F_GETFD) == -1) return kStillClosed;
+    // clang-format off
     struct stat got {}, null {};
+    // clang-format on
     if (fstat(closedFd, &got) != 0 || stat("/dev/null", &null) != 0 || got.st_rdev != null.st_rdev)
         return kNotDevNull;
     const int next = open("/dev/null", O_RDONLY);
@@ -42,7 +44,9 @@ TEST(StandardStreams, AClosedOneGetsDevNull) {
 }
 
 TEST(StandardStreams, OpenOnesAreLeftAlone) {
+    // clang-format off
     struct stat before {}, after {};
+    // clang-format on
     ASSERT_EQ(fstat(STDOUT_FILENO, &before), 0);
     ASSERT_TRUE(platform::ensureStandardStreams());
     ASSERT_EQ(fstat(STDOUT_FILENO, &after), 0);

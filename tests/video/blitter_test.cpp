@@ -16,10 +16,12 @@ struct CellPlace {
     int width, x, y;
 };
 
+// clang-format off
 const CellPlace kPlaces[] = {
     {256, 0, 0}, {256, 248, 0}, {256, 0, 248}, {256, 248, 248}, {256, 120, 64},
     {512, 0, 0}, {512, 504, 0}, {512, 0, 248}, {512, 504, 248}, {512, 8, 0}, {512, 0, 8},
 };
+// clang-format on
 
 // The cell draw in each form it has, for each plane width.
 using CellDraw = void (*)(pixel_t*, const pixel_t*, const uint8_t*);

@@ -237,6 +237,7 @@ TEST_F(Z80Interface, InterruptTestsNoEnableFlagAndUsesIntAddr) {
 // --- handler tables ----------------------------------------------------------
 
 TEST_F(Z80Interface, ReadTakesTheFirstMatchingEntry) {
+    // clang-format off
     MemoryReadByte reads[] = {
         {0x1000, 0x1FFF, answerUser, tag(0xA1)},
         {0x1000, 0x10FF, answerUser, tag(0xB2)},         // shadowed by the first
@@ -245,6 +246,7 @@ TEST_F(Z80Interface, ReadTakesTheFirstMatchingEntry) {
         {0x2FFFF, 0x2FFFF, nullptr, nullptr},            // ends the table
         {0x6000, 0x6FFF, answerUser, tag(0xE5)},         // after the end: unused
     };
+    // clang-format on
     z80_test::start(ram, {.reads = reads});
     struct { uint16_t address; uint8_t want; } cases[] = {
         {0x1080, 0xA1}, {0x1FFF, 0xA1}, {0x0FFF, 0x0F}, {0x2000, 0x20}, {0x3010, 0xC3}, {0x3020, 0xC3},
