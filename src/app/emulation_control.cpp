@@ -7,7 +7,6 @@
 #include "app/state_slots.h"
 #include "app/tarnix_window.h"
 #include "core/core.h"
-#include "core/frame_rate.h"
 #include "input/input.h"
 #include "loop/emulation_loop.h"
 #include "toolkit/application.h"
@@ -134,7 +133,7 @@ bool TarnixWindow::QuitRequested() {
     loop.cpuTimeEnd.store(end, relaxed);
     const uint32_t frames = loop.cpuTotalFrames.load(relaxed);
     if (frames != 0) {
-        std::printf("Average fps : %f\n", tn_meanFrameRate(end - loop.cpuTimeStart.load(relaxed), frames));
+        std::printf("Average fps : %f\n", loop.meanFrameRate(end));
         std::fflush(stdout);
     }
     be_app->PostMessage(B_QUIT_REQUESTED);

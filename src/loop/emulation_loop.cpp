@@ -107,6 +107,10 @@ bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
     return true;
 }
 
+double EmulationLoop::meanFrameRate(bigtime_t end) const {
+    return tn_meanFrameRate(end - cpuTimeStart.load(relaxed), cpuTotalFrames.load(relaxed));
+}
+
 void EmulationLoop::requestFrameAdvance() { framesToAdvance_.fetch_add(1, relaxed); }
 
 void EmulationLoop::setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {

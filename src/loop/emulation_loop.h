@@ -99,6 +99,9 @@ public:
     std::atomic<bigtime_t> cpuTimeStart{0};
     std::atomic<bigtime_t> cpuTimeEnd{0};
     std::atomic<uint32_t> cpuTotalFrames{0};
+    // The mean rate of those frames from the start to `end`, as the frame
+    // counter figures it (core/frame_rate.h).
+    double meanFrameRate(bigtime_t end) const;
 
     // While paused, the next pass runs one frame and shows it; each call is
     // one frame. Requests made while not paused are dropped.
