@@ -1,6 +1,7 @@
 // The whole frame loop on the demo ROM set, headless and unpaced: a frame
 // step (input poll, CPU frame, layers, counter) and the turn into the
-// upright picture, as the emulation thread runs them. Items per second is
+// upright picture, through the core interface as the emulation loop runs
+// them. Items per second is
 // frames per second; the Recording variant adds the rewind history's
 // recording as the loop does it, and RewindHistory30s reports what 30
 // seconds of the demo's history hold in memory. On a shared machine compare
@@ -8,12 +9,13 @@
 // --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "../tests/support/demo_rom_set.h"
 #include "board/board.h"
+#include "core/core.h"
 #include "core/frame.h"
-#include "core/frame_rotate.h"
 #include "loop/rewind_history.h"
 
 namespace {
@@ -36,13 +38,14 @@ bool skipWithoutDemo(benchmark::State& state) {
 
 void runFrames(benchmark::State& state, RewindHistory* history) {
     if (skipWithoutDemo(state)) return;
-    tn_reset();
+    const std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
+    core->reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
-    for (int i = 0; i < kWarmUpFrames; ++i) tn_render(false, false, 0);
+    for (int i = 0; i < kWarmUpFrames; ++i) core->runFrame({});
     int fps = 0;
     for (auto _ : state) {
-        const uint16_t* image = tn_render(false, false, fps);
-        tn_rotateFrame(image, picture.data(), kPictureWidth);
+        core->runFrame({}, {false, false, fps});
+        core->pictureRgb15(picture.data(), kPictureWidth);
         if (history) history->recordMachine();
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
@@ -67,7 +70,7 @@ void BM_RewindHistory30s(benchmark::State& state) {
         tn_reset();
         RewindHistory history;
         for (int i = 0; i < kFramesIn30s; ++i) {
-            tn_render(false, false, 0);
+            tn_render({}, false, false, 0);
             history.recordMachine();
         }
         bytes = history.bytes();

@@ -1,6 +1,8 @@
 // quelvan-run: the board without a window. Loads a ROM set, runs frames
-// through the same frame step as the window program, presses keys from a
-// script, and saves the last picture as a PNG.
+// through the same emulation loop as the window program (loop/emulation_loop.h),
+// presses keys from a script into the keyboard snapshot the window's keys
+// go to (mapped to the ports by the same input unit), and saves the last
+// picture as a PNG.
 //
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
 //               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
@@ -24,33 +26,32 @@
 // it was. The exit status is 1 when the result line could not be written,
 // and when standard error failed too (a warning was lost).
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "board/board.h"
-#include "board/rom_info.h"
-#include "core/frame.h"
-#include "core/frame_rate.h"
-#include "core/frame_rotate.h"
-#include "loop/save_state.h"
-#include "key_script.h"
-#include "host/keyboard.h"
+#include "core/core.h"
 #include "files/png_image.h"
 #include "files/rom_location.h"
+#include "host/keyboard.h"
+#include "input/input.h"
+#include "key_script.h"
+#include "loop/emulation_loop.h"
+#include "loop/save_state.h"
 #include "files/safe_file.h"
 #include "files/std_streams.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quelvan::Core;
 
-constexpr auto kFramePeriod = std::chrono::microseconds(16666);
 // The board keeps its base directory in a buffer of 2048 characters and
 // appends the ROM file names to it.
 constexpr size_t kMaxBaseDir = 2000;
@@ -136,11 +137,10 @@ void checkRomPath(const std::string& path) {
     if (path.size() > kMaxBaseDir) fail("the ROM directory's path is too long");
 }
 
-void loadRomSet(const std::string& path) {
+void loadRomSet(Core& core, const std::string& path) {
     checkRomPath(path);
-    tn_init(path.c_str());
-    // The board leaves its video RAM views unset when the set did not load.
-    if (!tn_romSetLoaded()) fail("the ROM set in " + path + " did not load: " + tn_lastLoadError());
+    if (const quelvan::Result loaded = core.loadRomSet(path); !loaded.ok())
+        fail("the ROM set in " + path + " did not load: " + loaded.message);
 }
 
 KeyScript readKeys(const std::string& path) {
@@ -184,15 +184,51 @@ int finish() {
 // the table could not be written.
 // `searched`: the line saying which place the search took, when no --roms
 // named the set.
-int printRomInfo(const std::string& path, const std::string& searched) {
+int printRomInfo(Core& core, const std::string& path, const std::string& searched) {
     checkRomPath(path);
     if (!searched.empty()) std::printf("%s\n", searched.c_str());
-    const bool loaded = tn_loadRoms(path.c_str()) == 1;
-    for (const std::string& line : tn_romInfoLines(tn_romSetRecord())) std::printf("%s\n", line.c_str());
-    if (!loaded) std::fprintf(stderr, "quelvan-run: %s\n", tn_lastLoadError());
+    const quelvan::Result loaded = core.inspectRomSet(path);
+    for (const std::string& line : core.romInfoLines()) std::printf("%s\n", line.c_str());
+    if (!loaded.ok()) std::fprintf(stderr, "quelvan-run: %s\n", loaded.message.c_str());
     const int status = finish();
-    return loaded ? status : 1;
+    return loaded.ok() ? status : 1;
 }
+
+// The script's key changes pressed into the keyboard snapshot before the
+// frame they are placed at, then mapped as the window's keys are. Changes
+// are placed by the machine's frame number, so a run from a saved state
+// picks the script up where the saving run left it (with the keys held
+// then held again).
+class ScriptedKeys final : public quelvan::InputSource {
+public:
+    ScriptedKeys(const KeyScript& keys, const Core& core) : changes_(keys.changes), core_(core) {}
+    quelvan::PortValues poll() override {
+        const uint64_t frame = core_.frameNumber();
+        for (; next_ < changes_.size() && uint64_t(changes_[next_].frame) <= frame; ++next_)
+            set_key_state(changes_[next_].rawKey, changes_[next_].down);
+        return quelvan::pollInputPorts();
+    }
+
+private:
+    const std::vector<KeyChange>& changes_;
+    const Core& core_;
+    size_t next_ = 0;
+};
+
+// The loop's pictures, kept for the PNG; the loop ends after `frames`.
+class CountedFrames final : public quelvan::FrameSink {
+public:
+    explicit CountedFrames(int frames) : frames_(frames) {}
+    Picture picture() override { return {picture_.data(), kPictureWidth}; }
+    bool present() override { return ++shown_ < frames_; }
+    bool stopRequested() override { return false; }
+    const uint16_t* bits() const { return picture_.data(); }
+
+private:
+    int frames_;
+    int shown_ = 0;
+    std::vector<uint16_t> picture_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
+};
 
 }  // namespace
 
@@ -203,52 +239,39 @@ int main(int argc, char** argv) {
     const KeyScript keys = readKeys(options.keys);
     const DefaultSet searched = options.romsDir.empty() ? defaultRomSet() : DefaultSet{};
     const std::string roms = options.romsDir.empty() ? searched.path : options.romsDir;
-    if (options.romInfo) return printRomInfo(roms, searched.line);
+    const std::unique_ptr<Core> core = Core::acquire();
+    if (options.romInfo) return printRomInfo(*core, roms, searched.line);
     checkTarget(options.png);
     checkTarget(options.saveState);
-    loadRomSet(roms);
+    loadRomSet(*core, roms);
     if (!options.loadState.empty())
-        if (const std::string why = loadState(options.loadState, romSetIdentity()); !why.empty())
+        if (const std::string why = loadState(options.loadState, core->romSetIdentity()); !why.empty())
             fail("cannot load the state: " + why);
-    warnAboutLateKeys(keys, options.keys, frameNumber + uint64_t(options.frames));
+    warnAboutLateKeys(keys, options.keys, core->frameNumber() + uint64_t(options.frames));
 
-    std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
-    const uint16_t* image = nullptr;
-    size_t nextChange = 0;
-    int fps = 0;
+    quelvan::EmulationLoop loop(*core);
+    // The window's 60 frames a second, or none of its pacing; nothing here
+    // rewinds, so nothing is recorded for it.
+    const int32_t period = options.unpaced ? 0 : quelvan::kPeriodAt60;
+    loop.snoozeTime.store(period);
+    loop.newSnoozeTime.store(period);
+    loop.debugOn.store(options.debug ? 0xFF : 0);
+    loop.recordsHistory.store(false);
+    ScriptedKeys input(keys, *core);
+    CountedFrames sink(options.frames);
     const auto start = Clock::now();
-    auto deadline = start;
-    // Key changes are placed by the machine's frame number, so a run from a
-    // saved state picks the script up where the saving run left it (with
-    // the keys held then held again).
-    const uint64_t firstFrame = frameNumber;
-    for (int run = 0; run < options.frames; ++run) {
-        const uint64_t frame = firstFrame + uint64_t(run);
-        for (; nextChange < keys.changes.size() && uint64_t(keys.changes[nextChange].frame) <= frame; ++nextChange)
-            set_key_state(keys.changes[nextChange].rawKey, keys.changes[nextChange].down);
-        image = tn_render(options.debug, false, fps);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        fps = int(tn_meanFrameRate(elapsed.count(), uint32_t(run + 1)));
-        if (options.unpaced) continue;
-        // An absolute deadline keeps the mean at 60 a second; after a long
-        // stall (the monitor, say) the pace starts afresh instead of racing.
-        deadline += kFramePeriod;
-        const auto now = Clock::now();
-        if (deadline < now - kFramePeriod) deadline = now;
-        std::this_thread::sleep_until(deadline);
-    }
+    loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     if (!options.png.empty()) {
-        tn_rotateFrame(image, picture.data(), kPictureWidth);
-        const std::string error = writePng(options.png, rgbFromRgb15(picture.data(), kPictureWidth, kPictureHeight));
+        const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
         if (!error.empty()) fail("cannot write " + options.png + ": " + error);
     }
     if (!options.saveState.empty())
-        if (const std::string why = saveState(options.saveState, romSetIdentity()); !why.empty())
+        if (const std::string why = saveState(options.saveState, core->romSetIdentity()); !why.empty())
             fail("cannot save the state: " + why);
     const double rate = options.frames / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
-                rate * cpucycles_by_frame / 1e6);
+                rate * core->cyclesPerFrame() / 1e6);
     return finish();
 }

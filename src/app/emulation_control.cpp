@@ -6,10 +6,9 @@
 
 #include "app/state_slots.h"
 #include "app/tarnix_window.h"
-#include "board/board.h"
+#include "core/core.h"
+#include "input/input.h"
 #include "loop/emulation_loop.h"
-#include "core/frame_rate.h"
-#include "core/frame_rotate.h"
 #include "toolkit/application.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -32,7 +31,7 @@ void fillPicture(uint8_t byte) {
 
 // The loop's frames go into the window's bitmap and are drawn into its view
 // with the window locked. A stop makes Lock() give up, which ends the loop.
-class WindowSink final : public FrameSink {
+class WindowSink final : public quelvan::FrameSink {
 public:
     explicit WindowSink(TarnixWindow* window) : window_(window) {}
     Picture picture() override { return {mBits, int(mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
@@ -48,7 +47,24 @@ private:
     TarnixWindow* window_;
 };
 
+// The keys the window reports and the pad, through the input mapping.
+class KeysAndPad final : public quelvan::InputSource {
+public:
+    quelvan::PortValues poll() override { return quelvan::pollInputPorts(); }
+};
+
 }  // namespace
+
+quelvan::Core& emulationCore() {
+    // Never given back: the emulation thread may use it until the end.
+    static quelvan::Core* const core = quelvan::Core::acquire().release();
+    return *core;
+}
+
+quelvan::EmulationLoop& emulationLoop() {
+    static quelvan::EmulationLoop* const loop = new quelvan::EmulationLoop(emulationCore());
+    return *loop;
+}
 
 void blankBitmap() { fillPicture(screen->IndexForColor(0, 0, 0, 255)); }
 
@@ -70,33 +86,35 @@ bool emulationRunning() { return started; }
 
 int32_t TarnixWindow::cpuThread(void* data) {
     WindowSink sink(static_cast<TarnixWindow*>(data));
-    runEmulationLoop(sink);
+    KeysAndPad input;
+    emulationLoop().run(sink, input);
     return 0;
 }
 
 void TarnixWindow::Reset() {
-    if (!tn_romSetLoaded()) {
-        tn_showRomLoadAlert();
+    quelvan::Core& core = emulationCore();
+    if (!core.romSetLoaded()) {
+        core.showRomLoadFailure();
         return;
     }
     if (romPath[0] == 0) {
-        tn_reset();
+        core.reset();
         return;
     }
-    stopEmulationThread(cpuThreadId);
-    tn_reset();
+    emulationLoop().stop(cpuThreadId);
+    core.reset();
     blankBitmap();
     cpuThreadId = startEmulationThread(this);
 }
 
 void TarnixWindow::startFromLoadedState() {
-    stopEmulationThread(cpuThreadId);
+    emulationLoop().stop(cpuThreadId);
     cpuThreadId = startEmulationThread(this);
 }
 
 void TarnixWindow::loadRom(const char* path) {
-    if (!tn_romSetLoaded()) {
-        tn_showRomLoadAlert();
+    if (!emulationCore().romSetLoaded()) {
+        emulationCore().showRomLoadFailure();
         return;
     }
     std::snprintf(romPath, sizeof romPath, "%s", path ? path : "");
@@ -108,13 +126,14 @@ void TarnixWindow::loadRom(const char* path) {
 }
 
 bool TarnixWindow::QuitRequested() {
-    stopEmulationThread(cpuThreadId);
+    quelvan::EmulationLoop& loop = emulationLoop();
+    loop.stop(cpuThreadId);
     quitFlag = true;
     const bigtime_t end = system_time();
-    cpuTimeEnd.store(end, relaxed);
-    const uint32_t frames = cpuTotalFrames.load(relaxed);
+    loop.cpuTimeEnd.store(end, relaxed);
+    const uint32_t frames = loop.cpuTotalFrames.load(relaxed);
     if (frames != 0) {
-        std::printf("Average fps : %f\n", tn_meanFrameRate(end - cpuTimeStart.load(relaxed), frames));
+        std::printf("Average fps : %f\n", loop.meanFrameRate(end));
         std::fflush(stdout);
     }
     be_app->PostMessage(B_QUIT_REQUESTED);

@@ -2,10 +2,16 @@
 // thread that runs the emulation loop into the window's bitmap and view, the
 // booted-set marker, and the bitmap blanking the commands do. The window's
 // members cpuThread, Reset, loadRom and QuitRequested are thin calls into
-// the emulation loop and stop (loop/emulation_loop.h).
+// the emulation loop and stop (loop/emulation_loop.h). The window program
+// holds the one core handle (core/core.h) and one loop for its whole life.
 #pragma once
 
 #include "host/kernel.h"
+
+namespace quelvan {
+class Core;
+class EmulationLoop;
+}  // namespace quelvan
 
 constexpr int kRomPathSize = 1024;
 // Empty until a ROM set has been booted; then its path, or "po" for Boot.
@@ -20,6 +26,11 @@ void clearBitmap();
 thread_id createEmulationThread(void* window);
 // The start operation: a new thread, started unless creating it failed.
 thread_id startEmulationThread(void* window);
+// The program's handle on the core, taken at first use, and the loop its
+// emulation thread runs; both live until the program ends.
+quelvan::Core& emulationCore();
+quelvan::EmulationLoop& emulationLoop();
+
 // Whether the window's emulation thread was started (by Boot, Reset or a
 // load) rather than only created (at start-up and by "free ROM").
 bool emulationRunning();

@@ -40,13 +40,13 @@ void takeScreenshot(TarnixWindow* window) {
 void keyDown(TarnixWindow* window, WindowKey key) {
     switch (key) {
     case kWindowKeyTab:
-        fastForward.store(1, relaxed);
+        emulationLoop().fastForward.store(1, relaxed);
         break;
     case kWindowKeyBackspace:
-        rewinding.store(1, relaxed);
+        emulationLoop().rewinding.store(1, relaxed);
         break;
     case kWindowKeyF6:
-        if (wpaused.load(relaxed) != 0) requestFrameAdvance();
+        if (emulationLoop().wpaused.load(relaxed) != 0) emulationLoop().requestFrameAdvance();
         break;
     case kWindowKeyF12:
         takeScreenshot(window);
@@ -57,8 +57,8 @@ void keyDown(TarnixWindow* window, WindowKey key) {
 }
 
 void keyUp(WindowKey key) {
-    if (key == kWindowKeyTab) fastForward.store(0, relaxed);
-    if (key == kWindowKeyBackspace) rewinding.store(0, relaxed);
+    if (key == kWindowKeyTab) emulationLoop().fastForward.store(0, relaxed);
+    if (key == kWindowKeyBackspace) emulationLoop().rewinding.store(0, relaxed);
 }
 
 }  // namespace

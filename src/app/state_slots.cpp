@@ -6,7 +6,7 @@
 #include "app/emulation_control.h"
 #include "app/tarnix_window.h"
 #include "app/window_lock.h"
-#include "board/rom_info.h"
+#include "core/core.h"
 #include "loop/save_state.h"
 #include "loop/state_storage.h"
 #include "toolkit/menu.h"
@@ -20,7 +20,7 @@ bool inRange(uint32_t what, uint32_t first) { return what >= first && what < fir
 using SlotAction = std::string (*)(const std::string& path, const std::string& setIdentity);
 
 std::string actOnSlot(TarnixWindow* window, int slot, SlotAction action) {
-    const std::string& identity = romSetIdentity();
+    const std::string& identity = emulationCore().romSetIdentity();
     std::string path;
     if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) return why;
     const WindowLockReleased released(window);
@@ -30,7 +30,7 @@ std::string actOnSlot(TarnixWindow* window, int slot, SlotAction action) {
 void setLabels(BMenu* menu, uint32_t first) {
     for (int slot = 0; slot < kStateSlots; ++slot)
         if (BMenuItem* item = menu ? menu->FindItem(first + uint32_t(slot)) : nullptr)
-            item->SetLabel(stateSlotLabel(romSetIdentity(), slot).c_str());
+            item->SetLabel(stateSlotLabel(emulationCore().romSetIdentity(), slot).c_str());
 }
 
 }  // namespace

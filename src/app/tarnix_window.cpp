@@ -15,13 +15,10 @@
 #include "app/play_controls.h"
 #include "app/app_settings.h"
 #include "app/state_slots.h"
-#include "board/board.h"
+#include "core/core.h"
 #include "core/version.h"
-#include "board/rom_info.h"
 #include "files/rom_location.h"
 #include "loop/emulation_loop.h"
-#include "core/frame_rotate.h"
-#include "monitor/monitor.h"
 #include "host/alert.h"
 #include "host/gamepad.h"
 #include "toolkit/menu.h"
@@ -72,7 +69,7 @@ constexpr float kBaseHeight = 276;
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
-// The string tn_init is given: the directory that holds roms/, with its
+// The path the core loads the set from: the directory that holds roms/, with its
 // trailing '/', or what --roms names.
 std::string romBase;
 
@@ -82,7 +79,7 @@ void showAbout() {
 
 // What the load at start found: where the set came from, its files and
 // whether it is one we know.
-void showRomInfo() { platform::showTextDialog("Rom info", tn_romInfoLines(tn_romSetRecord())); }
+void showRomInfo() { platform::showTextDialog("Rom info", emulationCore().romInfoLines()); }
 
 // Joystick adds the pad to the keyboard, which drives the board either way.
 void showController(uint8_t type) {
@@ -206,7 +203,7 @@ TarnixWindow::TarnixWindow()
     quitFlag = false;
     Unlock();
 
-    debuggerSetWaitObserver(monitorWaiting);
+    emulationCore().setMonitorWaitObserver(monitorWaiting);
     const int scale = initialScale();
     ResizeTo(windowWidth(scale) - 1, windowHeight(scale) - 1);
     // A scale the user asked for is the last size used; one picked to fit
@@ -216,10 +213,12 @@ TarnixWindow::TarnixWindow()
     // A program path too long to keep names no directory: no ROM set.
     romBase = launchOptions.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath)).path
                                          : romBaseFor(launchOptions.roms);
+    // A failed load shows its alert itself; the commands that start emulation
+    // show it again.
     if (programPathFits() || !launchOptions.roms.empty())
-        tn_init(romBase.c_str());
+        (void)emulationCore().loadRomSet(romBase);
     else
-        tn_showRomLoadAlert();
+        emulationCore().showRomLoadFailure();
     loadKeyboardConfiguration();
 }
 
@@ -245,7 +244,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
     case kCmdFreeRom:
         if (romPath[0] != 0) {
-            stopEmulationThread(cpuThreadId);
+            emulationLoop().stop(cpuThreadId);
             clearBitmap();
             // No frame will draw it now: the window shows the black itself.
             mView->DrawBitmap(mOffscreen);
@@ -256,8 +255,8 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         Reset();
         break;
     case kCmdPause:
-        if (romPath[0] != 0) toggleFlag(wpaused);
-        markFlag(kCmdPause, wpaused);
+        if (romPath[0] != 0) quelvan::toggleFlag(emulationLoop().wpaused);
+        markFlag(kCmdPause, emulationLoop().wpaused);
         break;
     case kCmdReset:
         // Nothing while no set is booted, even after a failed load: only the
@@ -268,19 +267,19 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         showAbout();
         break;
     case kCmdDebug:
-        toggleFlag(debugOn);
-        markFlag(kCmdDebug, debugOn);
+        quelvan::toggleFlag(emulationLoop().debugOn);
+        markFlag(kCmdDebug, emulationLoop().debugOn);
         break;
     case kCmdSpeed30:
-        setSpeed(cpuThreadId, kCyclesAt30, kPeriodAt30);
+        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt30, quelvan::kPeriodAt30);
         markSpeed(0);
         break;
     case kCmdSpeed60:
-        setSpeed(cpuThreadId, kCyclesAt60, kPeriodAt60);
+        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt60, quelvan::kPeriodAt60);
         markSpeed(1);
         break;
     case kCmdSpeedUnlimited:
-        setSpeed(cpuThreadId, kCyclesAt60, 0);
+        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt60, 0);
         markSpeed(2);
         break;
     case kMsgMonitorWaiting:

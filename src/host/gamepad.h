@@ -1,13 +1,13 @@
 // The game controller as the emulated board polls it: which of the pad's
 // directions and buttons are held, as board-neutral bits.
 //
-// pollGamepad is called by the board's input poll once per frame, before
-// the CPU runs. It reports nothing (0) until the application enables the
-// pad (Controller > Joystick), while the window lacks focus (the window
-// backend reports focus), and while no reader is installed; only when all
-// three hold does it ask the reader. The window program installs the one
-// over SDL2 (gamepad_sdl/gamepad_sdl.h); programs that only run the core
-// install none, so they neither link nor start SDL.
+// pollGamepad is called by the input unit's poll (input/input.h) once per
+// frame, before the CPU runs. It reports nothing (0) until the application
+// enables the pad (Controller > Joystick), while the window lacks focus
+// (the window backend reports focus), and while no reader is installed;
+// only when all three hold does it ask the reader. The window program
+// installs the one over SDL2 (gamepad_sdl/gamepad_sdl.h); programs that
+// only run the core install none, so they neither link nor start SDL.
 #pragma once
 
 #include <cstdint>

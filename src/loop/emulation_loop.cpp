@@ -3,26 +3,10 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "board/board.h"
-#include "core/frame.h"
 #include "core/frame_rate.h"
-#include "core/frame_rotate.h"
-#include "core/machine_state.h"
 #include "loop/rewind_history.h"
-#include "monitor/monitor.h"
 
-std::atomic<int32_t> snoozeTime{kPeriodAt60};
-std::atomic<int32_t> newSnoozeTime{kPeriodAt60};
-std::atomic<int32_t> newCpucyclesByFrame{kCyclesAt60};
-std::atomic<uint8_t> wpaused{0};
-std::atomic<uint8_t> debugOn{0};
-std::atomic<uint8_t> fastForward{0};
-std::atomic<uint8_t> rewinding{0};
-
-std::atomic<bigtime_t> cpuTimeStart{0};
-std::atomic<bigtime_t> cpuTimeEnd{0};
-std::atomic<uint32_t> cpuTotalFrames{0};
-
+namespace quelvan {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -39,49 +23,6 @@ std::mutex boundaryMutex;
 std::condition_variable boundaryChanged;
 bool frameRunning = false;  // guarded by boundaryMutex
 int workWaiting = 0;        // guarded by boundaryMutex
-
-std::atomic<int> framesToAdvance{0};
-
-// The loop's history and the point it puts back: used only by the loop's
-// thread, while its frame is marked running.
-RewindHistory& history() {
-    static RewindHistory* kept = new RewindHistory;  // outlives every loop thread
-    return *kept;
-}
-
-MachineState& rewoundPoint() {
-    static MachineState* kept = new MachineState;
-    return *kept;
-}
-
-// One pass of rewinding: the point before the machine's frame, shown as it
-// was (a paused pass draws no layers; restoring has drawn them). At the
-// oldest point the picture stays.
-const uint16_t* stepBack(bool debug, int fps) {
-    if (history().stepBack(frameNumber, rewoundPoint())) restoreMachineState(rewoundPoint());
-    return tn_render(debug, true, fps);
-}
-
-// A pass that plays: a frame unless paused (or one while paused when an
-// advance is asked for), recorded in the history.
-const uint16_t* play(bool debug, int fps) {
-    bool paused = wpaused.load(relaxed) != 0;
-    if (!paused)
-        framesToAdvance.store(0, relaxed);
-    else if (framesToAdvance.load(relaxed) > 0) {
-        framesToAdvance.fetch_sub(1, relaxed);
-        paused = false;
-    }
-    const uint16_t* image = tn_render(debug, paused, fps);
-    if (!paused) history().recordMachine();
-    return image;
-}
-
-// Rewinding keeps the history's pace; fast-forward drops the pace.
-int32_t passPeriod() {
-    if (rewinding.load(relaxed)) return kRewindStepPeriod;
-    return fastForward.load(relaxed) ? 0 : snoozeTime.load(relaxed);
-}
 
 // Marks the frame as ended, however it ends.
 struct FrameEnd {
@@ -113,51 +54,82 @@ bool startFrame() {
     return true;
 }
 
+}  // namespace
+
+EmulationLoop::EmulationLoop(Core& core)
+    : core_(core), history_(std::make_unique<RewindHistory>()), rewoundPoint_(std::make_unique<MachineState>()) {}
+
+EmulationLoop::~EmulationLoop() = default;
+
+// One pass of rewinding: the point before the machine's frame, shown as it
+// was (a paused pass draws no layers; restoring has drawn them). At the
+// oldest point the picture stays.
+void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps) {
+    if (history_->stepBack(core_.frameNumber(), *rewoundPoint_)) core_.restoreState(*rewoundPoint_);
+    core_.runFrame(ports, {debug, true, fps});
+}
+
+// A pass that plays: a frame unless paused (or one while paused when an
+// advance is asked for), recorded in the history.
+void EmulationLoop::play(const PortValues& ports, bool debug, int fps) {
+    bool paused = wpaused.load(relaxed) != 0;
+    if (!paused)
+        framesToAdvance_.store(0, relaxed);
+    else if (framesToAdvance_.load(relaxed) > 0) {
+        framesToAdvance_.fetch_sub(1, relaxed);
+        paused = false;
+    }
+    core_.runFrame(ports, {debug, paused, fps});
+    if (!paused && recordsHistory.load(relaxed)) history_->recordMachine();
+}
+
+// Rewinding keeps the history's pace; fast-forward drops the pace.
+int32_t EmulationLoop::passPeriod() const {
+    if (rewinding.load(relaxed)) return kRewindStepPeriod;
+    return fastForward.load(relaxed) ? 0 : snoozeTime.load(relaxed);
+}
+
 // One frame run and turned into the sink's picture at a boundary: false
 // when a stop came first (the frame is then not shown).
-bool runFrame(FrameSink& sink, int fps) {
+bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
     if (sink.stopRequested() || !startFrame()) return false;
     const FrameEnd end;
-    cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
+    core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
     const bool debug = debugOn.load(relaxed) != 0;
-    const uint16_t* image = rewinding.load(relaxed) ? stepBack(debug, fps) : play(debug, fps);
+    const PortValues ports = input.poll();
+    if (rewinding.load(relaxed))
+        stepBack(ports, debug, fps);
+    else
+        play(ports, debug, fps);
     if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
     const FrameSink::Picture picture = sink.picture();
-    tn_rotateFrame(image, picture.bits, picture.pixelsPerRow);
+    core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
     return true;
 }
 
-}  // namespace
-
-std::string atFrameBoundary(const std::function<std::string()>& work) {
-    std::unique_lock boundary(boundaryMutex);
-    ++workWaiting;
-    const WorkDone done;
-    boundaryChanged.wait(boundary, [] { return !frameRunning; });
-    return work();
+double EmulationLoop::meanFrameRate(bigtime_t end) const {
+    return tn_meanFrameRate(end - cpuTimeStart.load(relaxed), cpuTotalFrames.load(relaxed));
 }
 
-void requestFrameAdvance() { framesToAdvance.fetch_add(1, relaxed); }
+void EmulationLoop::requestFrameAdvance() { framesToAdvance_.fetch_add(1, relaxed); }
 
-void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
-
-void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
+void EmulationLoop::setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
     newCpucyclesByFrame.store(cyclesByFrame, relaxed);
     newSnoozeTime.store(period, relaxed);
     thread_info info;
     const bool running = get_thread_info(current, &info) == B_OK && info.state == B_THREAD_RUNNING;
-    if (!running) cpucycles_by_frame = cyclesByFrame;
+    if (!running) core_.setCyclesPerFrame(cyclesByFrame);
 }
 
-void stopEmulationThread(thread_id thread) {
-    debuggerCancel(true);
+void EmulationLoop::stop(thread_id thread) {
+    core_.cancelMonitor(true);
     kill_thread(thread);
-    debuggerCancel(false);
+    core_.cancelMonitor(false);
     // No thread runs now: a budget requested since its last frame applies.
-    cpucycles_by_frame = newCpucyclesByFrame.load(relaxed);
+    core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
 }
 
-void runEmulationLoop(FrameSink& sink) {
+void EmulationLoop::run(FrameSink& sink, InputSource& input) {
     const bigtime_t start = system_time();
     cpuTimeStart.store(start, relaxed);
     cpuTotalFrames.store(0, relaxed);
@@ -168,7 +140,7 @@ void runEmulationLoop(FrameSink& sink) {
     bigtime_t due = start;
     while (!sink.stopRequested()) {
         const bigtime_t deadline = due + passPeriod();
-        if (!runFrame(sink, fps)) break;
+        if (!runFrame(sink, input, fps)) break;
         if (!sink.present()) break;
 
         cpuTotalFrames.store(++frames, relaxed);
@@ -185,3 +157,15 @@ void runEmulationLoop(FrameSink& sink) {
         snoozeTime.store(newSnoozeTime.load(relaxed), relaxed);
     }
 }
+
+std::string atFrameBoundary(const std::function<std::string()>& work) {
+    std::unique_lock boundary(boundaryMutex);
+    ++workWaiting;
+    const WorkDone done;
+    boundaryChanged.wait(boundary, [] { return !frameRunning; });
+    return work();
+}
+
+void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
+
+}  // namespace quelvan

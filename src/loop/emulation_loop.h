@@ -1,70 +1,44 @@
-// The emulation loop: runs frames one after another at the chosen pace,
-// turns each into a picture, hands it to whoever shows it, and keeps the
-// mean frame rate. The settings the menu commands change are here too.
+// The emulation loop: runs frames one after another at the chosen pace
+// through the core interface (core/core.h), with the port values an input
+// source gives before each frame, turns each into a picture, hands it to
+// whoever shows it, and keeps the mean frame rate. Fast-forward, rewind,
+// frame advance and the speed are the loop's too, as members of its one
+// object; both the window program (on its emulation thread, with the keys
+// and the pad) and the headless runner (with its key script) drive it.
 //
 // The loop knows nothing of windows: a FrameSink says where the picture
-// goes, shows it, and says when to stop. The window program runs the loop
-// on its emulation thread (TarnixWindow::cpuThread) with a sink that draws
-// into its view; tests run it with sinks of their own. The window's thread
-// stops the loop with stopEmulationThread, which returns only once the
-// thread has ended.
+// goes, shows it, and says when to stop. The window's thread stops the
+// loop with stop(), which returns only once the thread has ended.
 //
-// The flags and settings below are written by the window's thread and read
-// by the loop once per frame: relaxed atomics, one writer each.
+// The settings below are written by the window's thread and read by the
+// loop once per frame: relaxed atomics, one writer each, taken without a
+// lock. The names are the ones the window's commands have always used.
 //
 // The loop also keeps the rewind history (loop/rewind_history.h): every
-// frame it runs is recorded, and while `rewinding` is set each pass steps
+// frame it plays is recorded, and while `rewinding` is set each pass steps
 // back one point instead of running a frame.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "core/core.h"
 #include "host/kernel.h"
 
-extern std::atomic<int32_t> snoozeTime;     // frame period in force, microseconds
-extern std::atomic<int32_t> newSnoozeTime;  // period requested by the speed commands
-extern std::atomic<uint8_t> wpaused;        // nonzero: paused (0x00 / 0xFF)
-extern std::atomic<uint8_t> debugOn;        // nonzero: the console monitor runs every frame
+class RewindHistory;
 
-// The play controls. While fastForward is set, frames follow each other
-// without pacing (as at the unlimited speed; the chosen speed is untouched
-// and applies again once it clears). While rewinding is set, each pass puts
-// the machine back to the previous point of the history and shows it, at
-// the pace the history was recorded (kRewindStepPeriod between points);
-// play continues from there when it clears.
-extern std::atomic<uint8_t> fastForward;
-extern std::atomic<uint8_t> rewinding;
+namespace quelvan {
+
 constexpr int32_t kRewindStepPeriod = 1'000'000 / 30;
-
-// While paused, the next pass runs one frame and shows it; each call is one
-// frame. Requests made while not paused are dropped.
-void requestFrameAdvance();
-
-// The frame-rate figures of the loop that runs now, or ran last.
-extern std::atomic<bigtime_t> cpuTimeStart;
-extern std::atomic<bigtime_t> cpuTimeEnd;
-extern std::atomic<uint32_t> cpuTotalFrames;
 
 // Frame periods and cycle budgets of the three speeds.
 constexpr int32_t kCyclesAt60 = 126666;
 constexpr int32_t kCyclesAt30 = 253333;
 constexpr int32_t kPeriodAt60 = 16666;
 constexpr int32_t kPeriodAt30 = 33332;
-
-// Cycles per frame requested by the speed commands. The frame step reads
-// cpucycles_by_frame without synchronisation, so only the loop writes it
-// while it runs: it takes this value over before every frame.
-extern std::atomic<int32_t> newCpucyclesByFrame;
-
-// Turns a flag over by bitwise NOT.
-void toggleFlag(std::atomic<uint8_t>& flag);
-// Stores a speed setting: cycles per frame and frame period. `current` is
-// the thread that runs the loop; unless it runs, cpucycles_by_frame is set
-// at once too.
-void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period);
 
 // Where the loop's pictures go and how they are shown.
 class FrameSink {
@@ -83,27 +57,100 @@ public:
     virtual bool stopRequested() = 0;
 };
 
-// Runs frames until the sink asks to stop. Each pass: the frame step with
-// the debug and pause flags and the frame-rate figure, the turn into the
-// sink's picture, present(), the figures, and a sleep to the deadline.
-void runEmulationLoop(FrameSink& sink);
+// Where the board's input comes from: asked on the loop's thread once a
+// pass, just before the frame runs (the frame number is then that of the
+// frame about to run).
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual PortValues poll() = 0;
+};
 
-// The stop operation: ends the loop's monitor wait, asks the thread to
-// stop, and waits for it to end (kill_thread is a cooperative stop that
-// waits). Call it with the window locked.
-void stopEmulationThread(thread_id thread);
+class EmulationLoop {
+public:
+    explicit EmulationLoop(Core& core);
+    ~EmulationLoop();
+    EmulationLoop(const EmulationLoop&) = delete;
+    EmulationLoop& operator=(const EmulationLoop&) = delete;
+
+    Core& core() { return core_; }
+
+    std::atomic<int32_t> snoozeTime{kPeriodAt60};     // frame period in force, microseconds (0: unpaced)
+    std::atomic<int32_t> newSnoozeTime{kPeriodAt60};  // period requested by the speed commands
+    std::atomic<uint8_t> wpaused{0};                  // nonzero: paused (0x00 / 0xFF)
+    std::atomic<uint8_t> debugOn{0};                  // nonzero: the console monitor runs every frame
+    // The play controls. While fastForward is set, frames follow each other
+    // without pacing (as at the unlimited speed; the chosen speed is
+    // untouched and applies again once it clears). While rewinding is set,
+    // each pass puts the machine back to the previous point of the history
+    // and shows it, at the pace the history was recorded (kRewindStepPeriod
+    // between points); play continues from there when it clears.
+    std::atomic<uint8_t> fastForward{0};
+    std::atomic<uint8_t> rewinding{0};
+    // Cycles per frame requested by the speed commands. The frame step reads
+    // the core's budget without synchronisation, so only the loop sets it
+    // while it runs: it takes this value over before every frame.
+    std::atomic<int32_t> newCpucyclesByFrame{kCyclesAt60};
+    // Whether played frames go into the rewind history; a run that never
+    // rewinds (the headless runner) spares the cost.
+    std::atomic<bool> recordsHistory{true};
+
+    // The frame-rate figures of the run that runs now, or ran last.
+    std::atomic<bigtime_t> cpuTimeStart{0};
+    std::atomic<bigtime_t> cpuTimeEnd{0};
+    std::atomic<uint32_t> cpuTotalFrames{0};
+    // The mean rate of those frames from the start to `end`, as the frame
+    // counter figures it (core/frame_rate.h).
+    double meanFrameRate(bigtime_t end) const;
+
+    // While paused, the next pass runs one frame and shows it; each call is
+    // one frame. Requests made while not paused are dropped.
+    void requestFrameAdvance();
+    // Stores a speed setting: cycles per frame and frame period. `current`
+    // is the thread that runs the loop; unless it runs, the core's budget is
+    // set at once too.
+    void setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period);
+
+    // Runs frames until the sink asks to stop. Each pass: the input poll,
+    // the frame with the debug and pause flags and the frame-rate figure,
+    // the turn into the sink's picture, present(), the figures, and a sleep
+    // to the deadline.
+    void run(FrameSink& sink, InputSource& input);
+
+    // The stop operation: ends the monitor's wait, asks the thread that runs
+    // the loop to stop, and waits for it to end (kill_thread is a
+    // cooperative stop that waits). Call it with the window locked.
+    void stop(thread_id thread);
+
+private:
+    bool runFrame(FrameSink& sink, InputSource& input, int fps);
+    void stepBack(const PortValues& ports, bool debug, int fps);
+    void play(const PortValues& ports, bool debug, int fps);
+    int32_t passPeriod() const;
+
+    Core& core_;
+    std::unique_ptr<RewindHistory> history_;  // used by the loop's thread only
+    std::unique_ptr<MachineState> rewoundPoint_;
+    std::atomic<int> framesToAdvance_{0};
+};
+
+// Turns a flag over by bitwise NOT.
+void toggleFlag(std::atomic<uint8_t>& flag);
 
 // Runs `work` at a frame boundary on the calling thread and returns what it
 // returns: while a loop runs, between two of its frames (after a frame has
 // run and been turned into the sink's picture, before the next one runs;
 // the loop holds back until the work is done); when none runs, at once.
-// The loop never runs a frame while work is in progress, and work never
-// sees a frame half run. Any thread but the loop's may call it, holding no
-// lock a frame may take: the loop takes none of its sink's locks while it
-// keeps work waiting, but in debug mode a frame tells the window that the
+// The board is one, so its boundary is too: whichever loop runs it. The
+// loop never runs a frame while work is in progress, and work never sees a
+// frame half run. Any thread but the loop's may call it, holding no lock a
+// frame may take: the loop takes none of its sink's locks while it keeps
+// work waiting, but in debug mode a frame tells the window that the
 // monitor waits, and on the console backend that message takes the
 // window's lock (app/state_slots.cpp lets go of it before calling). A stop
 // ends the wait like a frame's end does. In debug mode the wait lasts until
 // the console monitor's prompt is left, since the monitor runs as part of a
 // frame.
 std::string atFrameBoundary(const std::function<std::string()>& work);
+
+}  // namespace quelvan

@@ -21,7 +21,7 @@ struct Snapshot {
 };
 
 void takeSnapshot(Snapshot& snapshot) {
-    atFrameBoundary([&] {
+    quelvan::atFrameBoundary([&] {
         captureMachineState(snapshot.machine);
         tn_rotateFrame(render_offscreen, snapshot.picture, kPictureWidth);
         return std::string();
@@ -39,7 +39,7 @@ std::string saveStateToBytes(const std::string& setIdentity, std::vector<uint8_t
 std::string loadStateFromBytes(const std::string& setIdentity, const std::vector<uint8_t>& bytes) {
     auto machine = std::make_unique<MachineState>();
     if (std::string why = decodeStateFile(bytes.data(), bytes.size(), setIdentity, *machine); !why.empty()) return why;
-    return atFrameBoundary([&] {
+    return quelvan::atFrameBoundary([&] {
         if (!tn_romSetLoaded()) return std::string("no ROM set is loaded");
         restoreMachineState(*machine);
         return std::string();

@@ -70,7 +70,7 @@ std::string userDirsEntry(const std::string& home, std::string& found) {
 // The shown picture, upright.
 std::vector<uint16_t> takePicture() {
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
-    atFrameBoundary([&] {
+    quelvan::atFrameBoundary([&] {
         tn_rotateFrame(render_offscreen, picture.data(), kPictureWidth);
         return std::string();
     });

@@ -170,13 +170,13 @@ TEST_F(WindowTest, CommandsBeforeBootLeaveTheThreadUnstarted) {
                           {9001, 0},   {9108, 0},   {9105, 0},   {0x1234, 0}, {0x8009, 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        debugOn = 0;
+        emulationLoop().debugOn = 0;
         const thread_id before = window->cpuThreadId;
         post(c.code);
         EXPECT_EQ(window->cpuThreadId, before);
         EXPECT_TRUE(isSuspended(before));
-        EXPECT_EQ(wpaused.load(), 0);
-        EXPECT_EQ(debugOn.load(), c.debugAfter);
+        EXPECT_EQ(emulationLoop().wpaused.load(), 0);
+        EXPECT_EQ(emulationLoop().debugOn.load(), c.debugAfter);
         EXPECT_STREQ(romPath, "");
         EXPECT_FALSE(romInfoItem->IsEnabled());
         EXPECT_FALSE(tmpMenu->IsEnabled());
@@ -223,21 +223,21 @@ TEST_F(WindowTest, BootTwiceRestartsFromAResetBoard) {
 TEST_F(WindowTest, PauseTurnsTheFlagOverAndSurvivesReset) {
     post(kCmdBoot);
     post(kCmdPause);
-    EXPECT_EQ(wpaused.load(), 0xFF);
+    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
     post(kCmdPause);
-    EXPECT_EQ(wpaused.load(), 0x00);
+    EXPECT_EQ(emulationLoop().wpaused.load(), 0x00);
     post(kCmdPause);
     const thread_id before = window->cpuThreadId;
     post(kCmdReset);
     EXPECT_NE(window->cpuThreadId, before);
     EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_EQ(wpaused.load(), 0xFF);  // the new thread starts paused
+    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);  // the new thread starts paused
 }
 
 TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
     post(kCmdBoot);
     const thread_id booted = window->cpuThreadId;
-    while (cpuTotalFrames.load() < 2) snooze(1000);  // the bitmap and the view hold a frame
+    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(1000);  // the bitmap and the view hold a frame
     post(kCmdFreeRom);
     EXPECT_FALSE(exists(booted));
     EXPECT_TRUE(isSuspended(window->cpuThreadId));
@@ -254,12 +254,12 @@ TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
 
     // Pause still turns over, and Reset starts a paused emulation again.
     post(kCmdPause);
-    EXPECT_EQ(wpaused.load(), 0xFF);
+    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
     const thread_id freed = window->cpuThreadId;
     post(kCmdReset);
     EXPECT_FALSE(exists(freed));
     EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_EQ(wpaused.load(), 0xFF);
+    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
 }
 
 TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
@@ -277,11 +277,11 @@ TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
 
 TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {
     post(kCmdDebug);
-    EXPECT_EQ(debugOn.load(), 0xFF);
+    EXPECT_EQ(emulationLoop().debugOn.load(), 0xFF);
     post(kCmdBoot);
-    EXPECT_EQ(debugOn.load(), 0xFF);
+    EXPECT_EQ(emulationLoop().debugOn.load(), 0xFF);
     post(kCmdDebug);
-    EXPECT_EQ(debugOn.load(), 0x00);
+    EXPECT_EQ(emulationLoop().debugOn.load(), 0x00);
 }
 
 TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
@@ -296,8 +296,8 @@ TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.code);
             post(c.code);
-            EXPECT_EQ(newCpucyclesByFrame.load(), c.cycles);
-            EXPECT_EQ(newSnoozeTime.load(), c.period);
+            EXPECT_EQ(emulationLoop().newCpucyclesByFrame.load(), c.cycles);
+            EXPECT_EQ(emulationLoop().newSnoozeTime.load(), c.period);
             if (!booted) {
                 EXPECT_EQ(cpucycles_by_frame, c.cycles);
             }
@@ -423,7 +423,7 @@ TEST_F(WindowTest, QuitBeforeBootPrintsNothingAndAsksTheApplicationToQuit) {
 TEST_F(WindowTest, QuitAfterFramesPrintsTheAverageRate) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (cpuTotalFrames.load() < 3) snooze(1000);
+    while (emulationLoop().cpuTotalFrames.load() < 3) snooze(1000);
     const thread_id running = window->cpuThreadId;
     testing::internal::CaptureStdout();
     post(B_QUIT_REQUESTED);
@@ -437,22 +437,22 @@ TEST_F(WindowTest, QuitAfterFramesPrintsTheAverageRate) {
 TEST_F(WindowTest, QuitAfterFreeRomAveragesTheStoppedThread) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (cpuTotalFrames.load() < 3) snooze(1000);
+    while (emulationLoop().cpuTotalFrames.load() < 3) snooze(1000);
     post(kCmdFreeRom);
-    const uint32_t frames = cpuTotalFrames.load();
+    const uint32_t frames = emulationLoop().cpuTotalFrames.load();
     testing::internal::CaptureStdout();
     post(B_QUIT_REQUESTED);
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Average fps : ", 0), 0u);
-    EXPECT_EQ(cpuTotalFrames.load(), frames);
+    EXPECT_EQ(emulationLoop().cpuTotalFrames.load(), frames);
 }
 
 TEST_F(WindowTest, FramesReachTheViewRotated) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (cpuTotalFrames.load() < 2) snooze(1000);
+    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(1000);
     post(kCmdPause);  // hold the picture still while it is read
-    const uint32_t frames = cpuTotalFrames.load();
-    while (cpuTotalFrames.load() < frames + 2) snooze(1000);
+    const uint32_t frames = emulationLoop().cpuTotalFrames.load();
+    while (emulationLoop().cpuTotalFrames.load() < frames + 2) snooze(1000);
     // Paused, only the counter digits (picture rows 0-7) still change; every
     // other pixel of the view is the render turned: (x, y) = image[(239 - x) * 256 + y].
     bool drewNonBlack = false;

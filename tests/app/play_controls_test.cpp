@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/emulation_control.h"
 #include "loop/emulation_loop.h"
 #include "toolkit/window_keys.h"
 #include "window_fixture.h"
@@ -20,8 +21,8 @@ struct HeldKey {
 };
 
 const HeldKey kHeldKeys[] = {
-    {"TabFastForwards", kWindowKeyTab, &fastForward},
-    {"BackspaceRewinds", kWindowKeyBackspace, &rewinding},
+    {"TabFastForwards", kWindowKeyTab, &emulationLoop().fastForward},
+    {"BackspaceRewinds", kWindowKeyBackspace, &emulationLoop().rewinding},
 };
 
 class PlayControls : public WindowTest, public testing::WithParamInterface<HeldKey> {};

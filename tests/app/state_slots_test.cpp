@@ -56,7 +56,7 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // The machine as it stands between two frames of whatever thread runs it.
 std::unique_ptr<MachineState> machineNow() {
     auto machine = std::make_unique<MachineState>();
-    atFrameBoundary([&] {
+    quelvan::atFrameBoundary([&] {
         captureMachineState(*machine);
         return std::string();
     });
@@ -64,8 +64,8 @@ std::unique_ptr<MachineState> machineNow() {
 }
 
 void waitForFrames(uint32_t more) {
-    const uint32_t until = cpuTotalFrames.load() + more;
-    while (cpuTotalFrames.load() < until)
+    const uint32_t until = emulationLoop().cpuTotalFrames.load() + more;
+    while (emulationLoop().cpuTotalFrames.load() < until)
         snooze(200);
 }
 
@@ -112,7 +112,7 @@ TEST_F(StateSlots, ASavedSlotLoadsBackTheMachineAndShowsItsTimeInTheLabels) {
     EXPECT_EQ(alertFor(loadCode(2)), "");
     EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
     EXPECT_EQ(window->cpuThreadId, running) << "a load while running needs no restart";
-    EXPECT_NE(wpaused.load(), 0) << "the pause flag is not part of a state";
+    EXPECT_NE(emulationLoop().wpaused.load(), 0) << "the pause flag is not part of a state";
 }
 
 TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
@@ -193,7 +193,7 @@ TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
     EXPECT_EQ(alertFor(loadCode(6)), "");
     EXPECT_NE(window->cpuThreadId, stopped);
     EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_NE(wpaused.load(), 0);
+    EXPECT_NE(emulationLoop().wpaused.load(), 0);
     EXPECT_TRUE(sameMachineState(*machineNow(), *saved)) << "a reset or a frame came between";
     post(kCmdPause);
     waitForFrames(2);

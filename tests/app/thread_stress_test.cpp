@@ -79,12 +79,12 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
         if (i % 64 == 0) snooze(200);
     }
     // Whatever the flags ended as, a last restart must run frames again.
-    wpaused = 0;
-    debugOn = 0;
-    fastForward = 0;
-    rewinding = 0;
+    emulationLoop().wpaused = 0;
+    emulationLoop().debugOn = 0;
+    emulationLoop().fastForward = 0;
+    emulationLoop().rewinding = 0;
     post(kCmdBoot);
-    while (cpuTotalFrames.load() < 2) snooze(200);
+    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(200);
     const thread_id last = window->cpuThreadId;
     post(B_QUIT_REQUESTED);
     EXPECT_FALSE(exists(last));

@@ -25,18 +25,18 @@ namespace {
 void restoreStartValues() {
     launchOptions = {};
     romPath[0] = 0;
-    wpaused = 0;
-    debugOn = 0;
-    setSpeed(-1, kCyclesAt60, kPeriodAt60);
-    snoozeTime = kPeriodAt60;
+    emulationLoop().wpaused = 0;
+    emulationLoop().debugOn = 0;
+    emulationLoop().setSpeed(-1, quelvan::kCyclesAt60, quelvan::kPeriodAt60);
+    emulationLoop().snoozeTime = quelvan::kPeriodAt60;
     const uint8_t config[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
     const int32_t chosen[kKeyFunctions] = {4018, 4003, 4027, 4028};
     std::memcpy(keyboardConfig, config, sizeof config);
     std::memcpy(keyboardMenu, chosen, sizeof chosen);
     controlType = 0;
-    cpuTotalFrames = 0;
-    cpuTimeStart = 0;
-    cpuTimeEnd = 0;
+    emulationLoop().cpuTotalFrames = 0;
+    emulationLoop().cpuTimeStart = 0;
+    emulationLoop().cpuTimeEnd = 0;
 }
 
 }  // namespace

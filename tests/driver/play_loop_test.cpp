@@ -3,18 +3,20 @@
 // point of the history a pass with play going on from the point reached.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../support/demo_rom_set.h"
 #include "board/board.h"
 #include "loop/emulation_loop.h"
-#include "core/frame_rotate.h"
 #include "loop/rewind_history.h"
 
 namespace {
 
-class PassCountingSink final : public FrameSink {
+using quelvan::EmulationLoop;
+
+class PassCountingSink final : public quelvan::FrameSink {
 public:
     explicit PassCountingSink(int passes) : passes_(passes) {}
     Picture picture() override { return {bits_.data(), kPictureWidth}; }
@@ -29,10 +31,10 @@ private:
     std::vector<uint16_t> bits_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
 
-void runPasses(int passes) {
-    PassCountingSink sink(passes);
-    runEmulationLoop(sink);
-}
+class NoInput final : public quelvan::InputSource {
+public:
+    quelvan::PortValues poll() override { return {}; }
+};
 
 class PlayLoop : public testing::Test {
 protected:
@@ -41,28 +43,34 @@ protected:
         const std::string why = loadDemoRomSet(QUELVAN_BINARY_DIR);
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(why, "");
-        fastForward.store(1);  // no pacing between the passes that play
+        ASSERT_NE(core, nullptr);
+        loop = std::make_unique<EmulationLoop>(*core);
+        loop->fastForward.store(1);  // no pacing between the passes that play
     }
-    void TearDown() override {
-        wpaused.store(0);
-        fastForward.store(0);
-        rewinding.store(0);
-        tn_freeGraphics();
+    void TearDown() override { tn_freeGraphics(); }
+
+    void runPasses(int passes) {
+        PassCountingSink sink(passes);
+        NoInput input;
+        loop->run(sink, input);
     }
+
+    std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
+    std::unique_ptr<EmulationLoop> loop;
 };
 
 TEST_F(PlayLoop, WhilePausedEachAdvanceRunsOneFrame) {
-    wpaused.store(0xFF);
-    requestFrameAdvance();
-    requestFrameAdvance();
+    loop->wpaused.store(0xFF);
+    loop->requestFrameAdvance();
+    loop->requestFrameAdvance();
     runPasses(6);
     EXPECT_EQ(frameNumber, 2u);
 
-    wpaused.store(0);
-    requestFrameAdvance();  // not paused: dropped
+    loop->wpaused.store(0);
+    loop->requestFrameAdvance();  // not paused: dropped
     runPasses(3);
     EXPECT_EQ(frameNumber, 5u);
-    wpaused.store(0xFF);
+    loop->wpaused.store(0xFF);
     runPasses(3);
     EXPECT_EQ(frameNumber, 5u) << "an advance asked for while playing was kept";
 }
@@ -70,18 +78,18 @@ TEST_F(PlayLoop, WhilePausedEachAdvanceRunsOneFrame) {
 TEST_F(PlayLoop, RewindingStepsBackAPointAPassAndPlayGoesOnFromThere) {
     runPasses(40);
     ASSERT_EQ(frameNumber, 40u);
-    rewinding.store(1);
+    loop->rewinding.store(1);
     runPasses(5);
     EXPECT_EQ(frameNumber, uint64_t(40 - 5 * kRewindFramesPerPoint));
-    rewinding.store(0);
+    loop->rewinding.store(0);
     runPasses(4);
     EXPECT_EQ(frameNumber, uint64_t(40 - 5 * kRewindFramesPerPoint + 4));
 }
 
 TEST_F(PlayLoop, RewindingWhilePausedStillStepsBack) {
     runPasses(20);
-    wpaused.store(0xFF);
-    rewinding.store(1);
+    loop->wpaused.store(0xFF);
+    loop->rewinding.store(1);
     runPasses(3);
     EXPECT_EQ(frameNumber, uint64_t(20 - 3 * kRewindFramesPerPoint));
 }

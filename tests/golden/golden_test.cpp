@@ -2,7 +2,9 @@
 // set for a number of frames with a key script and compares the last
 // picture with its golden PNG in this folder. Each case runs twice: from
 // the loose set in roms/ and from the same set as one zip archive, which
-// must give the very same pictures.
+// must give the very same pictures; and once more paced at 60 frames a
+// second as the window runs (the runner and the window run the same loop),
+// which must not change a pixel either.
 //
 // On a difference the actual picture is kept under the build's
 // tests/golden/actual/ (as <case>-<source>.png) for a look; when the change
@@ -46,7 +48,15 @@ struct Source {
 };
 const Source kSources[] = {{"loose", QUELVAN_BINARY_DIR}, {"archive", QUELVAN_BINARY_DIR "/demo-roms.zip"}};
 
-class Golden : public testing::TestWithParam<std::tuple<GoldenCase, Source>> {};
+// Unpaced, as fast as the host goes, or at the window's pace.
+struct Pace {
+    const char* name;  // empty for unpaced
+    bool unpaced;
+};
+const Pace kUnpaced{"", true};
+const Pace kPaced{"paced", false};
+
+class Golden : public testing::TestWithParam<std::tuple<GoldenCase, Source, Pace>> {};
 
 std::string describe(const uint8_t* rgb) {
     char text[32];
@@ -55,13 +65,13 @@ std::string describe(const uint8_t* rgb) {
 }
 
 TEST_P(Golden, PictureMatches) {
-    const auto& [c, source] = GetParam();
+    const auto& [c, source, pace] = GetParam();
     const std::string golden = std::string(GOLDEN_DIR) + "/" + c.name + ".png";
-    const std::string runName = std::string(c.name) + "-" + source.name;
+    const std::string runName = std::string(c.name) + "-" + source.name + (pace.unpaced ? "" : "-paced");
     const std::string actual = std::string(ACTUAL_DIR) + "/" + runName + ".png";
     std::filesystem::create_directories(ACTUAL_DIR);
-    std::vector<std::string> args{"--roms", source.roms, "--frames", std::to_string(c.frames), "--unpaced", "--png",
-                                  actual};
+    std::vector<std::string> args{"--roms", source.roms, "--frames", std::to_string(c.frames), "--png", actual};
+    if (pace.unpaced) args.push_back("--unpaced");
     if (c.keys) args.insert(args.end(), {"--keys", std::string(GOLDEN_DIR) + "/" + c.name + ".keys"});
     const ProgramRun run = runProgram(QUELVAN_RUNNER, args, std::string(ACTUAL_DIR) + "/" + runName + ".stderr");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -87,9 +97,17 @@ TEST_P(Golden, PictureMatches) {
                             << "\n  actual picture: " << actual << "\n  golden picture: " << golden;
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, Golden, testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kSources)),
-                         [](const testing::TestParamInfo<Golden::ParamType>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+std::string caseName(const testing::TestParamInfo<Golden::ParamType>& info) {
+    const auto& [c, source, pace] = info.param;
+    return std::string(c.name) + "_" + source.name + (pace.unpaced ? "" : std::string("_") + pace.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, Golden,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kSources), testing::Values(kUnpaced)),
+                         caseName);
+// Paced runs take the frames' real time: from the loose set only.
+INSTANTIATE_TEST_SUITE_P(DemoPaced, Golden,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(kSources[0]), testing::Values(kPaced)),
+                         caseName);
 
 }  // namespace
