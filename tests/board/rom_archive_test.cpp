@@ -2,6 +2,7 @@
 // libzip from the board tests' patterns, then damaged where a case needs it.
 // A good archive loads exactly what the loose set loads; every bad form is
 // refused with one line naming the archive and the file, and loads nothing.
+#include <sys/stat.h>
 #include <zip.h>
 
 #include "board/rom_archive.h"
@@ -310,6 +311,27 @@ TEST(RomArchiveLoad, APathThatIsNeitherFailsNamingIt) {
     resetBoardState();
     EXPECT_EQ(tn_loadRoms("/nowhere/set.zip"), 0);
     EXPECT_STREQ(tn_lastLoadError(), "/nowhere/set.zip: No such file or directory");
+}
+
+// Neither a folder nor a regular file: said so, instead of the first ROM's
+// path under it being "Not a directory". A FIFO is never opened.
+TEST(RomArchiveLoad, APathThatIsNeitherAFolderNorAFileSaysWhatItIs) {
+    const RomSetDir roms;
+    const std::string fifo = roms.base() + "set.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {fifo, fifo + ": a FIFO, neither a folder holding roms/ nor a zip archive"},
+        {"/dev/zero", "/dev/zero: a device, neither a folder holding roms/ nor a zip archive"},
+    };
+    for (const auto& c : cases) {
+        resetBoardState();
+        EXPECT_EQ(tn_loadRoms(c.path.c_str()), 0) << c.path;
+        EXPECT_EQ(tn_lastLoadError(), c.error);
+        EXPECT_TRUE(nothingLoaded()) << c.path;
+    }
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace
