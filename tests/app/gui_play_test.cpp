@@ -2,8 +2,9 @@
 // raises the frame rate and its release brings the chosen speed back, F6
 // while paused runs exactly one frame, F12 saves the picture the window
 // shows in the pictures folder, a screenshot that cannot be written says
-// why, and outputs to pipes whose reader has gone do not end the program. The frame-counting test program shows which frame the picture
-// is; the demo's picture is what F12 must save.
+// why, and outputs to pipes whose reader has gone do not end the program.
+// The frame-counting test program shows which frame the picture is; the
+// demo's picture is what F12 must save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,14 +163,16 @@ protected:
         fs::copy(demo, fs::path(dir) / "roms", fs::copy_options::overwrite_existing);
     }
 
-    // At scale 1 the picture is the window's bottom rows; the frame-rate
-    // counter's rows at its top (which move on) are left out.
+    // At scale 1, the window's rows from this many above its bottom on:
+    // below the frame-rate counter (which moves on), whatever the menu
+    // bar's height. The picture ends a few rows above the bottom.
     static bool samePicture(const Picture& a, const Picture& b) {
         if (a.rgb.empty() || a.width != b.width || a.height != b.height || a.height < kPictureHeight) return false;
         const size_t from = size_t(a.height - kPictureHeight + kCounterRows) * size_t(a.width) * 3;
         return std::equal(a.rgb.begin() + long(from), a.rgb.end(), b.rgb.begin() + long(from));
     }
 
+    // Anything but black in the window's part below the menu bar.
     static bool drawn(const Picture& shot) {
         if (shot.rgb.empty() || shot.height < kPictureHeight) return false;
         const size_t from = size_t(shot.height - kPictureHeight) * size_t(shot.width) * 3;
