@@ -23,12 +23,15 @@ constexpr std::array<NamedKey, 10> kNamedKeys{{
 }};
 
 constexpr int kRawKeys = 128;
+// Far beyond any run (the runner's --frames stops at 100000000), and the
+// frame numbers go on across saved states.
+constexpr long kLastFrame = 1000000000L;
 
 std::optional<int> number(const std::string& text, int base) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, base);
-    if (*end != 0 || value < 0 || value > 1000000000L) return std::nullopt;
+    if (*end != 0 || value < 0 || value > kLastFrame) return std::nullopt;
     return int(value);
 }
 
@@ -93,7 +96,8 @@ KeyScript parseKeyScript(std::istream& in) {
         std::string word;
         if (!(words >> word)) continue;
         const auto frame = number(word, 10);
-        if (!frame) return fail("'" + printable(word) + "' is not a frame number");
+        if (!frame)
+            return fail("'" + printable(word) + "' is not a frame number (0 to " + std::to_string(kLastFrame) + ")");
         bool any = false;
         while (words >> word) {
             const auto key = word.size() > 1 ? rawKeyNamed(std::string_view(word).substr(1)) : std::nullopt;

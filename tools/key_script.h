@@ -9,10 +9,10 @@
 //     60 +1
 //     64 -1
 //
-// A line is a frame number (frames count from 0) and one or more changes,
-// '+KEY' (down from this frame on) or '-KEY' (up). KEY is a name (left,
-// right, up, down, space, lalt, 1, 2, 3, 4) or a raw key code in hex
-// (0x00-0x7F). '#' starts a comment. The runner applies a frame's changes
+// A line is a frame number (frames count from 0, up to 1000000000) and one
+// or more changes, '+KEY' (down from this frame on) or '-KEY' (up). KEY is a
+// name (left, right, up, down, space, lalt, 1, 2, 3, 4) or a raw key code in
+// hex (0x00-0x7F). '#' starts a comment. The runner applies a frame's changes
 // just before it runs that frame.
 //
 // A script file must be a regular file of at most kMaxKeyScriptBytes with

@@ -478,6 +478,9 @@ void usage() {
 int main(int argc, char** argv) {
     // Else a chip image opened onto a closed 2 would take the error messages.
     if (!platform::ensureStandardStreams()) fail("/dev/null", "cannot open it onto a closed standard stream");
+    // Its messages go to standard error; a reader gone there must still
+    // leave the exit status to say what happened.
+    platform::ignoreBrokenPipes();
     std::filesystem::path program, art, out, checksums, archive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -235,6 +235,9 @@ private:
 int main(int argc, char** argv) {
     // Before anything can take descriptor 0 and the monitor read it as input.
     if (!platform::ensureStandardStreams()) fail("cannot open /dev/null onto a closed standard stream");
+    // A reader that has gone fails the result line (exit 1) instead of
+    // killing the run silently.
+    platform::ignoreBrokenPipes();
     const Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
     const DefaultSet searched = options.romsDir.empty() ? defaultRomSet() : DefaultSet{};

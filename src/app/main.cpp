@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quelvan: cannot open /dev/null onto a closed standard stream\n");
         return 1;
     }
+    // A message or the frame rate written to a pipe whose reader has gone
+    // must not end the session.
+    platform::ignoreBrokenPipes();
     const LaunchDecision decision = parseLaunchOptions(argc, argv, launchOptions);
     if (!decision.run) {
         std::fputs(decision.text.c_str(), decision.status == 0 ? stdout : stderr);

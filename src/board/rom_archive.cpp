@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "files/regular_file.h"
 
@@ -46,10 +48,61 @@ int setFileOf(const char* entry) {
 
 std::string describe(zip_error_t* error) { return zip_error_strerror(error); }
 
+// The first name that two entries share; empty when none does. The
+// consistency check refuses such an archive without saying which name.
+std::string sharedName(zip_t* archive) {
+    std::set<std::string> seen;
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < entries; ++index) {
+        const char* name = zip_get_name(archive, zip_uint64_t(index), 0);
+        if (name && !seen.insert(name).second) return name;
+    }
+    return {};
+}
+
+// Why an archive whose central directory reads (opened without the
+// consistency check) failed that check: the first entry that cannot be
+// opened. libzip refuses one with ZIP_ER_INVAL when its local header would
+// lie past the end of the file.
+std::string entryProblem(zip_t* archive) {
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < entries; ++index) {
+        if (const Entry opened(zip_fopen_index(archive, zip_uint64_t(index), 0)); opened) continue;
+        const char* name = zip_get_name(archive, zip_uint64_t(index), 0);
+        const std::string entry = std::string("entry ") + (name ? name : "#" + std::to_string(index));
+        zip_error_t* error = zip_get_error(archive);
+        if (zip_error_code_zip(error) == ZIP_ER_INVAL)
+            return "damaged zip archive (" + entry + " runs past the end of the file)";
+        return "damaged zip archive (" + entry + ": " + describe(error) + ")";
+    }
+    return "damaged zip archive (its entries and its central directory disagree)";
+}
+
+// What the archive's consistency check refused, once the archive has been
+// opened without it: entries that share a name, or an entry out of place.
+std::string inconsistency(zip_t* archive, int code) {
+    if (code == ZIP_ER_EXISTS)
+        if (const std::string name = sharedName(archive); !name.empty()) return "two entries named " + name;
+    return entryProblem(archive);
+}
+
 // Why libzip would not open the archive; `startsLikeZip` tells a cut-off
 // archive (its central directory, at the end, is gone) from another file.
-std::string openProblem(zip_error_t* error, bool startsLikeZip) {
-    switch (zip_error_code_zip(error)) {
+// Where the central directory reads after all, the source is opened again
+// without the consistency check to name the entry at fault.
+std::string openProblem(zip_source_t* source, zip_error_t* error, bool startsLikeZip) {
+    const int code = zip_error_code_zip(error);
+    if (code == ZIP_ER_EXISTS || (code == ZIP_ER_NOZIP && startsLikeZip)) {
+        zip_error_t again;
+        zip_error_init(&again);
+        const Archive unchecked(zip_open_from_source(source, ZIP_RDONLY, &again));
+        zip_error_fini(&again);
+        if (unchecked) {
+            zip_source_keep(source);  // the caller's still, to free
+            return inconsistency(unchecked.get(), code);
+        }
+    }
+    switch (code) {
     case ZIP_ER_NOZIP:
         return startsLikeZip ? "truncated zip archive (its central directory is missing)" : "not a zip archive";
     case ZIP_ER_INCONS:
@@ -150,7 +203,7 @@ RomArchiveContents readFromSource(zip_source_t* source, bool startsLikeZip) {
     zip_error_init(&error);
     const Archive archive(zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error));
     if (!archive) {
-        contents.problem = openProblem(&error, startsLikeZip);
+        contents.problem = openProblem(source, &error, startsLikeZip);
         zip_source_free(source);
     } else {
         readFiles(archive.get(), contents);

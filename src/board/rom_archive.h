@@ -4,7 +4,9 @@
 //
 // Entries are matched to the set's files by name, ignoring case and any
 // folder inside the archive; other entries are ignored. The archive is
-// opened with libzip's consistency checks. A file is refused when it has no
+// opened with libzip's consistency checks; an archive they refuse is refused
+// whole, naming the entry at fault where one is (two entries of one name,
+// an entry that runs past the end of the file). A file is refused when it has no
 // entry or two, when its entry is encrypted, when its entry's size is not
 // exactly the bytes the board uses (unlike a loose file, a longer entry is
 // refused: its CRC covers the whole entry, so checking it would mean

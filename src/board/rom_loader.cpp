@@ -275,6 +275,15 @@ bool loadArchive(const char* path) {
     return loaded;
 }
 
+// What a path that is neither a folder nor a regular file is, for the
+// message (else the first ROM's path would be called "Not a directory").
+const char* kindOf(mode_t mode) {
+    return S_ISFIFO(mode)                   ? "a FIFO"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISSOCK(mode)                 ? "a socket"
+                                            : "not a file";
+}
+
 // A path ending in '/' is a directory even when it does not exist (the
 // error then names the first file); otherwise it must exist, and a
 // regular file is an archive.
@@ -288,6 +297,8 @@ bool loadFrom(const char* baseDir) {
     record.path = fromTheRoot(baseDir);
     if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(why));
     if (exists && S_ISREG(info.st_mode)) return loadArchive(baseDir);
+    if (exists && !S_ISDIR(info.st_mode))
+        return fail("%s: %s, neither a folder holding roms/ nor a zip archive", baseDir, kindOf(info.st_mode));
     return loadDirectory(baseDir, length);
 }
 

@@ -1,6 +1,7 @@
 #include "files/std_streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,5 +30,7 @@ bool ensureStandardStreams() {
     }
     return true;
 }
+
+void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform

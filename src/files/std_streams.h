@@ -5,6 +5,12 @@
 // ROM file) and then read or write that as its standard input or output.
 // Every program calls ensureStandardStreams() first thing in main, before
 // anything else can open a descriptor.
+//
+// A write to a pipe whose reader has gone (`quelvan | head -1`, a closed
+// terminal window) raises SIGPIPE, which by default ends the process at
+// once, losing the emulation and whatever it had not written. Every program
+// calls ignoreBrokenPipes() too, so that such a write fails with EPIPE and
+// is handled as any other output error.
 #pragma once
 
 namespace platform {
@@ -12,5 +18,8 @@ namespace platform {
 // Opens /dev/null onto each of 0, 1 and 2 that is closed. False when that
 // could not be done (no /dev/null); the program should stop then.
 bool ensureStandardStreams();
+
+// SIGPIPE ignored for the whole process (and the programs it starts).
+void ignoreBrokenPipes();
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // The play controls through the real window on a virtual X server: Tab held
 // raises the frame rate and its release brings the chosen speed back, F6
 // while paused runs exactly one frame, F12 saves the picture the window
-// shows in the pictures folder, and a screenshot that cannot be written
-// says why. The frame-counting test program shows which frame the picture
-// is; the demo's picture is what F12 must save.
+// shows in the pictures folder, a screenshot that cannot be written says
+// why, and outputs to pipes whose reader has gone do not end the program.
+// The frame-counting test program shows which frame the picture is; the
+// demo's picture is what F12 must save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,13 @@ namespace {
 
 constexpr int kPictureWidth = 224;
 constexpr int kPictureHeight = 256;
+// Frames Tab held must run beyond the pace: over a session of some seconds
+// they lift the average far above 60.
+constexpr int kFramesBeyondThePace = 3000;
+// Long enough for a rate to be read off two shots.
+constexpr auto kRateSpan = std::chrono::milliseconds(1500);
+// A paced program counts some 30 frames in this time; a paused one none.
+constexpr auto kStillSpan = std::chrono::milliseconds(500);
 
 class GuiPlay : public GuiWindow {
 protected:
@@ -59,7 +67,9 @@ protected:
 // The frame-counting program: a shot of the window tells its frame.
 class GuiCounting : public GuiPlay {
 protected:
+    using Clock = std::chrono::steady_clock;
     static constexpr int kCountModulo = 4096;
+    static constexpr double kPacedRate = 60.0;
 
     void SetUp() override {
         GuiPlay::SetUp();
@@ -67,12 +77,30 @@ protected:
         ASSERT_TRUE(writeTestRomSet(dir, TestProgram::FrameCounting));
     }
 
-    // The middle of the window is the picture's.
+    // The middle of the window is the picture's. Its rows alternate the pen
+    // that shows the count with a black one, and which of them the middle
+    // row is depends on the menu bar's height (the fonts'): of two rows one
+    // at a time shows the count.
     int frameShown() {
         const Picture shot = screenshot(window, "counting");
         if (shot.rgb.empty()) return -1;
-        return shownFrameCount(shot.at(shot.width / 2, shot.height / 2));
+        const int x = shot.width / 2, y = shot.height / 2;
+        return std::max(shownFrameCount(shot.at(x, y)), shownFrameCount(shot.at(x, y + 1)));
     }
+
+    // The count shown and when, taken as the middle of the shot's time:
+    // under load a shot can take long.
+    struct Seen {
+        int frame;
+        Clock::time_point at;
+    };
+    Seen seen() {
+        const auto before = Clock::now();
+        const int frame = frameShown();
+        return {frame, before + (Clock::now() - before) / 2};
+    }
+
+    static int framesBetween(int first, int last) { return (last - first + kCountModulo) % kCountModulo; }
 
     void startCounting() {
         ASSERT_NO_FATAL_FAILURE(start());
@@ -81,12 +109,39 @@ protected:
 
     // Frames a second the picture shows over about `span`, from two shots.
     double shownFrameRate(std::chrono::milliseconds span) {
-        const auto begin = std::chrono::steady_clock::now();
-        const int first = frameShown();
+        const Seen first = seen();
         std::this_thread::sleep_for(span);
-        const int last = frameShown();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-        return ((last - first + kCountModulo) % kCountModulo) / took.count();
+        const Seen last = seen();
+        const std::chrono::duration<double> took = last.at - first.at;
+        return framesBetween(first.frame, last.frame) / took.count();
+    }
+
+    // Whether the count shown comes to run `extra` frames ahead of what 60
+    // a second would have counted from now on. Shots far apart can miss
+    // whole turns of the count, which only makes this take longer.
+    bool outrunsThePace(int extra) {
+        Seen last = seen();
+        const auto begin = last.at;
+        long counted = 0;
+        return waitUntil([&] {
+            const Seen now = seen();
+            if (now.frame >= 0 && last.frame >= 0) counted += framesBetween(last.frame, now.frame);
+            last = now;
+            const std::chrono::duration<double> since = now.at - begin;
+            return counted - kPacedRate * since.count() >= extra;
+        });
+    }
+
+    // The count holds still between two shots `apart` apart; the count then.
+    int stillFrame(std::chrono::milliseconds apart) {
+        int still = -1;
+        waitUntil([&] {
+            const int before = frameShown();
+            std::this_thread::sleep_for(apart);
+            still = frameShown();
+            return before >= 0 && still == before;
+        });
+        return still;
     }
 
     double averagePrinted() {
@@ -107,6 +162,38 @@ protected:
         ASSERT_TRUE(fs::is_directory(demo)) << "no demo ROM set in " << demo;
         fs::copy(demo, fs::path(dir) / "roms", fs::copy_options::overwrite_existing);
     }
+
+    // At scale 1, the window's rows from this many above its bottom on:
+    // below the frame-rate counter (which moves on), whatever the menu
+    // bar's height. The picture ends a few rows above the bottom.
+    static bool samePicture(const Picture& a, const Picture& b) {
+        if (a.rgb.empty() || a.width != b.width || a.height != b.height || a.height < kPictureHeight) return false;
+        const size_t from = size_t(a.height - kPictureHeight + kCounterRows) * size_t(a.width) * 3;
+        return std::equal(a.rgb.begin() + long(from), a.rgb.end(), b.rgb.begin() + long(from));
+    }
+
+    // Anything but black in the window's part below the menu bar.
+    static bool drawn(const Picture& shot) {
+        if (shot.rgb.empty() || shot.height < kPictureHeight) return false;
+        const size_t from = size_t(shot.height - kPictureHeight) * size_t(shot.width) * 3;
+        return std::any_of(shot.rgb.begin() + long(from), shot.rgb.end(), [](unsigned char c) { return c != 0; });
+    }
+
+    // Once the demo has drawn its picture.
+    void waitForThePicture() {
+        ASSERT_TRUE(waitUntil([&] { return drawn(screenshot(window, "drawn")); })) << "the picture stayed black";
+    }
+
+    // Once the picture holds still between two shots `apart` apart.
+    void waitUntilStill(std::chrono::milliseconds apart) {
+        ASSERT_TRUE(waitUntil([&] {
+            const Picture before = screenshot(window, "still");
+            std::this_thread::sleep_for(apart);
+            return samePicture(before, screenshot(window, "still"));
+        })) << "the picture never held still";
+    }
+
+    static constexpr int kCounterRows = 8;
 };
 
 // Whether the picture lies somewhere in the shot pixel for pixel, the
@@ -133,40 +220,41 @@ TEST_F(GuiCounting, TabHeldRunsUnpacedAndItsReleaseBringsTheSpeedBack) {
     ASSERT_NO_FATAL_FAILURE(startCounting());
     xdotool("windowfocus --sync " + window);
     xdotool("keydown Tab");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Held until it has shown its effect, however loaded the machine:
+    // enough frames beyond the pace that the average printed at the end
+    // cannot come near 60.
+    const bool outran = outrunsThePace(kFramesBeyondThePace);
     xdotool("keyup Tab");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const double after = shownFrameRate(std::chrono::milliseconds(1500));
-    EXPECT_GT(after, 40.0) << "after Tab's release";
-    EXPECT_LT(after, 80.0) << "after Tab's release";
+    EXPECT_TRUE(outran) << "Tab held did not raise the frame rate";
+    double after = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        after = shownFrameRate(kRateSpan);
+        return after > 40.0 && after < 80.0;
+    })) << "after Tab's release the picture shows " << after << " frames a second";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     // Paced all along, the average would be 60.
     EXPECT_GT(averagePrinted(), 150.0) << "Tab held did not raise the frame rate: " << printed();
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiCounting, F6WhilePausedRunsExactlyOneFrameAndShowsIt) {
     ASSERT_NO_FATAL_FAILURE(startCounting());
     ASSERT_NO_FATAL_FAILURE(pause());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int paused = frameShown();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(frameShown(), paused) << "the program did not pause";
+    const int paused = stillFrame(kStillSpan);
+    ASSERT_GE(paused, 0) << "the program did not pause";
     for (int advanced = 1; advanced <= 3; ++advanced) {
         typeKeys(window, "F6");
         const int expected = (paused + advanced) % kCountModulo;
-        waitUntil([&] { return frameShown() == expected; }, std::chrono::seconds(3));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // and no further
+        waitUntil([&] { return frameShown() == expected; });
+        std::this_thread::sleep_for(kStillSpan);  // and no further
         EXPECT_EQ(frameShown(), expected) << "after F6 number " << advanced;
     }
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
     ASSERT_NO_FATAL_FAILURE(start());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
     ASSERT_NO_FATAL_FAILURE(pause());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(waitUntilStill(kStillSpan));
     typeKeys(window, "F12");
     const std::string saved = errorLine("Screenshot saved to ");
     ASSERT_FALSE(saved.empty()) << readFile(dir + "/stderr.txt");
@@ -182,7 +270,21 @@ TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
     ASSERT_EQ(file.width, kPictureWidth);
     ASSERT_EQ(file.height, kPictureHeight);
     EXPECT_TRUE(shotHolds(screenshot(window, "shown"), file)) << saved << " is not the picture the window shows";
-    keepOrRemoveTheFolder();
+}
+
+// With both outputs pipes whose reader has gone (`quelvan --boot 2>&1 |
+// true`), a line written after the boot, or F12's "Screenshot saved to",
+// ended the program with SIGPIPE and the session with it.
+TEST_F(GuiDemo, OutputsToPipesWhoseReaderHasGoneDoNotEndTheProgram) {
+    launch({"--boot", "--scale", "1"}, Input::devNull, Outputs::brokenPipes);
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    typeKeys(window, "F12");
+    const fs::path pictures = fs::path(dir) / "pictures";  // the program's XDG_PICTURES_DIR
+    EXPECT_TRUE(waitUntil([&] { return fs::is_directory(pictures) && !fs::is_empty(pictures); }))
+        << "F12 saved no picture";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));  // the frame rate, written to the pipe
 }
 
 TEST_F(GuiPlay, AScreenshotThatCannotBeWrittenShowsWhy) {
@@ -193,5 +295,4 @@ TEST_F(GuiPlay, AScreenshotThatCannotBeWrittenShowsWhy) {
     const std::string why = errorLine("Screenshot not saved: ");
     EXPECT_NE(why.find(notAFolder), std::string::npos) << why;
     EXPECT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "no alert came up";
-    keepOrRemoveTheFolder();
 }

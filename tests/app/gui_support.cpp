@@ -82,7 +82,7 @@ std::string readFile(const std::string& path) {
 }
 
 pid_t startProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err, int keepFd,
-                   Input input, const std::string& home) {
+                   Input input, const std::string& home, Outputs outputs) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (!home.empty()) {
@@ -100,11 +100,35 @@ pid_t startProcess(const std::vector<std::string>& args, const std::string& out,
     for (int fd = 3; fd < 256; ++fd)
         if (fd != keepFd) close(fd);
     if (input == Input::closed) close(0);
+    if (outputs == Outputs::brokenPipes) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], 1) != 1 || dup2(ends[1], 2) != 2) _exit(127);
+        close(ends[0]);
+        close(ends[1]);
+    }
+    signal(SIGPIPE, SIG_DFL);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
+}
+
+bool keepTemporaryFolders() {
+    const char* keep = std::getenv("QUELVAN_KEEP_GUI_TMP");
+    return keep && *keep && std::string(keep) != "0";
+}
+
+TemporaryFolder::TemporaryFolder(const char* tag) : path(makeTempDir(tag)) {}
+
+TemporaryFolder::~TemporaryFolder() {
+    if (path.empty()) return;
+    if (keepTemporaryFolders()) {
+        std::printf("kept %s\n", path.c_str());
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
 }
 
 bool exited(pid_t pid, int& status) {
@@ -161,13 +185,27 @@ void GuiWindow::TearDown() {
         waitpid(xvfb, nullptr, 0);
     }
     if (serverPipe_ >= 0) close(serverPipe_);
+    removeTheFolder();
 }
 
-void GuiWindow::launch(const std::vector<std::string>& options, Input input) {
+// Whatever the outcome: a failing test left its folder, with an 8 MB copy
+// of the program, on every run.
+void GuiWindow::removeTheFolder() {
+    if (dir.empty()) return;
+    if (keepTemporaryFolders()) {
+        std::printf("screenshots and output kept in %s\n", dir.c_str());
+        return;
+    }
+    if (HasFailure()) std::printf("QUELVAN_KEEP_GUI_TMP=1 keeps the screenshots and output for a look\n");
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+
+void GuiWindow::launch(const std::vector<std::string>& options, Input input, Outputs outputs) {
     setenv("DISPLAY", display.c_str(), 1);
     std::vector<std::string> args{dir + "/quelvan"};
     args.insert(args.end(), options.begin(), options.end());
-    program = startProcess(args, dir + "/stdout.txt", dir + "/stderr.txt", -1, input, dir);
+    program = startProcess(args, dir + "/stdout.txt", dir + "/stderr.txt", -1, input, dir, outputs);
 }
 
 std::string GuiWindow::xdotool(const std::string& arguments) { return run(display, "xdotool " + arguments); }
@@ -249,11 +287,4 @@ int GuiWindow::exitStatus() {
     if (!exited(program, status)) return -1;
     program = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void GuiWindow::keepOrRemoveTheFolder() {
-    if (HasFailure())
-        std::printf("screenshots and output kept in %s\n", dir.c_str());
-    else
-        fs::remove_all(dir);
 }

@@ -2,11 +2,13 @@
 // tests: the server and the program beside a test ROM set, with the user's
 // home and XDG folders inside the test's folder; driving it through xdotool;
 // looking at it through ImageMagick's import. A test is skipped where Xvfb,
-// xdotool or import are missing.
+// xdotool or import are missing. Its folder (with a copy of the program)
+// goes when it ends, whatever the outcome, unless QUELVAN_KEEP_GUI_TMP=1.
 //
 // Every step waits for what it caused (a popup shown, a popup gone, a line
-// printed) rather than for a fixed time, so a loaded machine only makes a
-// test slower.
+// printed, a frame counted) rather than for a fixed time, so a loaded
+// machine only makes a test slower; sizes that depend on the fonts (the
+// menu bar's) are measured, never assumed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,13 +39,35 @@ bool readPpm(const std::string& path, Picture& picture);
 std::string readFile(const std::string& path);
 
 enum class Input { devNull, closed };
+// The outputs in their files, or both pipes whose reader has gone (every
+// write there meets a broken pipe).
+enum class Outputs { files, brokenPipes };
 
 // Forks and execs args with standard input on /dev/null (or closed) and the
 // outputs in the two files; every other descriptor but keepFd is closed.
 // home, when given, stands in for the user's home and XDG folders, so the
-// program's files never reach the real user's.
+// program's files never reach the real user's. SIGPIPE starts at its
+// default, as from a shell.
 pid_t startProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err,
-                   int keepFd = -1, Input input = Input::devNull, const std::string& home = {});
+                   int keepFd = -1, Input input = Input::devNull, const std::string& home = {},
+                   Outputs outputs = Outputs::files);
+
+// Whether the test's temporary folders are to stay for a look
+// (QUELVAN_KEEP_GUI_TMP=1); otherwise they go whatever the outcome, the
+// copy of the program in each with them.
+bool keepTemporaryFolders();
+
+// A fresh folder under the system's temporary one, removed with this object
+// unless keepTemporaryFolders().
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const char* tag);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::string path;
+};
 
 // Waits for the process to end; false if it did not within the limit.
 bool exited(pid_t pid, int& status);
@@ -61,7 +85,8 @@ protected:
     void TearDown() override;
 
     // The program copied into dir, with these options; dir is its home.
-    void launch(const std::vector<std::string>& options = {}, Input input = Input::devNull);
+    void launch(const std::vector<std::string>& options = {}, Input input = Input::devNull,
+                Outputs outputs = Outputs::files);
     // The main window's id once it is on screen; empty if it never is.
     std::string findWindow();
     WindowSize windowSize(const std::string& window);
@@ -86,14 +111,14 @@ protected:
     // The program's exit status once it ends (128 + the signal when one
     // ended it), or -1 if it did not.
     int exitStatus();
-    // Keeps the folder when the test failed, and says where.
-    void keepOrRemoveTheFolder();
 
     std::string dir, display;
     pid_t xvfb = -1, program = -1;
 
 private:
     std::string startServer(int number);
+    // Unless keepTemporaryFolders(), whatever the outcome.
+    void removeTheFolder();
 
     std::string screen_;
     int serverPipe_ = -1;

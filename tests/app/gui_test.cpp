@@ -43,7 +43,6 @@ TEST_F(GuiWindow, BootThroughTheMenuShowsThePictureAndQuitPrintsTheAverage) {
 
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(printed().find("Average fps : "), std::string::npos) << printed();
-    keepOrRemoveTheFolder();
 }
 
 // With descriptor 0 closed the display connection took it, and the monitor
@@ -59,7 +58,6 @@ TEST_F(GuiWindow, DebugWithStandardInputClosedKeepsTheMenusWorking) {
     EXPECT_TRUE(waitUntil([&] { return printed().find("Z80 Debugger by") != std::string::npos; }))
         << "the monitor never ran: " << printed();
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
-    keepOrRemoveTheFolder();
 }
 
 namespace {
@@ -107,5 +105,4 @@ TEST_F(GuiWindow, RomInfoOpensADialogOverTheWindow) {
     xdotool("key Return");  // Ok, which has the focus
     EXPECT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Ok did not close the dialog";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
-    keepOrRemoveTheFolder();
 }

@@ -91,9 +91,10 @@ protected:
     }
 
     // Waits for the picture at the scale, and a repaint after that if the
-    // first one seen was not yet the whole picture.
+    // first one seen was not yet the whole picture; `placed` is where.
     void expectCrispPicture(const std::string& window, int scale, const std::string& name) {
-        Placement at = pictureAt(window, scale, name);
+        Placement& at = placed;
+        at = pictureAt(window, scale, name);
         ASSERT_EQ(at.scale, scale) << "see " << dir << "/" << name << ".png";
         int unlike = pixelsUnlikeTheRender(shot, render, at);
         waitUntil([&] {
@@ -110,12 +111,20 @@ protected:
     std::string settings() { return readFile(dir + "/config/quelvan/quelvan.ini"); }
 
     Picture render, shot;
+    Placement placed;
 };
 
+// The menu bar is as tall as the fonts installed make it (18 rows with
+// DejaVu alone, 20 with the fonts a browser brings in), so it is measured:
+// at scale 1 the picture starts right below the bar. Below the picture the
+// window has always had three rows of its surround (277 rows with an 18-row
+// bar); at a larger scale the picture is centred in what is left.
 TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
+    constexpr int kRowsBelowThePicture = 3;
     const struct {
-        int scale, width, minHeight;
-    } cases[] = {{1, 225, 277}, {3, 673, 789}};
+        int scale, width;
+    } cases[] = {{1, 225}, {3, 673}};  // scale 1 first: it measures the bar
+    int menuBar = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE("--scale " + std::to_string(c.scale));
         launch({"--boot", "--scale", std::to_string(c.scale)});
@@ -123,14 +132,16 @@ TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
         ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
         const WindowSize size = windowSize(window);
         EXPECT_EQ(size.width, c.width);
+        ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, c.scale, "scale-" + std::to_string(c.scale)));
+        if (c.scale == 1) menuBar = placed.top;
+        EXPECT_GT(menuBar, 0) << "no menu bar above the picture";
+        const int least = menuBar + kPictureHeight * c.scale + kRowsBelowThePicture;
         if (c.scale == 1)
-            EXPECT_EQ(size.height, c.minHeight);
+            EXPECT_EQ(size.height, least);
         else
-            EXPECT_GE(size.height, c.minHeight);
-        expectCrispPicture(window, c.scale, "scale-" + std::to_string(c.scale));
+            EXPECT_GE(size.height, least);
         ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     }
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiScreen, ResizingKeepsAWholeScaleAndTheNextRunStartsAtIt) {
@@ -155,7 +166,6 @@ TEST_F(GuiScreen, ResizingKeepsAWholeScaleAndTheNextRunStartsAtIt) {
     EXPECT_EQ(windowSize(window).width, 673);
     expectCrispPicture(window, 3, "remembered-3");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
@@ -187,7 +197,6 @@ TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
     expectCrispPicture(window, 1, "remembered-window");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(settings().find("fullscreen=0"), std::string::npos) << settings();
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
@@ -202,7 +211,6 @@ TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
     expectCrispPicture(window, 4, "resized");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(settings().find("[window]\nscale=4\n"), std::string::npos) << settings();
-    keepOrRemoveTheFolder();
 }
 
 class GuiAbout : public GuiWindow {
@@ -230,7 +238,6 @@ TEST_F(GuiAbout, ACloseRequestWhileTheBoxIsOpenQuitsOnceItCloses) {
         << "the program ended with the About box open";
     xdotool("key Return");  // Ok, which has the focus
     EXPECT_EQ(exitStatus(), 0) << "the close request was lost";
-    keepOrRemoveTheFolder();
 }
 
 TEST_F(GuiAbout, OnceTheBoxClosesTheMainWindowHasTheKeysAgain) {
@@ -245,12 +252,12 @@ TEST_F(GuiAbout, OnceTheBoxClosesTheMainWindowHasTheKeysAgain) {
     EXPECT_TRUE(waitUntil([&] { return windowSize(window).width == 640; })) << "F11 did not reach the main window";
     kill(program, SIGTERM);
     exitStatus();
-    keepOrRemoveTheFolder();
 }
 
 // Refused before any window opens: there is no display to open one on.
 TEST(GuiCommandLine, BadOptionsEndWithStatusTwoAndTheUsageBeforeAnyWindow) {
-    const std::string dir = makeTempDir("options");
+    const TemporaryFolder folder("options");
+    const std::string& dir = folder.path;
     ASSERT_FALSE(dir.empty());
     const std::vector<std::vector<std::string>> refused = {
         {"--scale", "0"}, {"--scale", "9"}, {"--scale", "2x"}, {"--scale"}, {"--roms"}, {"--bogus"}, {"boot"}};
@@ -266,12 +273,12 @@ TEST(GuiCommandLine, BadOptionsEndWithStatusTwoAndTheUsageBeforeAnyWindow) {
         EXPECT_NE(readFile(dir + "/err.txt").find("usage: quelvan "), std::string::npos) << readFile(dir + "/err.txt");
         EXPECT_EQ(readFile(dir + "/out.txt"), "");
     }
-    fs::remove_all(dir);
 }
 
 // Without any display Qt would abort with a page about platform plugins.
 TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
-    const std::string dir = makeTempDir("no-display");
+    const TemporaryFolder folder("no-display");
+    const std::string& dir = folder.path;
     ASSERT_FALSE(dir.empty());
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -283,7 +290,6 @@ TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(readFile(dir + "/err.txt").find("quelvan: no display to open the window on"), std::string::npos)
         << readFile(dir + "/err.txt");
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // libzip from the board tests' patterns, then damaged where a case needs it.
 // A good archive loads exactly what the loose set loads; every bad form is
 // refused with one line naming the archive and the file, and loads nothing.
+#include <sys/stat.h>
 #include <zip.h>
 
 #include "board/rom_archive.h"
@@ -68,6 +69,31 @@ struct Field {
 constexpr Field kCrcField{14, 16};
 constexpr Field kSizeField{22, 24};  // uncompressed size
 constexpr size_t kLocalNameAt = 30, kCentralNameAt = 46;
+constexpr size_t kCentralLocalOffsetAt = 42;  // where the entry's local header is
+
+// The start of the central header of the entry `name`.
+size_t centralHeaderOf(const std::vector<uint8_t>& bytes, const std::string& name) {
+    for (size_t at = kCentralNameAt; at + name.size() <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, name.data(), name.size()) == 0 &&
+            std::memcmp(&bytes[at - kCentralNameAt], "PK\1\2", 4) == 0)
+            return at - kCentralNameAt;
+    return 0;
+}
+
+// Renames every entry called `from` to `to` (of the same length) in both
+// its headers: libzip writes no two entries of one name, but a zip may hold them.
+void renameEntries(const std::string& path, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    std::vector<uint8_t> bytes = readBytes(path);
+    int renamed = 0;
+    for (size_t at = 0; at + from.size() <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, from.data(), from.size()) == 0) {
+            std::memcpy(bytes.data() + at, to.data(), to.size());
+            ++renamed;
+        }
+    ASSERT_EQ(renamed, 2) << from;
+    writeFile(path, bytes);
+}
 
 // Rewrites `field` of the entry `name` in both its headers.
 void patchHeaders(const std::string& path, const std::string& name, Field field, uint32_t (*change)(uint32_t)) {
@@ -99,6 +125,8 @@ enum class Form {
     kBadCrc,
     kEncrypted,
     kDuplicate,
+    kExactDuplicate,
+    kPastTheEnd,
     kShortEntry,
     kLongerEntry,
     kMissing,
@@ -147,6 +175,23 @@ void makeArchive(const std::string& path, Form form) {
     case Form::kDuplicate:
         entries.push_back({"more/" + victim.name, victim.bytes});
         break;
+    case Form::kExactDuplicate: {
+        std::string standIn = victim.name;
+        standIn.back() = '_';
+        entries.push_back({standIn, victim.bytes});
+        writeArchive(path, entries);
+        return renameEntries(path, standIn, victim.name);
+    }
+    case Form::kPastTheEnd: {
+        // The central directory is whole; the victim's local header is said
+        // to lie beyond the last byte.
+        writeArchive(path, entries);
+        std::vector<uint8_t> bytes = readBytes(path);
+        const size_t central = centralHeaderOf(bytes, victim.name);
+        ASSERT_NE(central, 0u);
+        put32(bytes, central + kCentralLocalOffsetAt, uint32_t(bytes.size() + 1000));
+        return writeFile(path, bytes);
+    }
     case Form::kShortEntry:
         victim.bytes.resize(32768);
         break;
@@ -224,6 +269,10 @@ const ArchiveCase kArchiveCases[] = {
     {"bad_crc", Form::kBadCrc, "QV12-2NB.ROM: the stored CRC does not match the data"},
     {"encrypted", Form::kEncrypted, "QV04-5S.ROM: encrypted entry"},
     {"duplicate", Form::kDuplicate, "QV12-2NB.ROM: two entries in the archive: QV12-2NB.ROM and more/QV12-2NB.ROM"},
+    // libzip's own words were "File already exists", as if of the disk.
+    {"exact_duplicate", Form::kExactDuplicate, "two entries named QV12-2NB.ROM"},
+    // The central directory is there: not "truncated ... missing".
+    {"offset_past_the_end", Form::kPastTheEnd, "damaged zip archive (entry QV12-2NB.ROM runs past the end of the file)"},
     {"short_entry", Form::kShortEntry, "QV12-2NB.ROM: 32768 bytes, expected 65536"},
     {"longer_entry", Form::kLongerEntry, "QV12-2NB.ROM: 65537 bytes, expected 65536"},
     {"missing", Form::kMissing, "QV12-2NB.ROM: not in the archive"},
@@ -262,6 +311,27 @@ TEST(RomArchiveLoad, APathThatIsNeitherFailsNamingIt) {
     resetBoardState();
     EXPECT_EQ(tn_loadRoms("/nowhere/set.zip"), 0);
     EXPECT_STREQ(tn_lastLoadError(), "/nowhere/set.zip: No such file or directory");
+}
+
+// Neither a folder nor a regular file: said so, instead of the first ROM's
+// path under it being "Not a directory". A FIFO is never opened.
+TEST(RomArchiveLoad, APathThatIsNeitherAFolderNorAFileSaysWhatItIs) {
+    const RomSetDir roms;
+    const std::string fifo = roms.base() + "set.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {fifo, fifo + ": a FIFO, neither a folder holding roms/ nor a zip archive"},
+        {"/dev/zero", "/dev/zero: a device, neither a folder holding roms/ nor a zip archive"},
+    };
+    for (const auto& c : cases) {
+        resetBoardState();
+        EXPECT_EQ(tn_loadRoms(c.path.c_str()), 0) << c.path;
+        EXPECT_EQ(tn_lastLoadError(), c.error);
+        EXPECT_TRUE(nothingLoaded()) << c.path;
+    }
+    std::filesystem::remove(fifo);
 }
 
 }  // namespace

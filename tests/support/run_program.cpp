@@ -40,6 +40,15 @@ int waitFor(pid_t pid, int timeoutSeconds) {
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
     for (const int fd : setup.closed) close(fd);
+    for (const int fd : setup.brokenPipes) {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], fd) != fd) _exit(127);
+        close(ends[0]);
+        close(ends[1]);
+    }
+    // An ignored SIGPIPE would be inherited and hide a program that does not
+    // ignore it itself.
+    signal(SIGPIPE, SIG_DFL);
     if (setup.fileSizeLimit > 0) {
         // Ignored, the signal lets the write fail instead of ending the program.
         signal(SIGXFSZ, SIG_IGN);

@@ -1,7 +1,8 @@
 // Runs a program of the build as a user would, without a shell between:
 // the arguments reach it as they are. Its standard output is dropped (or
 // sent where the test says) and its standard error kept for the test to
-// look at.
+// look at. It starts with SIGPIPE at its default (whatever the test's own
+// disposition), as from a shell.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ struct ProgramRun {
 struct ProgramSetup {
     std::string outFile = "/dev/null";  // where standard output goes
     std::vector<int> closed;            // standard descriptors (0-2) it starts with closed
+    // Standard descriptors (1, 2) it starts with as pipes whose reader has
+    // gone, so every write there meets a broken pipe.
+    std::vector<int> brokenPipes;
     int timeoutSeconds = 0;             // killed after this long (0: waits as long as it takes)
     // Largest file it may write, in bytes (0: no limit). A write past it
     // fails with EFBIG, as a full disk fails one: a failed write on demand.

@@ -48,4 +48,12 @@ TEST(DemoRomSet, BuildingItTwiceGivesTheSameBytes) {
     EXPECT_TRUE(bytesOf(scratch / "first" / "demo_rom_set.cpp") == bytesOf(QUELVAN_DEMO_CHECKSUMS));
 }
 
+// Its messages on a standard error whose reader has gone: the exit status
+// still says what happened (before, SIGPIPE ended it without one).
+TEST(DemoRomSet, AMessageToABrokenPipeKeepsTheExitStatus) {
+    ProgramSetup setup;
+    setup.brokenPipes = {2};
+    EXPECT_EQ(runProgram(QUELVAN_MAKE_DEMO_ROMS, {"--bogus"}, "/dev/null", setup).status, 2) << "the usage";
+}
+
 }  // namespace

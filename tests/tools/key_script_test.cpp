@@ -39,6 +39,13 @@ TEST(KeyScript, ChangesComeInFrameOrder) {
     }
 }
 
+TEST(KeyScript, TheLastFrameNumberIsTaken) {
+    const KeyScript script = parse("1000000000 +space\n");
+    ASSERT_EQ(script.error, "");
+    ASSERT_EQ(script.changes.size(), 1u);
+    EXPECT_EQ(script.changes[0].frame, 1000000000);
+}
+
 TEST(KeyScript, BadLinesAreNamed) {
     const struct {
         std::string text;
@@ -49,7 +56,10 @@ TEST(KeyScript, BadLinesAreNamed) {
         {"10 +jump\n", "line 1: '+jump' is not +KEY"},
         {"10 +\n", "line 1: '+' is not +KEY"},
         {"10\n", "line 1: a frame number without key changes"},
-        {"-3 +1\n", "line 1: '-3' is not a frame number"},
+        {"-3 +1\n", "line 1: '-3' is not a frame number (0 to 1000000000)"},
+        // A number, but out of range: the message says which range.
+        {"2147483647 +1\n", "line 1: '2147483647' is not a frame number (0 to 1000000000)"},
+        {"1000000001 +1\n", "line 1: '1000000001' is not a frame number (0 to 1000000000)"},
         // Bytes of the script are quoted escaped: a NUL cut the message short,
         // an escape sequence reached the terminal.
         {std::string("10 +sp\0ce\x1b[2J\n", 15), "line 1: '+sp\\x00ce\\x1b[2J' is not +KEY"},

@@ -189,6 +189,36 @@ TEST(Runner, AWarningThatCannotBeWrittenFails) {
         << "nothing to say, nothing lost";
 }
 
+// A reader that has gone (`quelvan-run | true`) once killed the run with
+// SIGPIPE, status and message lost; now the write fails like any other.
+TEST(Runner, OutputToAPipeWhoseReaderHasGoneFailsAndSaysSo) {
+    const std::string script = scratchFolder("broken-pipe") + "/late.keys";
+    std::ofstream(script) << "10 +space\n";
+    const std::vector<std::string> quiet{"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced"};
+    std::vector<std::string> warning = quiet;
+    warning.insert(warning.end(), {"--keys", script});
+    ProgramSetup setup;
+    setup.timeoutSeconds = kHangSeconds;
+    const struct {
+        int fd;
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // on standard error, when that is not the pipe
+    } cases[] = {
+        {1, quiet, 1, "quelvan-run: cannot write to standard output: Broken pipe"},
+        {2, warning, 1, ""},  // the warning was lost
+        {2, quiet, 0, ""},    // nothing to say, nothing lost
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("descriptor " + std::to_string(c.fd) + ", " + std::to_string(c.args.size()) + " arguments");
+        setup.brokenPipes = {c.fd};
+        const std::string err = kScratch + "/broken-pipe.stderr";
+        const ProgramRun run = runProgram(QUELVAN_RUNNER, c.args, c.fd == 2 ? "/dev/null" : err, setup);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
 // Running fewer frames than a script covers is allowed (a look at an early
 // picture) but not silent.
 TEST(Runner, KeyChangesAfterTheLastFrameAreWarnedAbout) {
