@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "files/user_folders.h"
 #include "loop/screenshot.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_P(PicturesFolder, IsFoundInTheXdgOrder) {
     }
     const std::string expected = c.expected[0] == '/' ? c.expected : home + "/" + c.expected;
     std::string folder;
-    EXPECT_EQ(picturesFolder(folder), "");
+    EXPECT_EQ(platform::picturesFolder(folder), "");
     EXPECT_EQ(folder, expected);
 }
 
@@ -73,7 +74,7 @@ TEST_F(PicturesFolder, AUserDirsFileBehindALinkIsRead) {
     std::ofstream(home + "/dotfiles") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     fs::create_symlink(home + "/dotfiles", home + "/config/user-dirs.dirs");
     std::string folder;
-    EXPECT_EQ(picturesFolder(folder), "");
+    EXPECT_EQ(platform::picturesFolder(folder), "");
     EXPECT_EQ(folder, home + "/Bilder");
 }
 
@@ -105,7 +106,7 @@ TEST_F(PicturesFolder, AUserDirsFileThatCannotBeReadSaysWhy) {
         fs::create_directories(home + "/config");
         c.make();
         std::string folder = "untouched";
-        const std::string why = picturesFolder(folder);
+        const std::string why = platform::picturesFolder(folder);
         EXPECT_EQ(why.find(file + ": "), 0u) << c.name << ": " << why;
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_EQ(folder, "untouched") << c.name;
