@@ -219,7 +219,8 @@ private:
 class CountedFrames final : public quelvan::FrameSink {
 public:
     explicit CountedFrames(int frames) : frames_(frames) {}
-    Picture picture() override { return {picture_.data(), kPictureWidth}; }
+    // Only the last frame's picture is kept, so only it is turned.
+    Picture picture() override { return {shown_ + 1 == frames_ ? picture_.data() : nullptr, kPictureWidth}; }
     bool present() override { return ++shown_ < frames_; }
     bool stopRequested() override { return false; }
     const uint16_t* bits() const { return picture_.data(); }

@@ -103,7 +103,7 @@ bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
         play(ports, debug, fps);
     if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
     const FrameSink::Picture picture = sink.picture();
-    core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
+    if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
     return true;
 }
 

@@ -48,7 +48,9 @@ public:
         int pixelsPerRow;  // at least 224; only columns 0-223 are written
     };
     virtual ~FrameSink() = default;
-    // The buffer each frame is turned into.
+    // The buffer each frame is turned into; null bits when this frame's
+    // picture is not needed (a headless run keeps only its last), which
+    // saves turning it.
     virtual Picture picture() = 0;
     // Shows the picture just written. False ends the loop at once.
     virtual bool present() = 0;
