@@ -20,7 +20,9 @@ build: configure
 run: build
 	$(BUILD)/quelvan --boot
 
-test: build
+test: setup
+	@tools/setup.sh tools/debian-packages-test.txt
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
