@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "core/core.h"
 #include "core/version.h"
 #include "libretro/retro_content.h"
@@ -318,7 +319,10 @@ RETRO_API void retro_init() {
     session->core = Core::acquire();
 }
 
-RETRO_API void retro_deinit() { session.reset(); }
+RETRO_API void retro_deinit() {
+    retro_unload_game();
+    session.reset();
+}
 
 RETRO_API void retro_get_system_info(retro_system_info* info) {
     *info = retro_system_info{"Quelvan", QUELVAN_VERSION, "zip|rom", true, true};
@@ -351,8 +355,13 @@ RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
 
 RETRO_API bool retro_load_game(const retro_game_info* game) { return session && start(game); }
 RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+// RetroArch unloads the module when content closes, and the board's static
+// pointers go with it: the unpacked graphics are freed here, or they would
+// be lost. The core interface has no call for it, so the board's own.
 RETRO_API void retro_unload_game() {
-    if (session) session->loaded = false;
+    if (!session) return;
+    session->loaded = false;
+    tn_freeGraphics();  // also what a failed load left
 }
 
 RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }
