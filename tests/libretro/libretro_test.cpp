@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 
+#include "board/board.h"
 #include "checksums/rom_checksums.h"
 #include "core/core.h"
 #include "front_end.h"
@@ -239,6 +240,7 @@ TEST(LibretroInput, TheRetroPadDrivesThePortsAsTheTableSays) {
             EXPECT_NE(f.frame, idle) << m.name << " showed nothing";
         }
     }
+    tn_freeGraphics();  // the test's own machine's; the module keeps its own
 }
 
 TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {

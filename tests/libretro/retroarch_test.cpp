@@ -27,6 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFrames = 120;
+#ifdef QUELVAN_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 // Far more than a run needs: a hang shows as a failure.
 constexpr int kTimeoutSeconds = 120;
 
@@ -99,6 +104,8 @@ protected:
     void SetUp() override {
         retroarch = onPath("retroarch");
         dbusRunSession = onPath("dbus-run-session");
+        if (kSanitized)
+            GTEST_SKIP() << "the core is built with sanitizers, which Debian's RetroArch cannot load";
         if (retroarch.empty() || dbusRunSession.empty())
             GTEST_SKIP() << "RetroArch or dbus-run-session is not installed (tools/debian-packages-test.txt)";
         dir = fs::path(TEST_SCRATCH_DIR) / (std::string("retroarch-") + GetParam().name);
