@@ -26,7 +26,9 @@ build: configure
 run: build
 	$(BUILD)/quelvan --boot
 
-test: build
+test: setup
+	@tools/setup.sh tools/debian-packages-test.txt
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 install: setup-packaging build

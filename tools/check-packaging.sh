@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 cache=${QUELVAN_CI_CACHE:-/var/cache/quelvan-ci}
-expected=tests/install/expected-files.txt
+# The full list as the build generated it (with the libretro core where built).
+expected="$build/tests/install/expected-files.txt"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb="$build/quelvan_${version}_$(dpkg --print-architecture).deb"
 scratch=$(mktemp -d /var/tmp/quelvan-packaging.XXXXXX)

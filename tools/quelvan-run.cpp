@@ -6,7 +6,7 @@
 //
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
 //               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
-//               [--save-state FILE]
+//               [--save-state FILE] [--hide-frame-rate]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the first of the places in files/rom_location.h that holds
@@ -15,7 +15,9 @@
 // console monitor before every frame. --load-state puts a saved machine in
 // place before the first frame, --save-state saves it after the last; the
 // key script's frame numbers count from the machine's reset, so they go on
-// across a saved state. At the end it prints the frames run, their mean rate
+// across a saved state. --hide-frame-rate leaves the frame-rate digits out
+// of the picture, so that it can be compared with another front end's
+// (whose rate differs). At the end it prints the frames run, their mean rate
 // and the CPU speed that rate emulates.
 //
 // Key changes the script sets for frames past the last one are not applied;
@@ -68,12 +70,13 @@ struct Options {
     bool romInfo = false;
     std::string loadState;
     std::string saveState;
+    bool hideFrameRate = false;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
-                 "                   [--rom-info] [--load-state FILE] [--save-state FILE]\n"
+                 "                   [--rom-info] [--load-state FILE] [--save-state FILE] [--hide-frame-rate]\n"
                  "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
@@ -109,6 +112,7 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--rom-info") options.romInfo = true;
         else if (arg == "--load-state") options.loadState = value();
         else if (arg == "--save-state") options.saveState = value();
+        else if (arg == "--hide-frame-rate") options.hideFrameRate = true;
         else usage();
     }
     return options;
@@ -261,6 +265,7 @@ int main(int argc, char** argv) {
     loop.newSnoozeTime.store(period);
     loop.debugOn.store(options.debug ? 0xFF : 0);
     loop.recordsHistory.store(false);
+    loop.hideFrameRate.store(options.hideFrameRate);
     ScriptedKeys input(keys, *core);
     CountedFrames sink(options.frames);
     const auto start = Clock::now();

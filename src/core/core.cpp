@@ -74,7 +74,7 @@ const std::string& Core::romSetIdentity() const { return ::romSetIdentity(); }
 void Core::reset() { tn_reset(); }
 
 void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
-    tn_render(ports, options.debug, options.paused, options.frameRate);
+    tn_render(ports, options.debug, options.paused, options.frameRate, !options.hideFrameRate);
 }
 
 void Core::redraw() { tn_drawLayers(); }

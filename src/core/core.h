@@ -52,12 +52,14 @@ using RomSetBytes = std::array<std::span<const uint8_t>, kRomFiles>;
 
 // How a frame runs: with the console monitor's prompt before it (debug),
 // paused (the inputs are polled and the counter stamped, but the CPU does
-// not run and the layers are not drawn again), and the frame-rate figure
-// the counter shows.
+// not run and the layers are not drawn again), the frame-rate figure the
+// counter shows, and whether the counter is stamped at all (a front end that
+// shows its own figure, or compares pictures with another, leaves it out).
 struct FrameOptions {
     bool debug = false;
     bool paused = false;
     int frameRate = 0;
+    bool hideFrameRate = false;
 };
 
 // The layer caches a debugger can look at, as the video draws them.

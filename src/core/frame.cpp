@@ -52,13 +52,13 @@ void tn_drawLayers() {
     _copyWithTransparency(texte, render_offscreen);
 }
 
-uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps) {
+uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate) {
     acquire_keyboard(ports);
     if (debug) debugger();
     if (!paused) {
         runCpuFrame();
         tn_drawLayers();
     }
-    stampFrameCounter(fps);
+    if (stampFrameRate) stampFrameCounter(fps);
     return render_offscreen;
 }

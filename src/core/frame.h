@@ -1,7 +1,8 @@
 // One emulated frame: input poll (the port values the front end hands it),
 // optional monitor stop, frame interrupt, a frame's worth of CPU cycles, the
-// three layers composed, and the frame-rate counter stamped. Returns
-// render_offscreen. Front ends run it through the core interface
+// three layers composed, and the frame-rate counter stamped (unless
+// `stampFrameRate` is false: a picture to compare with another front end's,
+// whose figure differs). Returns render_offscreen. Front ends run it through the core interface
 // (core/core.h).
 #pragma once
 
@@ -9,7 +10,7 @@
 
 #include "board/port_values.h"
 
-uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps);
+uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate = true);
 
 // The three layers drawn and composed into render_offscreen as an unpaused
 // frame does after its CPU run, without running the CPU or stamping the

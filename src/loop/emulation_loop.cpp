@@ -66,7 +66,7 @@ EmulationLoop::~EmulationLoop() = default;
 // oldest point the picture stays.
 void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps) {
     if (history_->stepBack(core_.frameNumber(), *rewoundPoint_)) core_.restoreState(*rewoundPoint_);
-    core_.runFrame(ports, {debug, true, fps});
+    core_.runFrame(ports, {debug, true, fps, hideFrameRate.load(relaxed)});
 }
 
 // A pass that plays: a frame unless paused (or one while paused when an
@@ -79,7 +79,7 @@ void EmulationLoop::play(const PortValues& ports, bool debug, int fps) {
         framesToAdvance_.fetch_sub(1, relaxed);
         paused = false;
     }
-    core_.runFrame(ports, {debug, paused, fps});
+    core_.runFrame(ports, {debug, paused, fps, hideFrameRate.load(relaxed)});
     if (!paused && recordsHistory.load(relaxed)) history_->recordMachine();
 }
 

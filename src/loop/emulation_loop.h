@@ -96,6 +96,10 @@ public:
     // Whether played frames go into the rewind history; a run that never
     // rewinds (the headless runner) spares the cost.
     std::atomic<bool> recordsHistory{true};
+    // Whether frames leave the frame-rate digits out of the picture (the
+    // board stamps them), so that a picture can be compared with another
+    // front end's pixel for pixel.
+    std::atomic<bool> hideFrameRate{false};
 
     // The frame-rate figures of the run that runs now, or ran last.
     std::atomic<bigtime_t> cpuTimeStart{0};

@@ -154,4 +154,21 @@ TEST_F(CoreTest, AStateAsBytesComesBackExactly) {
     EXPECT_EQ(core->frameNumber(), 30u);
 }
 
+// The counter's digits show the figure handed in, unless hidden: then two
+// runs at different rates give one picture, and it is the counter that
+// made the difference.
+TEST_F(CoreTest, AHiddenFrameRateLeavesTheDigitsOut) {
+    ASSERT_TRUE(core->loadRomSet(kDemoDir).ok());
+    const auto pictureAt = [&](int frameRate, bool hide) {
+        core->reset();
+        for (int frame = 0; frame < 10; ++frame) core->runFrame({}, {.frameRate = frameRate, .hideFrameRate = hide});
+        std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
+        core->pictureRgb15(picture.data(), kPictureWidth);
+        return picture;
+    };
+    EXPECT_NE(pictureAt(12, false), pictureAt(987, false)) << "the digits do not show the rate";
+    EXPECT_EQ(pictureAt(12, true), pictureAt(987, true)) << "hidden digits still show";
+    EXPECT_NE(pictureAt(12, true), pictureAt(12, false));
+}
+
 }  // namespace

@@ -1,0 +1,376 @@
+// The libretro API over the core interface: RetroArch (or any libretro
+// front end) loads quelvan_libretro.so and drives the board through the
+// retro_* functions below, all on one thread. The picture goes out upright
+// in XRGB8888, or turned a quarter through the front end's rotation when
+// the core option asks for it; the audio is silence of a frame's length;
+// states are retro_state.h's fixed-size bytes; the address space is shown
+// to the front end as a copy taken after every frame, and bytes the front
+// end changes in it (cheats) are written back through the board's handlers
+// before the next one.
+#include <libretro.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "core/core.h"
+#include "core/version.h"
+#include "libretro/retro_content.h"
+#include "libretro/retro_input.h"
+#include "libretro/retro_state.h"
+
+namespace quelvan {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFramesPerSecond = 60.0;
+constexpr double kSampleRate = 48000.0;
+constexpr int kSamplesPerFrame = 800;  // kSampleRate / kFramesPerSecond
+constexpr int kChannels = 2;
+constexpr float kUprightAspect = float(kPictureWidth) / float(kPictureHeight);  // 7:8
+constexpr unsigned kUpright = 0;
+constexpr unsigned kQuarterTurn = 1;  // a quarter counter-clockwise: the board's own scan, landscape
+constexpr unsigned kMessageMilliseconds = 10000;
+constexpr unsigned kMessageFrames = 600;
+constexpr unsigned kMessagePriority = 3;
+
+// The work RAM the demo and the board's programs keep their variables in:
+// the front end's "system RAM" (cheat search, achievements).
+constexpr size_t kWorkRamStart = 0xC000;
+constexpr size_t kWorkRamSize = 0x1000;
+
+// Where a byte the front end changed is written back: RAM of every kind
+// and the plain memory above the I/O page. The program ROM and the bank
+// window are shown as constant; the I/O page is not in the image at all.
+struct Range {
+    size_t start, end;
+};
+constexpr Range kWritableRanges[] = {{0xC000, 0xF000}, {0xF900, 0x10000}};
+
+constexpr char kOrientationKey[] = "quelvan_orientation";
+constexpr char kFrameRateKey[] = "quelvan_frame_rate";
+constexpr char kTurned[] = "turned";
+constexpr char kHidden[] = "hidden";
+const retro_variable kVariables[] = {
+    {kOrientationKey, "Picture (turned: a quarter, for a monitor on its side); upright|turned"},
+    {kFrameRateKey, "Frame-rate digits; shown|hidden"},
+    {nullptr, nullptr},
+};
+
+struct Callbacks {
+    retro_environment_t environment = nullptr;
+    retro_video_refresh_t video = nullptr;
+    retro_audio_sample_t sample = nullptr;
+    retro_audio_sample_batch_t samples = nullptr;
+    retro_input_poll_t poll = nullptr;
+    retro_input_state_t input = nullptr;
+    retro_log_printf_t log = nullptr;
+};
+Callbacks front;
+
+struct Options {
+    bool turned = false;
+    bool hideFrameRate = false;
+};
+
+// The frame-rate figure the digits show: frames run in the last second.
+struct FrameRate {
+    Clock::time_point since = Clock::now();
+    int counted = 0;
+    int shown = 0;
+    void count() {
+        ++counted;
+        const Clock::time_point now = Clock::now();
+        if (now - since < std::chrono::seconds(1)) return;
+        shown = counted;
+        counted = 0;
+        since = now;
+    }
+};
+
+// Everything from retro_init to retro_deinit.
+struct Session {
+    std::unique_ptr<Core> core;
+    bool loaded = false;
+    Options options;
+    bool turned = false;  // the front end turns the picture
+    std::vector<uint32_t> picture = std::vector<uint32_t>(size_t(kPictureWidth) * kPictureHeight);
+    std::vector<int16_t> silence = std::vector<int16_t>(size_t(kSamplesPerFrame) * kChannels);
+    // The machine as the front end sees it (its mainRam is the memory shown)
+    // and the bytes it held when taken, to tell the front end's writes.
+    std::unique_ptr<MachineState> shown = std::make_unique<MachineState>();
+    std::unique_ptr<uint8_t[]> taken = std::make_unique<uint8_t[]>(kAddressSpaceSize);
+    std::unique_ptr<MachineState> scratch = std::make_unique<MachineState>();
+    FrameRate rate;
+};
+std::unique_ptr<Session> session;
+
+__attribute__((format(printf, 2, 3))) void logf(retro_log_level level, const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (front.log)
+        front.log(level, "[Quelvan] %s\n", line);
+    else
+        std::fprintf(stderr, "[Quelvan] %s\n", line);
+}
+
+bool ask(unsigned command, void* data) { return front.environment && front.environment(command, data); }
+
+// On screen and in the log: the load failure the window shows in its alert.
+void reportFailure(const std::string& message) {
+    logf(RETRO_LOG_ERROR, "%s", message.c_str());
+    retro_message_ext ext{message.c_str(), kMessageMilliseconds, kMessagePriority, RETRO_LOG_ERROR,
+                          RETRO_MESSAGE_TARGET_OSD, RETRO_MESSAGE_TYPE_NOTIFICATION, -1};
+    if (ask(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &ext)) return;
+    retro_message plain{message.c_str(), kMessageFrames};
+    ask(RETRO_ENVIRONMENT_SET_MESSAGE, &plain);
+}
+
+bool optionIs(const char* key, const char* value) {
+    retro_variable variable{key, nullptr};
+    return ask(RETRO_ENVIRONMENT_GET_VARIABLE, &variable) && variable.value && std::strcmp(variable.value, value) == 0;
+}
+
+Options readOptions() { return Options{optionIs(kOrientationKey, kTurned), optionIs(kFrameRateKey, kHidden)}; }
+
+retro_game_geometry geometry() {
+    const float aspect = session && session->turned ? 1.0f / kUprightAspect : kUprightAspect;
+    return retro_game_geometry{unsigned(kPictureWidth), unsigned(kPictureHeight), unsigned(kPictureWidth),
+                               unsigned(kPictureHeight), aspect};
+}
+
+// Asks the front end to turn the picture, or to stop turning it; where it
+// refuses, the picture stays upright.
+void applyOrientation() {
+    Session& s = *session;
+    const bool wanted = s.options.turned;
+    unsigned rotation = wanted ? kQuarterTurn : kUpright;
+    const bool accepted = ask(RETRO_ENVIRONMENT_SET_ROTATION, &rotation);
+    if (wanted && !accepted) logf(RETRO_LOG_WARN, "the front end does not turn the picture; it stays upright");
+    s.turned = wanted && accepted;
+}
+
+void readChangedOptions() {
+    bool changed = false;
+    if (!ask(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) || !changed) return;
+    Session& s = *session;
+    const bool wasTurned = s.turned;
+    s.options = readOptions();
+    applyOrientation();
+    if (s.turned == wasTurned) return;
+    retro_game_geometry now = geometry();
+    ask(RETRO_ENVIRONMENT_SET_GEOMETRY, &now);
+}
+
+// The memory shown is the machine's from now on.
+void takeMemory() {
+    Session& s = *session;
+    s.core->captureState(*s.shown);
+    std::memcpy(s.taken.get(), s.shown->mainRam, kAddressSpaceSize);
+}
+
+// Bytes the front end changed since the memory was taken go to the machine
+// as the CPU would write them (a palette byte is converted, a tile redrawn).
+void applyFrontEndWrites() {
+    constexpr size_t kBlock = 64;
+    Session& s = *session;
+    const uint8_t* shown = s.shown->mainRam;
+    uint8_t* taken = s.taken.get();
+    for (const Range& range : kWritableRanges)
+        for (size_t block = range.start; block < range.end; block += kBlock) {
+            if (std::memcmp(shown + block, taken + block, kBlock) == 0) continue;
+            for (size_t address = block; address < block + kBlock; ++address)
+                if (shown[address] != taken[address]) {
+                    s.core->writeMemory(uint16_t(address), shown[address]);
+                    taken[address] = shown[address];
+                }
+        }
+}
+
+RetroPadState readPad() {
+    RetroPadState pad;
+    for (unsigned id = 0; id <= RETRO_DEVICE_ID_JOYPAD_R3; ++id)
+        if (front.input(0, RETRO_DEVICE_JOYPAD, 0, id)) pad.buttons |= uint16_t(1u << id);
+    pad.stickX = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
+    pad.stickY = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
+    return pad;
+}
+
+void describeInputs() {
+    std::vector<retro_input_descriptor> descriptors;
+    for (int i = 0; i < kRetroPadInputCount; ++i) {
+        const RetroPadInput& in = kRetroPadInputs[i];
+        descriptors.push_back({0, in.device, in.index, in.id, in.description});
+    }
+    descriptors.push_back({0, 0, 0, 0, nullptr});
+    ask(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors.data());
+}
+
+// The address space as the board lays it out, all in the memory shown.
+void describeMemory() {
+    uint8_t* memory = session->shown->mainRam;
+    struct Area {
+        uint64_t flags;
+        size_t start, length;
+        const char* name;
+    };
+    static const Area kAreas[] = {
+        {RETRO_MEMDESC_CONST, 0x0000, 0xC000, "program ROM"},
+        {RETRO_MEMDESC_SYSTEM_RAM, 0xC000, 0x1000, "work RAM"},
+        {RETRO_MEMDESC_VIDEO_RAM, 0xD000, 0x1000, "video RAM"},
+        {0, 0xE000, 0x0800, "palette RAM"},
+        {RETRO_MEMDESC_SYSTEM_RAM, 0xE800, 0x0800, "work RAM (stack)"},
+        {RETRO_MEMDESC_CONST, 0xF000, 0x0800, "bank window"},
+        {0, 0xF900, 0x0700, "plain memory"},
+    };
+    static retro_memory_descriptor descriptors[std::size(kAreas)];
+    for (size_t i = 0; i < std::size(kAreas); ++i) {
+        const Area& area = kAreas[i];
+        descriptors[i] = retro_memory_descriptor{area.flags, memory + area.start, 0, area.start, 0, 0, area.length,
+                                                 area.name};
+    }
+    retro_memory_map map{descriptors, unsigned(std::size(kAreas))};
+    ask(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);
+}
+
+bool start(const retro_game_info* game) {
+    Session& s = *session;
+    if (!s.core) return reportFailure("the board is in use by another instance of the core"), false;
+    retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
+    if (!ask(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))
+        return reportFailure("the front end does not take XRGB8888 pictures"), false;
+    const Result loaded = loadContent(*s.core, game && game->path ? game->path : "");
+    if (!loaded.ok()) return reportFailure(loaded.message), false;
+    s.core->reset();
+    s.loaded = true;
+    takeMemory();
+    describeInputs();
+    describeMemory();
+    s.options = readOptions();
+    applyOrientation();
+    logf(RETRO_LOG_INFO, "ROM set %s loaded from %s", s.core->romSetIdentity().c_str(), game->path);
+    return true;
+}
+
+void runOneFrame() {
+    Session& s = *session;
+    readChangedOptions();
+    front.poll();
+    const PortValues ports = portValuesOfRetroPad(readPad());
+    applyFrontEndWrites();
+    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.shown, .hideFrameRate = s.options.hideFrameRate});
+    s.rate.count();
+    takeMemory();
+    s.core->pictureXrgb8888(s.picture.data(), kPictureWidth);
+    front.video(s.picture.data(), kPictureWidth, kPictureHeight, size_t(kPictureWidth) * sizeof(uint32_t));
+    front.samples(s.silence.data(), kSamplesPerFrame);
+}
+
+bool saveState(void* data, size_t size) {
+    Session& s = *session;
+    if (!s.loaded || !data || size < kRetroStateSize) return false;
+    applyFrontEndWrites();
+    s.core->captureState(*s.scratch);
+    encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data));
+    return true;
+}
+
+bool loadState(const void* data, size_t size) {
+    Session& s = *session;
+    if (!s.loaded || !data) return false;
+    const std::string why =
+        decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch);
+    if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
+    s.core->restoreState(*s.scratch);
+    takeMemory();
+    return true;
+}
+
+}  // namespace
+}  // namespace quelvan
+
+using namespace quelvan;
+
+RETRO_API unsigned retro_api_version() { return RETRO_API_VERSION; }
+
+RETRO_API void retro_set_environment(retro_environment_t environment) {
+    front.environment = environment;
+    retro_log_callback log{};
+    front.log = ask(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
+    ask(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
+}
+RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) { front.video = video; }
+RETRO_API void retro_set_audio_sample(retro_audio_sample_t sample) { front.sample = sample; }
+RETRO_API void retro_set_audio_sample_batch(retro_audio_sample_batch_t samples) { front.samples = samples; }
+RETRO_API void retro_set_input_poll(retro_input_poll_t poll) { front.poll = poll; }
+RETRO_API void retro_set_input_state(retro_input_state_t input) { front.input = input; }
+
+RETRO_API void retro_init() {
+    session = std::make_unique<Session>();
+    session->core = Core::acquire();
+}
+
+RETRO_API void retro_deinit() {
+    retro_unload_game();
+    session.reset();
+}
+
+RETRO_API void retro_get_system_info(retro_system_info* info) {
+    *info = retro_system_info{"Quelvan", QUELVAN_VERSION, "zip|rom", true, true};
+}
+
+RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
+    info->geometry = geometry();
+    info->timing = retro_system_timing{kFramesPerSecond, kSampleRate};
+}
+
+RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
+
+RETRO_API void retro_reset() {
+    if (!session || !session->loaded) return;
+    session->core->reset();
+    takeMemory();
+}
+
+RETRO_API void retro_run() {
+    if (session && session->loaded) runOneFrame();
+}
+
+RETRO_API size_t retro_serialize_size() { return kRetroStateSize; }
+RETRO_API bool retro_serialize(void* data, size_t size) { return session && saveState(data, size); }
+RETRO_API bool retro_unserialize(const void* data, size_t size) { return session && loadState(data, size); }
+
+// RetroArch applies its cheats to the memory map itself.
+RETRO_API void retro_cheat_reset() {}
+RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
+
+RETRO_API bool retro_load_game(const retro_game_info* game) { return session && start(game); }
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+// RetroArch unloads the module when content closes, and the board's static
+// pointers go with it: the unpacked graphics are freed here, or they would
+// be lost. The core interface has no call for it, so the board's own.
+RETRO_API void retro_unload_game() {
+    if (!session) return;
+    session->loaded = false;
+    tn_freeGraphics();  // also what a failed load left
+}
+
+RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }
+
+RETRO_API void* retro_get_memory_data(unsigned id) {
+    if (id != RETRO_MEMORY_SYSTEM_RAM || !session || !session->loaded) return nullptr;
+    return session->shown->mainRam + kWorkRamStart;
+}
+
+RETRO_API size_t retro_get_memory_size(unsigned id) {
+    return id == RETRO_MEMORY_SYSTEM_RAM && session && session->loaded ? kWorkRamSize : 0;
+}

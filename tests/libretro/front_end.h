@@ -1,0 +1,63 @@
+// A libretro front end of the tests' own, for what RetroArch cannot be
+// asked unattended: it loads quelvan_libretro.so with dlopen and calls the
+// API as RetroArch does (set the callbacks, init, load, run, serialize,
+// unserialize), answering the environment calls the core makes. It keeps
+// the last frame, the samples of the last run, the core's messages and log
+// lines, the memory map it was given and the rotation it was asked for;
+// the pad's inputs come from `pad`, the core options from `options`.
+#pragma once
+
+#include <libretro.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libretro/retro_input.h"
+
+class RetroFrontEnd {
+public:
+    // Opens the module and calls retro_init; the test fails when it cannot.
+    RetroFrontEnd();
+    ~RetroFrontEnd();
+    RetroFrontEnd(const RetroFrontEnd&) = delete;
+    RetroFrontEnd& operator=(const RetroFrontEnd&) = delete;
+
+    bool load(const std::string& path);
+    void run(int frames = 1);
+    size_t serializeSize() const;
+    std::vector<uint8_t> serialize() const;
+    bool unserialize(const std::vector<uint8_t>& state);
+    // The system RAM the core shows, and the whole address space through
+    // its memory map (empty when it gave none).
+    std::vector<uint8_t> systemRam() const;
+    std::vector<uint8_t> addressSpace() const;
+    uint8_t* mappedByte(size_t address) const;
+    retro_system_av_info avInfo() const;
+
+    // What the front end answers and hands over.
+    std::map<std::string, std::string> options;
+    bool acceptRotation = true;
+    quelvan::RetroPadState pad;
+
+    // What the core did.
+    std::vector<uint32_t> frame;  // the last picture, width x height
+    unsigned width = 0, height = 0;
+    size_t samplesLastRun = 0;
+    std::vector<std::string> messages;    // through SET_MESSAGE or SET_MESSAGE_EXT
+    std::vector<std::string> errorLines;  // logged at RETRO_LOG_ERROR
+    std::vector<std::string> logLines;    // every level
+    int rotation = -1;                    // asked for through SET_ROTATION
+    std::vector<retro_memory_descriptor> memoryMap;
+    std::vector<retro_input_descriptor> inputs;
+
+private:
+    void* module_ = nullptr;
+    struct Api;
+    Api* api_ = nullptr;
+};
+
+// The demo ROM set's archive and loose folder in the build.
+std::string demoArchive();
+std::string demoFolder();

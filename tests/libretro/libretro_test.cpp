@@ -1,0 +1,393 @@
+// The libretro core through the test front end: states (a constant size,
+// an exact replay, refusals that leave the machine as it was), the
+// RetroPad's mapping checked against the core interface's own machine, load
+// failures and their messages, a loose set named by any of its files, the
+// memory shown to the front end, and the rotation option.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "board/board.h"
+#include "checksums/rom_checksums.h"
+#include "core/core.h"
+#include "front_end.h"
+#include "libretro/retro_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace quelvan;
+
+constexpr int kFrames = 60;
+constexpr size_t kCrcOffset = kRetroStateSize - 4;
+constexpr size_t kVersionOffset = 8;
+constexpr size_t kIdentityOffset = 12;
+constexpr size_t kInterruptModeOffset = 28 + 2 * 4;
+constexpr size_t kBankOffset = kRetroStateSize - 4 - 8 - 1;
+constexpr size_t kWorkRamOffset = 28 + 54 + 0xC000;
+
+std::string scratchFolder() {
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path dir = fs::path(TEST_SCRATCH_DIR) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::vector<uint8_t> readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The demo's fifteen files copied into `folder`, named by `rename`.
+void copyDemoSet(const fs::path& folder, const std::function<std::string(std::string)>& rename = {}) {
+    fs::create_directories(folder);
+    for (const RomFile& file : kRomSet) {
+        const std::string leaf = romLeafName(file);
+        fs::copy_file(fs::path(demoFolder()) / leaf, folder / (rename ? rename(leaf) : leaf));
+    }
+}
+
+void reseal(std::vector<uint8_t>& state) {
+    const uint32_t crc = crc32Of(state.data(), kCrcOffset);
+    for (int i = 0; i < 4; ++i) state[kCrcOffset + size_t(i)] = uint8_t(crc >> (8 * i));
+}
+
+struct Recording {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<std::vector<uint8_t>> memory;
+};
+
+// Frames with the pad changing as a player's would, so that a replay that
+// lost the inputs' effect would show.
+Recording runRecorded(RetroFrontEnd& f, int frames) {
+    Recording run;
+    for (int i = 0; i < frames; ++i) {
+        f.pad.buttons = uint16_t(i % 20 < 5 ? 1u << RETRO_DEVICE_ID_JOYPAD_B : 0u);
+        f.pad.stickX = int16_t(i % 30 < 10 ? 30000 : 0);
+        f.run();
+        run.frames.push_back(f.frame);
+        run.memory.push_back(f.addressSpace());
+    }
+    f.pad = {};
+    return run;
+}
+
+TEST(LibretroStates, TheSerializeSizeNeverChanges) {
+    RetroFrontEnd f;
+    const size_t before = f.serializeSize();
+    EXPECT_EQ(before, kRetroStateSize);
+    ASSERT_TRUE(f.load(demoArchive()));
+    EXPECT_EQ(f.serializeSize(), before);
+    f.run(kFrames);
+    const std::vector<uint8_t> state = f.serialize();
+    EXPECT_EQ(f.serializeSize(), before);
+    ASSERT_TRUE(f.unserialize(state));
+    EXPECT_EQ(f.serializeSize(), before);
+    std::vector<uint8_t> small(before - 1);
+    EXPECT_FALSE(f.unserialize(small)) << "a short buffer was taken";
+}
+
+TEST(LibretroStates, AStateReplaysTheSameFramesAndMemory) {
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    EXPECT_EQ(f.samplesLastRun, size_t(kFrames) * 800) << "a frame's silence is 800 samples at 48 kHz";
+    const std::vector<uint8_t> state = f.serialize();
+    const Recording first = runRecorded(f, kFrames);
+    ASSERT_TRUE(f.unserialize(state));
+    const Recording again = runRecorded(f, kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(again.frames[size_t(i)], first.frames[size_t(i)]) << "frame " << i << " after the state differs";
+        ASSERT_EQ(again.memory[size_t(i)], first.memory[size_t(i)]) << "memory after frame " << i << " differs";
+    }
+    EXPECT_NE(first.frames.front(), first.frames.back()) << "the frames did not change: nothing was compared";
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    const char* logged;  // what the refusal says
+};
+
+// Every refusal leaves the machine as it was: its state afterwards is the
+// very bytes it had before, and the next frame is the one it would have run.
+TEST(LibretroStates, ADamagedOrForeignStateIsRefusedAndChangesNothing) {
+    const std::string dir = scratchFolder();
+    std::vector<uint8_t> foreign;
+    {
+        // Another set: the demo's with one byte of a tile ROM changed.
+        copyDemoSet(fs::path(dir) / "other");
+        const fs::path tiles = fs::path(dir) / "other" / romLeafName(kRomSet[kFirstLowerTileRom]);
+        std::vector<uint8_t> bytes = readWhole(tiles);
+        bytes[100] ^= 0xFF;
+        writeWhole(tiles, bytes);
+        RetroFrontEnd other;
+        ASSERT_TRUE(other.load(tiles.string()));
+        other.run(kFrames);
+        foreign = other.serialize();
+    }
+    const Damage damages[] = {
+        {"a byte of RAM flipped", [](auto& s) { s[kWorkRamOffset + 5] ^= 0x40; }, "CRC mismatch"},
+        {"the CRC changed", [](auto& s) { s[kCrcOffset] ^= 1; }, "CRC mismatch"},
+        {"not a state", [](auto& s) { s[0] = 'X'; }, "not a state of this core"},
+        {"a newer version", [](auto& s) { s[kVersionOffset] = 2; reseal(s); }, "made by state format version 2"},
+        {"cut short", [](auto& s) { s.pop_back(); }, "bytes where a state has"},
+        {"too long", [](auto& s) { s.push_back(0); }, "bytes where a state has"},
+        {"another set", [&](auto& s) { s = foreign; }, "saved with ROM set"},
+        {"an identity changed", [](auto& s) { s[kIdentityOffset] ^= 1; reseal(s); }, "saved with ROM set"},
+        {"no such bank", [](auto& s) { s[kBankOffset] = 40; reseal(s); }, "bank 40 does not exist"},
+        {"no such interrupt mode", [](auto& s) { s[kInterruptModeOffset] = 3; reseal(s); }, "interrupt mode 3"},
+    };
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> good = f.serialize();
+    f.run(kFrames);
+    const std::vector<uint8_t> before = f.serialize();
+    f.run();
+    const std::vector<uint32_t> nextFrame = f.frame;
+    for (const Damage& damage : damages) {
+        ASSERT_TRUE(f.unserialize(before));
+        std::vector<uint8_t> state = good;
+        damage.apply(state);
+        f.logLines.clear();
+        EXPECT_FALSE(f.unserialize(state)) << damage.name;
+        ASSERT_FALSE(f.logLines.empty()) << damage.name << ": refused without a word";
+        EXPECT_NE(f.logLines.back().find(damage.logged), std::string::npos) << damage.name << ": " << f.logLines.back();
+        EXPECT_EQ(f.serialize(), before) << damage.name << ": the machine changed";
+        f.run();
+        EXPECT_EQ(f.frame, nextFrame) << damage.name << ": the next frame changed";
+    }
+}
+
+struct Mapping {
+    const char* name;
+    quelvan::RetroPadState pad;
+    quelvan::PortValues ports;
+};
+
+constexpr uint16_t button(unsigned id) { return uint16_t(1u << id); }
+
+// clang-format off
+const Mapping kMappings[] = {
+    {"nothing", {}, {}},
+    {"B (bottom) is Button A", {button(RETRO_DEVICE_ID_JOYPAD_B)}, {kPortButtonA, 0, 0}},
+    {"A (right) is Button B", {button(RETRO_DEVICE_ID_JOYPAD_A)}, {kPortButtonB, 0, 0}},
+    {"Start", {button(RETRO_DEVICE_ID_JOYPAD_START)}, {0, 0, kPortStart}},
+    {"Select", {button(RETRO_DEVICE_ID_JOYPAD_SELECT)}, {0, 0, kPortSelect}},
+    {"Y (left) is button 3", {button(RETRO_DEVICE_ID_JOYPAD_Y)}, {0, 0, kPortButton3}},
+    {"X (top) is button 4", {button(RETRO_DEVICE_ID_JOYPAD_X)}, {0, 0, kPortButton4}},
+    {"L and R do nothing", {uint16_t(button(RETRO_DEVICE_ID_JOYPAD_L) | button(RETRO_DEVICE_ID_JOYPAD_R))}, {}},
+    {"D-pad left", {button(RETRO_DEVICE_ID_JOYPAD_LEFT)}, {0, kPortLeft, 0}},
+    {"D-pad up", {button(RETRO_DEVICE_ID_JOYPAD_UP)}, {0, kPortUp, 0}},
+    {"right beats left", {uint16_t(button(RETRO_DEVICE_ID_JOYPAD_LEFT) | button(RETRO_DEVICE_ID_JOYPAD_RIGHT))},
+     {0, kPortRight, 0}},
+    {"down beats up", {uint16_t(button(RETRO_DEVICE_ID_JOYPAD_UP) | button(RETRO_DEVICE_ID_JOYPAD_DOWN))},
+     {0, kPortDown, 0}},
+    {"stick right beats D-pad left", {button(RETRO_DEVICE_ID_JOYPAD_LEFT), 30000, 0}, {0, kPortRight, 0}},
+    {"stick within the dead zone", {0, 16384, -16384}, {}},
+    {"stick past it", {0, -16385, 16385}, {0, kPortLeft | kPortDown, 0}},
+    {"stick up and right", {0, 32767, -32768}, {0, kPortRight | kPortUp, 0}},
+    {"everything", {0xFFFF, 0, 0}, {kPortButtonA | kPortButtonB, kPortRight | kPortDown, 0x0F}},
+};
+// clang-format on
+
+// Each RetroPad input runs frames in the module; the same frames run with
+// the expected port values on the core interface's own machine (the test's,
+// beside the module's) must give the same memory and picture. The demo
+// shows the ports' readings, so a wrong bit shows.
+TEST(LibretroInput, TheRetroPadDrivesThePortsAsTheTableSays) {
+    constexpr int kInputFrames = 4;
+    auto core = quelvan::Core::acquire();
+    ASSERT_NE(core, nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(core->loadRomSet(demoArchive()).ok());
+    testing::internal::GetCapturedStdout();
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> start = f.serialize();
+    auto machine = std::make_unique<MachineState>();
+    std::vector<uint32_t> picture(size_t(kPictureWidth) * kPictureHeight);
+    std::vector<uint32_t> idle;
+    for (const Mapping& m : kMappings) {
+        ASSERT_TRUE(f.unserialize(start));
+        ASSERT_TRUE(quelvan::decodeRetroState(start.data(), start.size(), core->romSetIdentity(), *machine).empty());
+        core->restoreState(*machine);
+        f.pad = m.pad;
+        f.run(kInputFrames);
+        for (int i = 0; i < kInputFrames; ++i) core->runFrame(m.ports, {.hideFrameRate = false});
+        core->pictureXrgb8888(picture.data(), kPictureWidth);
+        auto now = std::make_unique<MachineState>();
+        core->captureState(*now);
+        std::vector<uint8_t> expected(now->mainRam + 0xC000, now->mainRam + 0xD000);
+        EXPECT_TRUE(f.systemRam() == expected) << m.name << ": the work RAM differs from the expected ports";
+        // The digits show each front end's own frame rate: compare below them.
+        const size_t digitsEnd = size_t(kPictureWidth) * 8;
+        EXPECT_TRUE(std::equal(f.frame.begin() + digitsEnd, f.frame.end(), picture.begin() + digitsEnd)) << m.name;
+        if (idle.empty()) {
+            idle = f.frame;
+        } else if (!(m.ports == PortValues{})) {
+            EXPECT_NE(f.frame, idle) << m.name << " showed nothing";
+        }
+    }
+    tn_freeGraphics();  // the test's own machine's; the module keeps its own
+}
+
+TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    std::map<unsigned, std::string> named;
+    for (const retro_input_descriptor& d : f.inputs)
+        if (d.device == RETRO_DEVICE_JOYPAD) named[d.id] = d.description;
+    EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_B], "Button A");
+    EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_A], "Button B");
+    EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_START], "Start");
+    EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_SELECT], "Select");
+    EXPECT_EQ(named.size(), 10u) << "the D-pad, six buttons";
+}
+
+struct Failure {
+    const char* name;
+    std::function<std::string(const fs::path&)> prepare;  // gives the content path
+    std::function<std::string(const fs::path&)> message;
+};
+
+TEST(LibretroContent, ASetThatDoesNotLoadIsRefusedWithTheFileAndWhy) {
+    const fs::path dir = scratchFolder();
+    const std::string bank = romLeafName(kRomSet[kBankedRom]);
+    const std::string chars = romLeafName(kRomSet[kCharRom]);
+    const Failure failures[] = {
+        {"no such archive", [](const fs::path& d) { return (d / "missing.zip").string(); },
+         [](const fs::path& d) { return (d / "missing.zip").string() + ": No such file or directory"; }},
+        {"not an archive",
+         [](const fs::path& d) {
+             writeWhole(d / "junk.zip", {1, 2, 3, 4, 5});
+             return (d / "junk.zip").string();
+         },
+         [](const fs::path& d) { return (d / "junk.zip").string() + ": "; }},
+        {"a short file of a loose set",
+         [&](const fs::path& d) {
+             copyDemoSet(d / "short");
+             writeWhole(d / "short" / bank, std::vector<uint8_t>(100));
+             return (d / "short" / romLeafName(kRomSet[kProgramRom])).string();
+         },
+         [&](const fs::path& d) { return (d / "short" / bank).string() + ": 100 bytes, expected 65536"; }},
+        {"a file of a loose set missing",
+         [&](const fs::path& d) {
+             copyDemoSet(d / "missing");
+             fs::remove(d / "missing" / chars);
+             return (d / "missing" / bank).string();
+         },
+         [&](const fs::path& d) { return (d / "missing" / chars).string() + ": No such file or directory"; }},
+        {"no content", [](const fs::path&) { return std::string(); },
+         [](const fs::path&) { return std::string("no content"); }},
+    };
+    for (const Failure& failure : failures) {
+        RetroFrontEnd f;
+        const std::string path = failure.prepare(dir);
+        EXPECT_FALSE(f.load(path)) << failure.name;
+        const std::string want = failure.message(dir);
+        ASSERT_EQ(f.messages.size(), 1u) << failure.name << ": not on screen";
+        EXPECT_EQ(f.messages[0].rfind(want, 0), 0u) << failure.name << ": " << f.messages[0];
+        ASSERT_EQ(f.errorLines.size(), 1u) << failure.name << ": not in the log";
+        EXPECT_NE(f.errorLines[0].find(f.messages[0]), std::string::npos) << failure.name << ": " << f.errorLines[0];
+        f.run();
+        EXPECT_TRUE(f.frame.empty()) << failure.name << ": a frame ran without a set";
+    }
+}
+
+// Any of the fifteen files stands for its folder, whatever the folder's
+// name and the files' case, and gives the set the archive gives.
+TEST(LibretroContent, AnyFileOfALooseSetLoadsItsFolder) {
+    const fs::path dir = scratchFolder();
+    copyDemoSet(dir / "my set");
+    copyDemoSet(dir / "lower", [](std::string leaf) {
+        for (char& c : leaf) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return leaf;
+    });
+    RetroFrontEnd zip;
+    ASSERT_TRUE(zip.load(demoArchive()));
+    zip.run(kFrames);
+    const std::vector<uint32_t> want = zip.frame;
+    const std::vector<uint8_t> state = zip.serialize();
+    const std::string paths[] = {
+        (dir / "my set" / romLeafName(kRomSet[kProgramRom])).string(),
+        (dir / "my set" / romLeafName(kRomSet[kFirstUpperTileRom])).string(),
+        (dir / "my set" / romLeafName(kRomSet[kRomFiles - 1])).string(),
+        (dir / "lower" / "qv10-1n.rom").string(),
+        demoFolder() + "/" + romLeafName(kRomSet[kCharRom]),
+    };
+    for (const std::string& path : paths) {
+        RetroFrontEnd f;
+        ASSERT_TRUE(f.load(path)) << path << ": " << (f.errorLines.empty() ? "" : f.errorLines[0]);
+        f.run(kFrames);
+        EXPECT_EQ(f.frame, want) << path;
+        EXPECT_TRUE(f.unserialize(state)) << path << ": not the same set";
+    }
+}
+
+// The work RAM is the system RAM, the same bytes the memory map shows at
+// C000; a byte the front end writes (a cheat) reaches the machine through
+// the board's handlers: a palette byte changes the picture.
+TEST(LibretroMemory, TheFrontEndSeesAndChangesTheMachinesMemory) {
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> ram = f.systemRam();
+    ASSERT_EQ(ram.size(), 0x1000u);
+    ASSERT_NE(f.mappedByte(0xC000), nullptr);
+    EXPECT_TRUE(std::equal(ram.begin(), ram.end(), f.mappedByte(0xC000)));
+    EXPECT_EQ(f.mappedByte(0xF800), nullptr) << "the I/O page is not memory";
+    EXPECT_EQ(f.addressSpace().size(), 0x10000u - 0x100u) << "all but the I/O page";
+
+    const std::vector<uint8_t> state = f.serialize();
+    f.run();
+    const std::vector<uint32_t> plain = f.frame;
+    ASSERT_TRUE(f.unserialize(state));
+    for (size_t address = 0xE000; address < 0xE800; ++address) *f.mappedByte(address) = 0xFF;
+    f.run();
+    EXPECT_NE(f.frame, plain) << "the palette written was not used";
+    *f.mappedByte(0xC010) = 0x5A;
+    const std::vector<uint8_t> written = f.serialize();
+    EXPECT_EQ(written[kWorkRamOffset + 0x10], 0x5A) << "a work RAM write did not reach the machine";
+}
+
+struct Turn {
+    const char* option;
+    bool accepted;
+    int rotation;  // asked for
+    float aspect;
+};
+
+TEST(LibretroVideo, TheTurnedPictureGoesThroughTheFrontEndsRotation) {
+    const Turn turns[] = {
+        {"upright", true, 0, 7.0f / 8.0f},
+        {"turned", true, 1, 8.0f / 7.0f},
+        {"turned", false, -1, 7.0f / 8.0f},
+    };
+    for (const Turn& turn : turns) {
+        RetroFrontEnd f;
+        f.options["quelvan_orientation"] = turn.option;
+        f.acceptRotation = turn.accepted;
+        ASSERT_TRUE(f.load(demoArchive()));
+        EXPECT_EQ(f.rotation, turn.rotation) << turn.option << turn.accepted;
+        const retro_system_av_info info = f.avInfo();
+        EXPECT_FLOAT_EQ(info.geometry.aspect_ratio, turn.aspect) << turn.option << turn.accepted;
+        EXPECT_DOUBLE_EQ(info.timing.fps, 60.0);
+        f.run();
+        EXPECT_EQ(f.width, 224u);
+        EXPECT_EQ(f.height, 256u) << "the core always sends the upright picture";
+    }
+}
+
+}  // namespace
