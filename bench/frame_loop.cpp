@@ -38,10 +38,10 @@ void runFrames(benchmark::State& state, RewindHistory* history) {
     if (skipWithoutDemo(state)) return;
     tn_reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
-    for (int i = 0; i < kWarmUpFrames; ++i) tn_render(false, false, 0);
+    for (int i = 0; i < kWarmUpFrames; ++i) tn_render({}, false, false, 0);
     int fps = 0;
     for (auto _ : state) {
-        const uint16_t* image = tn_render(false, false, fps);
+        const uint16_t* image = tn_render({}, false, false, fps);
         tn_rotateFrame(image, picture.data(), kPictureWidth);
         if (history) history->recordMachine();
         benchmark::DoNotOptimize(picture.data());
@@ -67,7 +67,7 @@ void BM_RewindHistory30s(benchmark::State& state) {
         tn_reset();
         RewindHistory history;
         for (int i = 0; i < kFramesIn30s; ++i) {
-            tn_render(false, false, 0);
+            tn_render({}, false, false, 0);
             history.recordMachine();
         }
         bytes = history.bytes();

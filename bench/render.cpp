@@ -51,7 +51,7 @@ struct Scene {
         WrIOBuffer[0] = 0x40;  // both windows straddle the cache edge: two blocks a row
         WrIOBuffer[3] = 0xF0;
         std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
-        tn_render(false, false, 59);
+        tn_render({}, false, false, 59);
     }
 };
 
@@ -61,7 +61,7 @@ double fastest(const std::vector<double>& runs) { return *std::min_element(runs.
 
 void BM_UnchangedFrame(benchmark::State& state) {
     Scene scene(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(tn_render(false, false, 59));
+    for (auto _ : state) benchmark::DoNotOptimize(tn_render({}, false, false, 59));
 }
 BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 
@@ -70,7 +70,7 @@ void BM_FullRedrawFrame(benchmark::State& state) {
     for (auto _ : state) {
         WrPAL(0xE200, main_ram[0xE200], nullptr);  // every text cell
         WrPAL(0xE400, main_ram[0xE400], nullptr);  // every cell of both backgrounds
-        benchmark::DoNotOptimize(tn_render(false, false, 59));
+        benchmark::DoNotOptimize(tn_render({}, false, false, 59));
     }
 }
 BENCHMARK(BM_FullRedrawFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);

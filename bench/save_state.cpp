@@ -23,7 +23,7 @@ bool loadDemo() {
     static const bool loaded = [] {
         if (!loadDemoRomSet(QUELVAN_BINARY_DIR).empty()) return false;
         for (int i = 0; i < kWarmUpFrames; ++i)
-            tn_render(false, false, 0);
+            tn_render({}, false, false, 0);
         return true;
     }();
     return loaded;

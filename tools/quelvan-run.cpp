@@ -41,6 +41,7 @@
 #include "loop/save_state.h"
 #include "key_script.h"
 #include "host/keyboard.h"
+#include "input/input.h"
 #include "files/png_image.h"
 #include "files/safe_file.h"
 #include "files/std_streams.h"
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
         const uint64_t frame = firstFrame + uint64_t(run);
         for (; nextChange < keys.changes.size() && uint64_t(keys.changes[nextChange].frame) <= frame; ++nextChange)
             set_key_state(keys.changes[nextChange].rawKey, keys.changes[nextChange].down);
-        image = tn_render(options.debug, false, fps);
+        image = tn_render(quelvan::pollInputPorts(), options.debug, false, fps);
         const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
         fps = int(tn_meanFrameRate(elapsed.count(), uint32_t(run + 1)));
         if (options.unpaced) continue;

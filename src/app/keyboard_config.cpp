@@ -2,7 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/tarnix_window.h"
-#include "board/board.h"
+#include "input/input.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -23,8 +23,8 @@ uint8_t keyboardConfig[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
 int32_t keyboardMenu[kKeyFunctions] = {4018, 4003, 4027, 4028};
 
 // Function f of the menus is the board's function f.
-static_assert(kKeyFunctions == kBoardFunctions && kFunctionStart == 0 && kFunctionSelect == 1 &&
-              kFunctionButtonA == 2 && kFunctionButtonB == 3);
+static_assert(kKeyFunctions == quelvan::kBoardFunctions && quelvan::kFunctionStart == 0 &&
+              quelvan::kFunctionSelect == 1 && quelvan::kFunctionButtonA == 2 && quelvan::kFunctionButtonB == 3);
 
 namespace {
 const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A", "Button B"};
@@ -62,7 +62,7 @@ void applyKeyboardChoice(uint32_t code) {
     const int f = keyFunctionForCode(code);
     if (f < 0) return;
     recordChoice(f, code);
-    tn_setFunctionKey(f, keyboardConfig[f]);
+    quelvan::setFunctionKey(f, keyboardConfig[f]);
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
 }
 
@@ -70,6 +70,6 @@ void loadKeyboardChoices() {
     for (int f = 0; f < kKeyFunctions; ++f) {
         const int item = storedInteger(kKeyChoiceSettings[f]);
         if (item >= 0) recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
-        tn_setFunctionKey(f, keyboardConfig[f]);
+        quelvan::setFunctionKey(f, keyboardConfig[f]);
     }
 }

@@ -1,8 +1,9 @@
 // The keyboard configuration under Controller: four submenus (Start,
 // Select, Button A, Button B) of the same 34 keys, and the record of the
 // key chosen for each function. The chosen key drives its function's bit of
-// the input ports (see tn_setFunctionKey), beside the fixed keys. Choices
-// are stored in the settings; what is not stored starts from the defaults.
+// the input ports (see setFunctionKey in input/input.h), beside the fixed
+// keys. Choices are stored in the settings; what is not stored starts from
+// the defaults.
 //
 // Item i of function f's submenu carries the code kKeyConfigBase[f] + i;
 // applyKeyboardChoice updates the record, hands the key to the board, moves

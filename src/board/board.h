@@ -6,16 +6,18 @@
 // Set-up is tn_init (once, with the directory that holds roms/ or the path
 // of a zip archive of the set), which hands the memory map to the CPU core,
 // resets it and loads the ROM set; tn_reset brings the CPU and the latched
-// I/O registers back while keeping memory. acquire_keyboard turns the host
-// keyboard and game controller into the three input ports before every
-// frame. All of it is single-instance static state used by the emulation
-// thread.
+// I/O registers back while keeping memory. acquire_keyboard writes the
+// three input ports from the port values the front end hands the frame
+// step (board/port_values.h); the board knows no host keys or pads. All of
+// it is single-instance static state used by the emulation thread (the
+// core interface, core/core.h, is the one handle on it).
 #pragma once
 
 #include <cstdint>
 
-#include "video/video_memory.h"
+#include "board/port_values.h"
 #include "board/rom_set.h"
+#include "video/video_memory.h"
 #include "z80/mz80.h"
 
 // 32 banks of 2 KB; the selected one is copied into main_ram F000-F7FF.
@@ -59,16 +61,18 @@ void tn_reset();
 int tn_loadRoms(const char* baseDir);
 int tn_loadChars(const char* name);
 uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3, const char* name4);
-void acquire_keyboard();
+// The input poll of the frame step: the I/O page cleared and the three
+// ports written from `ports` (bits 4-7 set).
+void acquire_keyboard(const quelvan::PortValues& ports);
 
-// The board's four player functions, which the user may give keys of their
-// own: Start (F805 bit 0), Select (F805 bit 1), Button A (F801 bit 1) and
-// Button B (F801 bit 0). The fixed keys and the pad's buttons drive them too.
-enum BoardFunction { kFunctionStart, kFunctionSelect, kFunctionButtonA, kFunctionButtonB, kBoardFunctions };
-// Makes `rawKey` (a keyboard snapshot code below 128; 0 for none) drive
-// `function`'s bit as well, from the next poll on. Any thread. No key is
-// chosen until the application sets them.
-void tn_setFunctionKey(int function, uint8_t rawKey);
+namespace quelvan {
+// tn_init and tn_loadRoms for the files handed over as bytes: the same
+// checks as loose files get (each at least the bytes used; only those are
+// read), the same Rom info record (its source kBytes) and errors naming
+// the file by its name in the set.
+int initFromBytes(const RomSetBytes& files);
+int loadRomsFromBytes(const RomSetBytes& files);
+}  // namespace quelvan
 
 // Why the last ROM load failed, as one line naming the file, e.g.
 // "<dir>/roms/QV12-2NB.ROM: 32768 bytes, expected 65536" for a loose file,

@@ -57,11 +57,15 @@ void tn_showRomLoadAlert() {
 
 bool tn_romSetLoaded() { return chars && tiles[0] && tiles[1] && videoRam0 && videoRam1 && videoRam2; }
 
-int tn_init(const char* baseDir) {
+namespace {
+
+// Everything of a set-up but the load, which `load` does.
+template <class Load>
+int setUp(Load load) {
     std::fill_n(dynamicPalette, kPaletteEntriesCleared, pixel_t(0));
     std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
     tn_initZ80();
-    if (!tn_loadRoms(baseDir)) {
+    if (!load()) {
         tn_showRomLoadAlert();
         return 0;
     }
@@ -69,6 +73,16 @@ int tn_init(const char* baseDir) {
     videoRam1 = main_ram + 0xD800;
     videoRam2 = main_ram + 0xD000;
     return 0;
+}
+
+}  // namespace
+
+int tn_init(const char* baseDir) {
+    return setUp([&] { return tn_loadRoms(baseDir); });
+}
+
+int quelvan::initFromBytes(const RomSetBytes& files) {
+    return setUp([&] { return loadRomsFromBytes(files); });
 }
 
 void tn_reset() {

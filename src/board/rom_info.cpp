@@ -59,6 +59,8 @@ std::string sourceLine(const RomSetRecord& record) {
         return "Source: directory " + record.path;
     case RomSourceKind::kArchive:
         return "Source: archive " + record.path;
+    case RomSourceKind::kBytes:
+        return "Source: files handed over in memory";
     }
     return {};
 }

@@ -13,7 +13,7 @@
 #include "checksums/rom_checksums.h"
 #include "board/rom_set.h"
 
-enum class RomSourceKind { kNone, kDirectory, kArchive };
+enum class RomSourceKind { kNone, kDirectory, kArchive, kBytes };
 enum class RomFileState { kNotRead, kGood, kBad };
 enum class RomSetVerdict { kNotLoaded, kOurDemoSet, kUnknownSet };
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -52,6 +53,8 @@ char lastError[kPathSize + 256];
 RomSetRecord record;
 // The checked contents of the archive being loaded; null for a directory.
 const RomArchiveContents* archive;
+// The files handed over as bytes being loaded; null otherwise.
+const quelvan::RomSetBytes* handed;
 
 using Buffer = std::unique_ptr<uint8_t[]>;
 
@@ -87,19 +90,20 @@ void recordBad(int file, const std::string& problem, int64_t size) {
     entry.problem = problem;
 }
 
+std::string shortOf(int64_t bytes, size_t size) {
+    return std::to_string(bytes) + " bytes, expected " + std::to_string(size);
+}
+
 // Reads the first `size` bytes of `path` into `destination`; on failure says
 // why in `problem`. `found` gets the file's size.
 bool readFile(const char* path, uint8_t* destination, size_t size, int64_t& found, std::string& problem) {
-    const auto shortOf = [size](int64_t bytes) {
-        return std::to_string(bytes) + " bytes, expected " + std::to_string(size);
-    };
     platform::RegularFile file(path);
     if (!file.ok()) return problem = file.problem(), false;
     found = file.size();
-    if (file.size() < int64_t(size)) return problem = shortOf(file.size()), false;
+    if (file.size() < int64_t(size)) return problem = shortOf(file.size(), size), false;
     const ssize_t got = file.readUpTo(destination, size);
     if (got < 0) return problem = std::strerror(errno), false;
-    if (size_t(got) < size) return problem = shortOf(got), false;
+    if (size_t(got) < size) return problem = shortOf(got, size), false;
     return true;
 }
 
@@ -119,6 +123,23 @@ bool readLoose(const char* name, uint8_t* destination, size_t size, std::string&
     return false;
 }
 
+// The file `name` from the bytes handed over, checked as a loose file is
+// and recorded whatever happens.
+bool readHanded(const char* name, uint8_t* destination, size_t size, std::string& problem) {
+    const int file = setFileNamed(name);
+    if (file < 0) return problem = "not a file of the set", false;
+    const std::span<const uint8_t> bytes = (*handed)[file];
+    const int64_t found = int64_t(bytes.size());
+    if (bytes.size() < size) {
+        problem = shortOf(found, size);
+        recordBad(file, problem, found);
+        return false;
+    }
+    std::memcpy(destination, bytes.data(), size);
+    recordGood(file, destination, size, found);
+    return true;
+}
+
 // The file `name` from the archive, already read and checked.
 bool readArchived(const char* name, uint8_t* destination, size_t size, std::string& problem) {
     const int file = setFileNamed(name);
@@ -135,10 +156,18 @@ bool readArchived(const char* name, uint8_t* destination, size_t size, std::stri
 // name when it was to come from an archive.
 std::string fileLabel(const char* name) {
     const int file = setFileNamed(name);
+    if (handed) return name;
     if (archive || record.kind == RomSourceKind::kArchive)
         return std::string(_execPath) + ": " + (file < 0 ? name : romLeafName(kRomSet[file]));
     const std::string path = std::string(_execPath) + name;
     return path.size() < kPathSize ? path : name;
+}
+
+// The file `name` from where this load reads.
+bool readFrom(const char* name, uint8_t* destination, size_t size, std::string& problem) {
+    if (archive) return readArchived(name, destination, size, problem);
+    if (handed) return readHanded(name, destination, size, problem);
+    return readLoose(name, destination, size, problem);
 }
 
 // The first `size` bytes of the ROM `name`, or null after recording why not.
@@ -149,7 +178,7 @@ Buffer readRom(const char* name, size_t size) {
         return nullptr;
     }
     std::string problem;
-    if (!(archive ? readArchived(name, buffer.get(), size, problem) : readLoose(name, buffer.get(), size, problem))) {
+    if (!readFrom(name, buffer.get(), size, problem)) {
         fail("%s: %s", fileLabel(name).c_str(), problem.c_str());
         return nullptr;
     }
@@ -189,14 +218,14 @@ bool loadInOrder() {
     return true;
 }
 
-// After a failure, the loose files not yet read are looked at all the
-// same, so that Rom info can tell every file that is wrong.
+// After a failure, the loose (or handed) files not yet read are looked at
+// all the same, so that Rom info can tell every file that is wrong.
 void recordTheRest() {
     for (int file = 0; file < kRomFiles; ++file) {
         if (record.files[file].state != RomFileState::kNotRead) continue;
         const Buffer scratch(new (std::nothrow) uint8_t[kRomSet[file].bytesUsed]);
         std::string ignored;
-        if (scratch) readLoose(kRomSet[file].name, scratch.get(), kRomSet[file].bytesUsed, ignored);
+        if (scratch) readFrom(kRomSet[file].name, scratch.get(), kRomSet[file].bytesUsed, ignored);
     }
 }
 
@@ -274,16 +303,42 @@ void identify() {
 
 uint8_t* sprites;
 
-int tn_loadRoms(const char* baseDir) {
+namespace {
+
+// A load from nothing: a second load starts from no graphics, so that a
+// failure cannot leave arrays of the earlier set beside those of this one.
+void startLoad() {
     lastError[0] = '\0';
     record = RomSetRecord{};
-    // A second load starts from no graphics, so that a failure cannot leave
-    // arrays of the earlier set beside those of this one.
     tn_freeGraphics();
-    record.loaded = loadFrom(baseDir);
+}
+
+int finishLoad(bool loaded) {
+    record.loaded = loaded;
     if (record.loaded) identify();
     record.error = lastError;
     return record.loaded ? 1 : 0;
+}
+
+bool loadHanded(const quelvan::RomSetBytes& files) {
+    record.kind = RomSourceKind::kBytes;
+    handed = &files;
+    const bool loaded = loadInOrder();
+    if (!loaded) recordTheRest();
+    handed = nullptr;
+    return loaded;
+}
+
+}  // namespace
+
+int tn_loadRoms(const char* baseDir) {
+    startLoad();
+    return finishLoad(loadFrom(baseDir));
+}
+
+int quelvan::loadRomsFromBytes(const RomSetBytes& files) {
+    startLoad();
+    return finishLoad(loadHanded(files));
 }
 
 int tn_loadChars(const char* name) {

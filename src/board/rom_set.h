@@ -6,7 +6,9 @@
 // are not linked with the board can include it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 struct RomFile {
     const char* name;  // relative to the directory that holds roms/
@@ -45,3 +47,9 @@ constexpr const char* romLeafName(const RomFile& file) {
         if (*p == '/') leaf = p + 1;
     return leaf;
 }
+
+namespace quelvan {
+// The fifteen files handed over as bytes, in the order of kRomSet, for front
+// ends without a file system; the loader reads them during the load only.
+using RomSetBytes = std::array<std::span<const uint8_t>, kRomFiles>;
+}  // namespace quelvan

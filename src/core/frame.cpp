@@ -52,8 +52,8 @@ void tn_drawLayers() {
     _copyWithTransparency(texte, render_offscreen);
 }
 
-uint16_t* tn_render(bool debug, bool paused, int fps) {
-    acquire_keyboard();
+uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps) {
+    acquire_keyboard(ports);
     if (debug) debugger();
     if (!paused) {
         runCpuFrame();

@@ -10,6 +10,7 @@
 #include "core/machine_state.h"
 #include "loop/rewind_history.h"
 #include "monitor/monitor.h"
+#include "input/input.h"
 
 std::atomic<int32_t> snoozeTime{kPeriodAt60};
 std::atomic<int32_t> newSnoozeTime{kPeriodAt60};
@@ -59,7 +60,7 @@ MachineState& rewoundPoint() {
 // oldest point the picture stays.
 const uint16_t* stepBack(bool debug, int fps) {
     if (history().stepBack(frameNumber, rewoundPoint())) restoreMachineState(rewoundPoint());
-    return tn_render(debug, true, fps);
+    return tn_render(quelvan::pollInputPorts(), debug, true, fps);
 }
 
 // A pass that plays: a frame unless paused (or one while paused when an
@@ -72,7 +73,7 @@ const uint16_t* play(bool debug, int fps) {
         framesToAdvance.fetch_sub(1, relaxed);
         paused = false;
     }
-    const uint16_t* image = tn_render(debug, paused, fps);
+    const uint16_t* image = tn_render(quelvan::pollInputPorts(), debug, paused, fps);
     if (!paused) history().recordMachine();
     return image;
 }

@@ -5,6 +5,7 @@
 
 #include "app/keyboard_config.h"
 #include "board/board.h"
+#include "input/input.h"
 #include "host/keyboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -111,7 +112,7 @@ void expectPorts(const HeldKey& c) {
     SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << int(c.key));
     release_all_keys();
     set_key_state(c.key, true);
-    acquire_keyboard();
+    acquire_keyboard(quelvan::pollInputPorts());
     EXPECT_EQ(IOBuffer[1], c.f801);
     EXPECT_EQ(IOBuffer[3], 0xF0);
     EXPECT_EQ(IOBuffer[5], c.f805);

@@ -156,7 +156,7 @@ class IdleInputs : public MemoryMap, public testing::WithParamInterface<InputRea
 
 TEST_P(IdleInputs, OnlyThePortsReadNonZero) {
     const auto [address, expected] = GetParam();
-    acquire_keyboard();
+    acquire_keyboard({});
     loadCode({0x3E, 0x5A, 0x3A, lo(address), hi(address), HALT});  // LD A,5A; LD A,(address)
     EXPECT_EQ(regA(runToHalt()), expected);
 }

@@ -13,6 +13,8 @@
 #include "core/frame.h"
 #include "monitor/console_input.h"
 #include "host/keyboard.h"
+#include "input/input.h"
+#include "input/input.h"
 #include "video_scene.h"
 
 namespace {
@@ -65,7 +67,7 @@ TEST_F(FrameTest, CounterShowsFpsPlusOneAsThreeDigitsUpColumnZero) {
     for (bool paused : {false, true})
         for (const auto& c : kCounters) {
             SCOPED_TRACE(testing::Message() << "fps " << c.fps << (paused ? " paused" : ""));
-            EXPECT_EQ(tn_render(false, paused, c.fps), render_offscreen);
+            EXPECT_EQ(tn_render({}, false, paused, c.fps), render_offscreen);
             EXPECT_TRUE(digitAt(72, c.hundreds));
             EXPECT_TRUE(digitAt(64, c.tens));
             EXPECT_TRUE(digitAt(56, c.units));
@@ -93,7 +95,7 @@ TEST_F(FrameTest, ComposedFrameIsTextOverUpperOverLowerBackground) {
         WrIOBuffer[1] = s.upperHigh;
         WrIOBuffer[3] = s.lowerLow;
         WrIOBuffer[4] = s.lowerHigh;
-        tn_render(false, false, 0);
+        tn_render({}, false, false, 0);
 
         const int upperScroll = scene::scrollOf(s.upperLow, s.upperHigh);
         const int lowerScroll = scene::scrollOf(s.lowerLow, s.lowerHigh);
@@ -110,9 +112,9 @@ TEST_F(FrameTest, ComposedFrameIsTextOverUpperOverLowerBackground) {
 
 TEST_F(FrameTest, NothingChangedMeansTheSamePicture) {
     randomScreen(11);
-    tn_render(false, false, 5);
+    tn_render({}, false, false, 5);
     const std::vector<pixel_t> first(render_offscreen, render_offscreen + 65536);
-    tn_render(false, false, 5);
+    tn_render({}, false, false, 5);
     EXPECT_EQ(std::vector<pixel_t>(render_offscreen, render_offscreen + 65536), first);
 }
 
@@ -121,7 +123,7 @@ TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
     const uint8_t program[] = {0x21, 0x00, 0xD8, 0x34, 0x18, 0xFD};  // LD HL,D800; INC (HL); JR -3
     std::copy(std::begin(program), std::end(program), main_ram);
     randomScreen(13);
-    tn_render(false, false, 0);
+    tn_render({}, false, false, 0);
     WrVRAM(0xDC07, 0x01, nullptr);  // flagged before the pause: stays flagged through it
 
     const std::vector<uint8_t> ram(main_ram, main_ram + 65536);
@@ -135,7 +137,7 @@ TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
 
     std::memset(IOBuffer, 0x55, sizeof IOBuffer);
     set_key_state(kRightArrow, true);
-    tn_render(false, true, 122);
+    tn_render(quelvan::pollInputPorts(), false, true, 122);
 
     EXPECT_EQ(IOBuffer[3], 0xF2);
     EXPECT_EQ(IOBuffer[1], 0xF0);
@@ -190,7 +192,7 @@ TEST_F(FrameTest, FrameInterruptOnlyInModeOneWithInterruptsOnAtTheFrameStart) {
         std::copy(c.handler.begin(), c.handler.end(), main_ram + 0x38);
         mz80reset();
         for (size_t frame = 0; frame < c.countAfterFrame.size(); ++frame) {
-            tn_render(false, false, 0);
+            tn_render({}, false, false, 0);
             EXPECT_EQ(main_ram[0xC000], c.countAfterFrame[frame]) << "after frame " << frame + 1;
         }
         Z80Context cpu;
@@ -206,15 +208,15 @@ TEST_F(FrameTest, CycleBudgetIsReadAfreshEveryFrame) {
     mz80reset();
     const int32_t saved = cpucycles_by_frame;
     cpucycles_by_frame = 40;
-    tn_render(false, false, 0);
+    tn_render({}, false, false, 0);
     Z80Context cpu;
     mz80GetContext(&cpu);
     EXPECT_EQ(cpu.z80pc, 10);
     cpucycles_by_frame = 80;
-    tn_render(false, false, 0);
+    tn_render({}, false, false, 0);
     mz80GetContext(&cpu);
     EXPECT_EQ(cpu.z80pc, 30);
-    tn_render(false, true, 0);
+    tn_render({}, false, true, 0);
     mz80GetContext(&cpu);
     EXPECT_EQ(cpu.z80pc, 30) << "ran while paused";
     cpucycles_by_frame = saved;
@@ -235,7 +237,7 @@ std::string debugFrameInChild(bool paused, const std::string& input) {
         dup2(out[1], 1);
         close(out[0]);
         resetInput();
-        tn_render(true, paused, 0);
+        tn_render({}, true, paused, 0);
         Z80Context cpu;
         mz80GetContext(&cpu);
         std::printf("|PC after the frame %.4x", cpu.z80pc);

@@ -13,6 +13,7 @@
 #include "board/board.h"
 #include "core/frame.h"
 #include "core/machine_state.h"
+#include "input/input.h"
 #include "loop/rewind_history.h"
 #include "host/keyboard.h"
 #include "video/video.h"
@@ -62,7 +63,7 @@ protected:
     static void playOn(int end, RewindHistory* history) {
         for (int frame = int(frameNumber); frame < end; ++frame) {
             holdKeysFor(frame);
-            tn_render(false, false, 0);
+            tn_render(quelvan::pollInputPorts(), false, false, 0);
             if (history) history->recordMachine();
         }
     }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Fewer cycles than a real frame keep each input quick; three frames let
     // an interrupt handler run after the program has enabled interrupts.
     cpucycles_by_frame = 20000;
-    for (int frame = 0; frame < 3; ++frame) tn_render(false, false, frame);
+    for (int frame = 0; frame < 3; ++frame) tn_render({}, false, false, frame);
     cpucycles_by_frame = 126666;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "host/gamepad.h"
 #include "host/keyboard.h"
+#include "input/input.h"
 #include "virtual_pad.h"
 
 namespace {
@@ -37,7 +38,7 @@ class PadTest : public testing::Test {
 protected:
     void SetUp() override {
         release_all_keys();
-        for (int f = 0; f < kBoardFunctions; ++f) tn_setFunctionKey(f, 0);
+        for (int f = 0; f < quelvan::kBoardFunctions; ++f) quelvan::setFunctionKey(f, 0);
         ASSERT_TRUE(pad.plugged());
     }
     void TearDown() override {

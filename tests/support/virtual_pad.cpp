@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "host/gamepad.h"
+#include "input/input.h"
 #include "gamepad_sdl/gamepad_sdl.h"
 
 void PrintTo(const Ports& ports, std::ostream* out) {
@@ -17,7 +18,7 @@ void PrintTo(const Ports& ports, std::ostream* out) {
 
 Ports pollPorts() {
     std::memset(IOBuffer, 0xCC, sizeof IOBuffer);
-    acquire_keyboard();
+    acquire_keyboard(quelvan::pollInputPorts());
     for (int i = 0; i < 256; ++i)
         if (i != 1 && i != 3 && i != 5) {
             EXPECT_EQ(IOBuffer[i], 0) << "entry " << i;

@@ -1,5 +1,7 @@
-// The three input ports as the poll builds them from held keys.
-#include "board_fixture.h"
+// The three input ports as the input unit maps held keys and the board
+// writes them.
+#include "../board/board_fixture.h"
+#include "input/input.h"
 
 namespace board_test {
 namespace {
@@ -24,7 +26,7 @@ TEST_P(InputPorts, HeldKeysSetTheirBits) {
     const KeyCase& c = GetParam();
     std::memset(IOBuffer, 0xCC, sizeof IOBuffer);  // the poll must clear what it does not set
     for (uint8_t key : c.keys) set_key_state(key, true);
-    acquire_keyboard();
+    acquire_keyboard(quelvan::pollInputPorts());
     EXPECT_EQ(IOBuffer[1], c.f801);
     EXPECT_EQ(IOBuffer[3], c.f803);
     EXPECT_EQ(IOBuffer[5], c.f805);
@@ -60,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InputPoll, AReleasedKeyIsGoneAtTheNextPoll) {
     resetBoardState();
     set_key_state(kRight, true);
-    acquire_keyboard();
+    acquire_keyboard(quelvan::pollInputPorts());
     ASSERT_EQ(IOBuffer[3], 0xF2);
     set_key_state(kRight, false);
-    acquire_keyboard();
+    acquire_keyboard(quelvan::pollInputPorts());
     EXPECT_EQ(IOBuffer[3], 0xF0);
 }
 

@@ -1,0 +1,164 @@
+#include "core/core.h"
+
+#include <atomic>
+
+#include "board/board.h"
+#include "core/frame.h"
+#include "core/state_file.h"
+#include "video/video.h"
+
+namespace quelvan {
+namespace {
+
+std::atomic<bool> held{false};
+
+constexpr int kRenderSize = 256;
+constexpr int kLastShownRow = 239;
+constexpr uint16_t kLevelMask = 0x1F;
+
+// The 15-bit form's 5-bit levels widened to 8 bits, as the PNG pictures
+// widen them (files/png_image.h): the top bits repeated into the bottom.
+constexpr uint32_t level8(uint32_t level5) { return level5 << 3 | level5 >> 2; }
+
+constexpr uint32_t xrgbOf(uint16_t pixel) {
+    return level8(uint32_t(pixel >> 10) & kLevelMask) << 16 | level8(uint32_t(pixel >> 5) & kLevelMask) << 8 |
+           level8(pixel & kLevelMask);
+}
+
+// The first entry of a handler table that serves `address`, as the CPU core
+// walks them (z80/z80_memory.cpp); null for base memory.
+template <class Entry>
+Entry* entryFor(Entry* table, uint16_t address) {
+    for (Entry* entry = table; (entry->low & 0xFFFF) != 0xFFFF; ++entry)
+        if (uint16_t(entry->low) <= address && address <= uint16_t(entry->high)) return entry;
+    return nullptr;
+}
+
+Result resultOf(std::string message) { return Result{std::move(message)}; }
+
+Result loadResult() { return tn_romSetLoaded() ? Result{} : resultOf(tn_lastLoadError()); }
+
+}  // namespace
+
+std::unique_ptr<Core> Core::acquire() {
+    if (held.exchange(true)) return nullptr;
+    return std::unique_ptr<Core>(new Core);
+}
+
+Core::~Core() { held.store(false); }
+
+Result Core::loadRomSet(const std::string& path) {
+    tn_init(path.c_str());
+    return loadResult();
+}
+
+Result Core::loadRomSet(const RomSetBytes& files) {
+    initFromBytes(files);
+    return loadResult();
+}
+
+Result Core::inspectRomSet(const std::string& path) {
+    return tn_loadRoms(path.c_str()) == 1 ? Result{} : resultOf(tn_lastLoadError());
+}
+
+bool Core::romSetLoaded() const { return tn_romSetLoaded(); }
+
+void Core::showRomLoadFailure() const { tn_showRomLoadAlert(); }
+
+const RomSetRecord& Core::romSet() const { return tn_romSetRecord(); }
+
+std::vector<std::string> Core::romInfoLines() const { return tn_romInfoLines(tn_romSetRecord()); }
+
+const std::string& Core::romSetIdentity() const { return ::romSetIdentity(); }
+
+void Core::reset() { tn_reset(); }
+
+void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
+    tn_render(ports, options.debug, options.paused, options.frameRate);
+}
+
+void Core::redraw() { tn_drawLayers(); }
+
+void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const { tn_rotateFrame(render_offscreen, bits, pixelsPerRow); }
+
+void Core::pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const {
+    // Picture pixel (x, y) is render pixel (column y, row 239 - x): each
+    // picture column is one render row, read in order.
+    for (int x = 0; x < kPictureWidth; ++x) {
+        const uint16_t* row = render_offscreen + (kLastShownRow - x) * kRenderSize;
+        uint32_t* out = bits + x;
+        for (int y = 0; y < kPictureHeight; ++y) out[size_t(y) * size_t(pixelsPerRow)] = xrgbOf(row[y]);
+    }
+}
+
+uint64_t Core::frameNumber() const { return ::frameNumber; }
+
+void Core::captureState(MachineState& state) const { captureMachineState(state); }
+
+void Core::restoreState(const MachineState& state) { restoreMachineState(state); }
+
+Result Core::saveStateBytes(int64_t savedAt, std::vector<uint8_t>& bytes) const {
+    auto machine = std::make_unique<MachineState>();
+    auto picture = std::make_unique<uint16_t[]>(size_t(kPictureWidth) * kPictureHeight);
+    captureMachineState(*machine);
+    pictureRgb15(picture.get(), kPictureWidth);
+    return resultOf(encodeStateFile(*machine, romSetIdentity(), savedAt, picture.get(), bytes));
+}
+
+Result Core::loadStateBytes(std::span<const uint8_t> bytes) {
+    auto machine = std::make_unique<MachineState>();
+    if (std::string why = decodeStateFile(bytes.data(), bytes.size(), romSetIdentity(), *machine); !why.empty())
+        return resultOf(std::move(why));
+    if (!tn_romSetLoaded()) return resultOf("no ROM set is loaded");
+    restoreMachineState(*machine);
+    return {};
+}
+
+int32_t Core::cyclesPerFrame() const { return cpucycles_by_frame; }
+
+void Core::setCyclesPerFrame(int32_t cycles) { cpucycles_by_frame = cycles; }
+
+Z80Context Core::registers() const {
+    Z80Context context;
+    mz80GetContext(&context);
+    context.z80Base = nullptr;
+    context.z80MemRead = nullptr;
+    context.z80MemWrite = nullptr;
+    context.z80IoRead = nullptr;
+    context.z80IoWrite = nullptr;
+    return context;
+}
+
+uint8_t Core::readMemory(uint16_t address) const {
+    MemoryReadByte* entry = entryFor(z80MemRead, address);
+    return entry ? entry->handler(address, entry) : main_ram[address];
+}
+
+void Core::writeMemory(uint16_t address, uint8_t value) {
+    if (MemoryWriteByte* entry = entryFor(z80MemWrite, address))
+        entry->handler(address, value, entry);
+    else
+        main_ram[address] = value;
+}
+
+std::span<const uint8_t> Core::bankedRom() const { return bank_rom; }
+
+std::span<const uint16_t> Core::paletteRam() const { return dynamicPalette; }
+
+std::span<const uint16_t> Core::layerCache(LayerCache layer) const {
+    switch (layer) {
+    case LayerCache::kLowerBackground:
+        return {scrolling, size_t(kCacheSize)};
+    case LayerCache::kUpperBackground:
+        return {scrolling + kCacheSize, size_t(kCacheSize)};
+    case LayerCache::kText:
+        break;
+    }
+    return texte;
+}
+
+void Core::setMonitorWaitObserver(MonitorWaitObserver observer) { debuggerSetWaitObserver(observer); }
+
+void Core::cancelMonitor(bool cancel) { debuggerCancel(cancel); }
+
+}  // namespace quelvan

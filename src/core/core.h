@@ -1,0 +1,149 @@
+// The core as front ends see it: everything a front end needs to run the
+// board, and all it includes to do so. The window program, the headless
+// runner and the tests drive the board through it (and the emulation loop,
+// loop/emulation_loop.h, drives it for them); later front ends (a libretro
+// core, a web page, a debugger) are meant to need nothing else.
+//
+// The board is single-instance static state: the memory map, the CPU core
+// and the video are file-scope objects of their units. A Core is the one
+// handle on that state, so Core::acquire hands out at most one at a time
+// and refuses (returns null) while one is held, instead of letting two
+// front ends share a machine by accident. All calls but acquire belong to
+// the thread that runs the frames, or to a thread that has the loop held
+// at a frame boundary (atFrameBoundary in loop/emulation_loop.h).
+//
+// What the core needs of its host is declared beside the host's services
+// (host/): the alert that reports a failed ROM load (host/alert.h), the
+// clock and threads (host/kernel.h); each front end links its own.
+//
+// runFrame and the picture calls are the per-frame path: they allocate
+// nothing and copy the picture once, straight into the front end's buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "board/port_values.h"
+#include "board/rom_info.h"
+#include "board/rom_set.h"
+#include "core/frame_rotate.h"
+#include "core/machine_state.h"
+#include "monitor/monitor.h"
+#include "z80/mz80.h"
+
+namespace quelvan {
+
+// What a call that can fail says: nothing on success, otherwise one line of
+// why (naming the file where there is one).
+struct [[nodiscard]] Result {
+    std::string message;
+    bool ok() const { return message.empty(); }
+};
+
+// The fifteen files of a ROM set handed over as bytes, in the order of
+// kRomSet (board/rom_set.h), for front ends without a file system. The
+// bytes are read during the load only.
+using RomSetBytes = std::array<std::span<const uint8_t>, kRomFiles>;
+
+// How a frame runs: with the console monitor's prompt before it (debug),
+// paused (the inputs are polled and the counter stamped, but the CPU does
+// not run and the layers are not drawn again), and the frame-rate figure
+// the counter shows.
+struct FrameOptions {
+    bool debug = false;
+    bool paused = false;
+    int frameRate = 0;
+};
+
+// The layer caches a debugger can look at, as the video draws them.
+enum class LayerCache { kLowerBackground, kUpperBackground, kText };
+
+class Core {
+public:
+    // The one handle on the board; null while another is held.
+    [[nodiscard]] static std::unique_ptr<Core> acquire();
+    ~Core();
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // Sets the board up (CPU context, memory map, cleared palette) and loads
+    // a ROM set: from a directory holding roms/ (a path ending in '/' is
+    // always taken as one) or a zip archive of the fifteen files. A failure
+    // is also shown by the host's alert ("FATAL ERROR!!!" / "ROM LOAD
+    // ERROR"), as the window has always shown it.
+    [[nodiscard]] Result loadRomSet(const std::string& path);
+    // The same from the files' bytes, with the very checks a loose set gets.
+    [[nodiscard]] Result loadRomSet(const RomSetBytes& files);
+    // Only reads the set for its Rom info, without setting the CPU up.
+    [[nodiscard]] Result inspectRomSet(const std::string& path);
+    // Whether a set has loaded: until one has, no frame may run.
+    bool romSetLoaded() const;
+    // Shows why the set did not load, through the host's alert.
+    void showRomLoadFailure() const;
+    // What the last load found, its table (the text of File > Rom info and
+    // --rom-info) and the set's identity (empty when it did not load).
+    const RomSetRecord& romSet() const;
+    std::vector<std::string> romInfoLines() const;
+    const std::string& romSetIdentity() const;
+
+    // Brings the CPU and the latched I/O registers back, keeping memory.
+    void reset();
+    // One frame with the board's input given as its port values.
+    void runFrame(const PortValues& ports, const FrameOptions& options = {});
+    // The layers drawn again from memory without running the CPU.
+    void redraw();
+    // The frame's picture, 224x256 and upright (core/frame_rotate.h),
+    // written into the front end's buffer: `pixelsPerRow` apart, at least
+    // kPictureWidth. In the board's 15-bit form (0xFFFF where no layer drew)
+    // or as 32-bit XRGB8888 (the 5-bit levels widened as the PNG pictures
+    // widen them).
+    void pictureRgb15(uint16_t* bits, int pixelsPerRow) const;
+    void pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const;
+    // Frames run since the last reset (paused frames do not count).
+    uint64_t frameNumber() const;
+
+    // The machine at a frame boundary as a fixed-size value, for rewind and
+    // run-ahead; restoring redraws the picture.
+    void captureState(MachineState& state) const;
+    void restoreState(const MachineState& state);
+    // The same as the bytes of a state file (docs/save-states.md), with the
+    // picture as its thumbnail and `savedAt` (UTC seconds) as its time. A
+    // load checks everything before it touches the machine.
+    [[nodiscard]] Result saveStateBytes(int64_t savedAt, std::vector<uint8_t>& bytes) const;
+    [[nodiscard]] Result loadStateBytes(std::span<const uint8_t> bytes);
+
+    // The speed: CPU cycles per frame (126666 is 7.6 MHz at 60 frames a
+    // second). Not part of a machine state.
+    int32_t cyclesPerFrame() const;
+    void setCyclesPerFrame(int32_t cycles);
+
+    // Views for a debugger. The CPU's registers (the context's pointers are
+    // left null); the address space as the CPU's data accesses see it, read
+    // and written through the memory map's handlers (a write to video or
+    // palette RAM is drawn as the CPU's would be); the banked ROM (32 banks
+    // of 2 KB); palette RAM as the board converted it (1024 colours in the
+    // 15-bit form); the layer caches (the two backgrounds 512x256 each, the
+    // text layer 256x256).
+    Z80Context registers() const;
+    uint8_t readMemory(uint16_t address) const;
+    void writeMemory(uint16_t address, uint8_t value);
+    std::span<const uint8_t> bankedRom() const;
+    std::span<const uint16_t> paletteRam() const;
+    std::span<const uint16_t> layerCache(LayerCache layer) const;
+
+    // The console monitor's seams: told when its prompt starts and stops
+    // waiting (null: nobody), and cancelled so that a stop is not held up
+    // by a prompt waiting for a line (monitor/monitor.h).
+    void setMonitorWaitObserver(MonitorWaitObserver observer);
+    void cancelMonitor(bool cancel);
+
+private:
+    Core() = default;
+};
+
+}  // namespace quelvan
