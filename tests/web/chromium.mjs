@@ -23,7 +23,7 @@ function flags(profile) {
 export class Browser {
     static async launch() {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quelvan-chromium-'));
-        const child = spawn(kChromium, flags(profile), { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+        const child = spawn(kChromium, flags(profile), { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
         const browser = new Browser(child, profile);
         const { targetInfos } = await browser.send('Target.getTargets');
         const page = targetInfos.find((t) => t.type === 'page');
@@ -68,6 +68,7 @@ export class Browser {
     send(method, params = {}, sessionId = this.session) {
         const id = this.nextId++;
         const message = { id, method, params, ...(sessionId ? { sessionId } : {}) };
+        if (this.child.exitCode !== null) return Promise.reject(new Error('chromium has ended'));
         this.child.stdio[3].write(JSON.stringify(message) + '\0');
         return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
     }
@@ -97,9 +98,16 @@ export class Browser {
         return this.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: 0 });
     }
 
+    // Browser.close ends Chromium with its helper processes; should it not
+    // end in time, its process group (ours alone: it was started detached)
+    // is killed. Then the profile goes.
     async close() {
-        this.child.kill();
-        await new Promise((resolve) => this.child.once('exit', resolve));
-        fs.rmSync(this.profile, { recursive: true, force: true });
+        const ended = new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.once('exit', resolve)));
+        this.send('Browser.close', {}, null).catch(() => {});
+        const timer = setTimeout(() => process.kill(-this.child.pid, 'SIGKILL'), 5000);
+        await ended;
+        clearTimeout(timer);
+        for (const stream of this.child.stdio) stream?.destroy();
+        fs.rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     }
 }
