@@ -11,25 +11,21 @@
 // nothing. Either way tn_lastLoadError names the file and the reason, every
 // file's size, checksums and status are recorded for Rom info, and after a
 // failure the remaining loose files are still looked at for that record.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// What touches the file system is in rom_files.h, so that a build without
+// files (the web's) loads sets from bytes with this same code.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "board/board.h"
 #include "board/known_rom_sets.h"
 #include "board/rom_archive.h"
+#include "board/rom_files.h"
 #include "board/rom_info.h"
-#include "files/regular_file.h"
 
 namespace {
 
@@ -90,23 +86,6 @@ void recordBad(int file, const std::string& problem, int64_t size) {
     entry.problem = problem;
 }
 
-std::string shortOf(int64_t bytes, size_t size) {
-    return std::to_string(bytes) + " bytes, expected " + std::to_string(size);
-}
-
-// Reads the first `size` bytes of `path` into `destination`; on failure says
-// why in `problem`. `found` gets the file's size.
-bool readFile(const char* path, uint8_t* destination, size_t size, int64_t& found, std::string& problem) {
-    platform::RegularFile file(path);
-    if (!file.ok()) return problem = file.problem(), false;
-    found = file.size();
-    if (file.size() < int64_t(size)) return problem = shortOf(file.size(), size), false;
-    const ssize_t got = file.readUpTo(destination, size);
-    if (got < 0) return problem = std::strerror(errno), false;
-    if (size_t(got) < size) return problem = shortOf(got, size), false;
-    return true;
-}
-
 // The loose file `name` under the base directory, recorded whatever happens.
 bool readLoose(const char* name, uint8_t* destination, size_t size, std::string& problem) {
     const int file = setFileNamed(name);
@@ -115,7 +94,7 @@ bool readLoose(const char* name, uint8_t* destination, size_t size, std::string&
     int64_t found = -1;
     if (length < 0 || size_t(length) >= sizeof path)
         problem = "path too long (" + std::to_string(length) + " bytes, at most " + std::to_string(kPathSize - 1) + ")";
-    else if (readFile(path, destination, size, found, problem)) {
+    else if (readRomFile(path, destination, size, found, problem)) {
         recordGood(file, destination, size, found);
         return true;
     }
@@ -131,7 +110,7 @@ bool readHanded(const char* name, uint8_t* destination, size_t size, std::string
     const std::span<const uint8_t> bytes = (*handed)[file];
     const int64_t found = int64_t(bytes.size());
     if (bytes.size() < size) {
-        problem = shortOf(found, size);
+        problem = romShortfall(found, size);
         recordBad(file, problem, found);
         return false;
     }
@@ -229,16 +208,6 @@ void recordTheRest() {
     }
 }
 
-// A relative path (the program started as ./quelvan finds "./") would say
-// nothing once Rom info is read: the record keeps it from the root, as the
-// working folder was at the load.
-std::string fromTheRoot(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
 bool loadDirectory(const char* baseDir, size_t length) {
     const bool slash = length > 0 && baseDir[length - 1] == '/';
     if (length + (slash ? 0 : 1) >= sizeof _execPath)
@@ -277,11 +246,13 @@ bool loadArchive(const char* path) {
 
 // What a path that is neither a folder nor a regular file is, for the
 // message (else the first ROM's path would be called "Not a directory").
-const char* kindOf(mode_t mode) {
-    return S_ISFIFO(mode)                   ? "a FIFO"
-           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-           : S_ISSOCK(mode)                 ? "a socket"
-                                            : "not a file";
+const char* kindOf(RomPathKind kind) {
+    switch (kind) {
+    case RomPathKind::kFifo: return "a FIFO";
+    case RomPathKind::kDevice: return "a device";
+    case RomPathKind::kSocket: return "a socket";
+    default: return "not a file";
+    }
 }
 
 // A path ending in '/' is a directory even when it does not exist (the
@@ -291,14 +262,14 @@ bool loadFrom(const char* baseDir) {
     const size_t length = std::strlen(baseDir);
     if (length >= sizeof _execPath)
         return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
-    struct stat info;
-    const bool exists = stat(baseDir, &info) == 0;
-    const int why = errno;
+    int why = 0;
+    const RomPathKind kind = romPathKind(baseDir, why);
     record.path = fromTheRoot(baseDir);
-    if (!exists && (length == 0 || baseDir[length - 1] != '/')) return fail("%s: %s", baseDir, std::strerror(why));
-    if (exists && S_ISREG(info.st_mode)) return loadArchive(baseDir);
-    if (exists && !S_ISDIR(info.st_mode))
-        return fail("%s: %s, neither a folder holding roms/ nor a zip archive", baseDir, kindOf(info.st_mode));
+    if (kind == RomPathKind::kMissing && (length == 0 || baseDir[length - 1] != '/'))
+        return fail("%s: %s", baseDir, std::strerror(why));
+    if (kind == RomPathKind::kRegularFile) return loadArchive(baseDir);
+    if (kind != RomPathKind::kMissing && kind != RomPathKind::kFolder)
+        return fail("%s: %s, neither a folder holding roms/ nor a zip archive", baseDir, kindOf(kind));
     return loadDirectory(baseDir, length);
 }
 
@@ -374,6 +345,10 @@ uint8_t* tn_merge64kRoms(const char* name1, const char* name2, const char* name3
     }
     for (int k = 0; k < 4; ++k) unpackNibbles(roms[k].get(), kRomBytes, pixels + k * kPixelsPerRom);
     return pixels;
+}
+
+std::string romShortfall(int64_t bytes, size_t size) {
+    return std::to_string(bytes) + " bytes, expected " + std::to_string(size);
 }
 
 const char* tn_lastLoadError() { return lastError; }

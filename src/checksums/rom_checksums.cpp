@@ -1,36 +1,20 @@
+// What the checksums are made of; the CRC32 and the SHA-1 themselves come
+// from the build's choice of implementation (see the header).
 #include "checksums/rom_checksums.h"
 
-#include <nettle/sha1.h>
-#include <zlib.h>
-
 #include <cstdio>
-
-// zlib takes lengths as uInt; feed it in pieces that always fit.
-uint32_t crc32Of(const uint8_t* data, size_t size) {
-    constexpr size_t kPiece = 1u << 30;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (size_t done = 0; done < size; done += kPiece)
-        crc = crc32(crc, data + done, uInt(size - done < kPiece ? size - done : kPiece));
-    return uint32_t(crc);
-}
+#include <cstring>
 
 RomChecksums romChecksums(const uint8_t* data, size_t size) {
-    RomChecksums sums;
-    sums.crc32 = crc32Of(data, size);
-    sha1_ctx context;
-    sha1_init(&context);
-    sha1_update(&context, size, data);
-    sha1_digest(&context, sums.sha1.size(), sums.sha1.data());
-    return sums;
+    return RomChecksums{crc32Of(data, size), sha1Of(data, size)};
 }
 
+// The SHA-1 over the files' digests one after the other.
 std::string identityOfRomSet(const std::array<Sha1Digest, kRomFiles>& sha1s) {
-    sha1_ctx context;
-    sha1_init(&context);
-    for (const Sha1Digest& sha1 : sha1s)
-        sha1_update(&context, sha1.size(), sha1.data());
-    Sha1Digest digest;
-    sha1_digest(&context, digest.size(), digest.data());
+    std::array<uint8_t, kRomFiles * sizeof(Sha1Digest)> joined;
+    for (int file = 0; file < kRomFiles; ++file)
+        std::memcpy(joined.data() + file * sizeof(Sha1Digest), sha1s[file].data(), sizeof(Sha1Digest));
+    const Sha1Digest digest = sha1Of(joined.data(), joined.size());
     return hexDigits(digest.data(), digest.size()).substr(0, kRomSetIdentityLength);
 }
 

@@ -2,13 +2,12 @@
 // to it is a new format version, and the reader keeps reading the old ones.
 #include "core/state_file.h"
 
-#include <zlib.h>
-
 #include <cstring>
 #include <memory>
 
 #include "checksums/rom_checksums.h"
 #include "core/frame_rotate.h"
+#include "core/state_body.h"
 #include "files/png_image.h"
 #include "core/version.h"
 
@@ -183,12 +182,11 @@ std::string readLayout(const uint8_t* data, size_t size, Layout& layout) {
 std::string inflate(const Layout& layout, std::vector<uint8_t>& out) {
     if (layout.bodySize > kMaxBodySize)
         return "a body of " + std::to_string(layout.bodySize) + " bytes is more than any state holds";
-    out.resize(layout.bodySize);
-    uLongf size = layout.bodySize;
-    const int result = uncompress(out.data(), &size, layout.compressed, layout.compressedSize);
-    if (result != Z_OK) return std::string("the body does not decompress (zlib: ") + zError(result) + ")";
-    if (size != layout.bodySize)
-        return "the body decompresses to " + std::to_string(size) + " bytes, not " + std::to_string(layout.bodySize);
+    if (std::string why = unpackStateBody(layout.compressed, layout.compressedSize, layout.bodySize, out); !why.empty())
+        return why;
+    if (out.size() != layout.bodySize)
+        return "the body decompresses to " + std::to_string(out.size()) + " bytes, not " +
+               std::to_string(layout.bodySize);
     return {};
 }
 
@@ -259,10 +257,9 @@ std::string encodeStateFile(const MachineState& state, const std::string& setIde
     std::vector<uint8_t> png;
     if (std::string why = thumbnail(picture, png); !why.empty()) return "the thumbnail: " + why;
     const std::vector<uint8_t> plain = body(state);
-    uLongf packedSize = compressBound(uLong(plain.size()));
-    std::vector<uint8_t> packed(packedSize);
-    const int result = compress2(packed.data(), &packedSize, plain.data(), uLong(plain.size()), Z_BEST_SPEED);
-    if (result != Z_OK) return std::string("compressing the state failed (zlib: ") + zError(result) + ")";
+    std::vector<uint8_t> packed;
+    if (std::string why = packStateBody(plain, packed); !why.empty()) return why;
+    const size_t packedSize = packed.size();
 
     bytes.clear();
     bytes.reserve(kHeaderSize + png.size() + packedSize + kCrcSize);

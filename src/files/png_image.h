@@ -1,7 +1,9 @@
 // 8-bit RGB pictures and PNG through libpng (its full interface to write,
-// fast; its simplified one to read): the one PNG encoder of the program. Save states carry a PNG thumbnail made here; the
-// headless runner's screenshots and the golden tests that compare them use
-// the file forms.
+// fast; its simplified one to read): the one PNG encoder of the program.
+// Save states carry a PNG thumbnail made here; the headless runner's
+// screenshots and the golden tests that compare them use the file forms.
+// The web build has no libpng and no files: there encodePng alone exists,
+// as the browser's canvas encoder (png_encode_web.cpp).
 #pragma once
 
 #include <cstdint>

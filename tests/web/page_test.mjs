@@ -1,0 +1,120 @@
+// The page in headless Chromium: it boots our demo and after #frames=N
+// shows the native runner's picture; a held key reaches the ports as on
+// the desktop; a state saved to a slot comes back exactly, and states pass
+// between the page and the desktop's runner both ways; a broken zip dropped on
+// the page shows its reason naming the file while the demo runs on.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+import { Browser } from './chromium.mjs';
+import { decodePng, pictureDifference } from './png.mjs';
+import { serve } from './server.mjs';
+import { nativePicture, options, scratch } from './support.mjs';
+
+const { web, native } = options();
+const work = scratch();
+const kBootFrames = 160;
+const kHeldFrames = 4;
+
+const site = await serve(web);
+const browser = await Browser.launch();
+test.after(async () => {
+    await browser.close();
+    site.close();
+});
+
+async function canvasPicture() {
+    const url = await browser.evaluate("document.getElementById('screen').toDataURL('image/png')");
+    return decodePng(Buffer.from(url.split(',')[1], 'base64')).rgba;
+}
+
+const text = (id) => browser.evaluate(`document.getElementById('${id}').textContent`);
+const click = (id) => browser.evaluate(`document.getElementById('${id}').click()`);
+const frame = async () => Number(await browser.evaluate('document.body.dataset.frame'));
+
+async function waitForMessage(part) {
+    await browser.waitFor(`document.getElementById('message').textContent.includes(${JSON.stringify(part)})`);
+}
+
+function keyScript(lines) {
+    const file = path.join(work.folder, `keys-${lines.length}.keys`);
+    fs.writeFileSync(file, lines.join('\n') + '\n');
+    return file;
+}
+
+test(`the page boots the demo and shows the native picture after ${kBootFrames} frames`, async () => {
+    await browser.open(`${site.url}#frames=${kBootFrames}`);
+    await browser.waitFor("document.body && document.body.dataset.ready === 'true'");
+    assert.equal(await frame(), kBootFrames);
+    assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: kBootFrames, work })), '');
+});
+
+test('a held key changes the ports as on the desktop', async () => {
+    await browser.key('keyDown', 'ArrowUp', 'ArrowUp');
+    for (let i = 0; i < kHeldFrames; ++i) await click('step');
+    await browser.key('keyUp', 'ArrowUp', 'ArrowUp');
+    assert.match(await text('ports'), /F803 F8/);
+    const keys = keyScript([`${kBootFrames} +up`]);
+    const expected = nativePicture({ native, frames: kBootFrames + kHeldFrames, keys, work });
+    assert.equal(pictureDifference(await canvasPicture(), expected), '');
+});
+
+test('a state saved to a slot comes back exactly after running on', async () => {
+    await click('save');
+    await waitForMessage('Saved to slot 0');
+    const saved = { picture: await canvasPicture(), frame: await frame() };
+    for (let i = 0; i < 10; ++i) await click('step');
+    assert.notEqual(pictureDifference(await canvasPicture(), saved.picture), '');
+    await click('load');
+    await waitForMessage('Loaded slot 0');
+    assert.equal(await frame(), saved.frame);
+    assert.equal(pictureDifference(await canvasPicture(), saved.picture), '');
+});
+
+test("the desktop's runner goes on from a state the page saved", async () => {
+    const base64 = await browser.evaluate(`quelvanPage.core.saveState().then((s) => btoa(String.fromCharCode(...s.bytes)))`);
+    const state = path.join(work.folder, 'page.state');
+    fs.writeFileSync(state, Buffer.from(base64, 'base64'));
+    const png = path.join(work.folder, 'after-state.png');
+    execFileSync(path.join(native, 'quelvan-run'), ['--roms', native + '/', '--load-state', state, '--frames', '1', '--unpaced', '--png', png], { env: work.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    await click('step');
+    assert.equal(pictureDifference(await canvasPicture(), decodePng(fs.readFileSync(png)).rgba), '');
+});
+
+test("the page goes on from a state the desktop's runner saved", async () => {
+    const state = path.join(work.folder, 'runner.state');
+    const png = path.join(work.folder, 'runner.png');
+    execFileSync(path.join(native, 'quelvan-run'), ['--roms', native + '/', '--frames', '100', '--unpaced', '--save-state', state, '--png', png], { env: work.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const base64 = fs.readFileSync(state).toString('base64');
+    assert.equal(await browser.evaluate(`quelvanPage.core.loadState(Uint8Array.from(atob('${base64}'), (c) => c.charCodeAt(0)))`), '');
+    assert.equal(await browser.evaluate('quelvanPage.core.frameNumber()'), 100);
+    assert.equal(pictureDifference(Uint8Array.from(await browser.evaluate('Array.from(quelvanPage.core.picture())')), decodePng(fs.readFileSync(png)).rgba), '');
+});
+
+// Our demo zip with one entry's name changed in both its headers.
+function zipWithout(leaf, renamed) {
+    const bytes = fs.readFileSync(path.join(web, 'demo-roms.zip'));
+    const from = Buffer.from(leaf), to = Buffer.from(renamed);
+    let count = 0;
+    for (let at = bytes.indexOf(from); at >= 0; at = bytes.indexOf(from, at + 1), ++count) to.copy(bytes, at);
+    assert.equal(count, 2, `${leaf} in the local and central headers`);
+    return bytes;
+}
+
+test('a broken zip dropped on the page shows its reason and the demo runs on', async () => {
+    const zip = zipWithout('QV12-2NB.ROM', 'QV12-2NX.ROM').toString('base64');
+    await browser.evaluate(`(() => {
+        const bytes = Uint8Array.from(atob('${zip}'), (c) => c.charCodeAt(0));
+        const files = new DataTransfer();
+        files.items.add(new File([bytes], 'broken.zip'));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+    await waitForMessage('broken.zip: QV12-2NB.ROM: not in the archive');
+    assert.equal(await browser.evaluate("document.getElementById('message').classList.contains('error')"), true);
+    const before = await frame();
+    await click('pause');
+    await browser.waitFor(`Number(document.body.dataset.frame) > ${before + 30}`);
+    assert.ok((await browser.evaluate('quelvanPage.core.romInfo().join()')).includes('our demo set'));
+});

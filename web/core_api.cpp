@@ -1,0 +1,150 @@
+// The page's handle on the core: the core interface (core/core.h) as plain
+// C functions the page's script calls through the wasm exports. It is the
+// web's front end, as quelvan-run is the shell's: it owns the one Core, the
+// picture buffer the canvas is filled from and the bytes of the last saved
+// state, and it maps nothing: the page turns keys and pads into port values.
+//
+// Loading a set and saving or loading a state call out to the browser (the
+// SHA-1, the compression streams, the PNG encoder), which answer
+// asynchronously: the page calls those through ccall's async form and runs
+// no frame until they are done. Every call that can fail returns a reason
+// ("" when it succeeded), valid until the next call.
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checksums/rom_checksums.h"
+#include "core/core.h"
+
+namespace {
+
+using quelvan::Core;
+
+std::unique_ptr<Core> core;
+std::string answer;
+std::vector<uint8_t> stateBytes;
+std::vector<uint32_t> xrgb(size_t(kPictureWidth) * kPictureHeight);
+std::vector<uint8_t> rgba(size_t(kPictureWidth) * kPictureHeight * 4);
+// The files of the set being tried and of the set running, which a failed
+// load puts back.
+using RomFiles = std::array<std::vector<uint8_t>, kRomFiles>;
+RomFiles candidate;
+RomFiles running;
+
+constexpr uint8_t kOpaque = 0xFF;
+
+const char* say(std::string text) {
+    answer = std::move(text);
+    return answer.c_str();
+}
+
+const char* say(const quelvan::Result& result) { return say(result.message); }
+
+quelvan::RomSetBytes bytesOf(const RomFiles& files) {
+    quelvan::RomSetBytes bytes;
+    for (int file = 0; file < kRomFiles; ++file) bytes[size_t(file)] = files[size_t(file)];
+    return bytes;
+}
+
+// A load sets the board up afresh, so a set that fails leaves none: the
+// running set is loaded again and its machine put back as it was.
+void restoreRunning(const MachineState& machine) {
+    if (core->loadRomSet(bytesOf(running)).ok()) core->restoreState(machine);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Takes the core; 0 when it is held already.
+EMSCRIPTEN_KEEPALIVE int quelvanAcquire() {
+    if (!core) core = Core::acquire();
+    return core != nullptr;
+}
+
+// The set's files, in the order the load takes them.
+EMSCRIPTEN_KEEPALIVE int quelvanRomFileCount() { return kRomFiles; }
+EMSCRIPTEN_KEEPALIVE const char* quelvanRomFileName(int file) { return romLeafName(kRomSet[file]); }
+EMSCRIPTEN_KEEPALIVE uint32_t quelvanRomFileBytesUsed(int file) { return kRomSet[file].bytesUsed; }
+
+// A buffer of `size` bytes for the file `file` of the set to try next.
+EMSCRIPTEN_KEEPALIVE uint8_t* quelvanRomBuffer(int file, uint32_t size) {
+    candidate[size_t(file)].assign(size, 0);
+    return candidate[size_t(file)].data();
+}
+
+// Loads the set the buffers hold, checked as the desktop checks loose
+// files. A bad set never replaces the running one, which goes on where it
+// was; the reason names the file.
+EMSCRIPTEN_KEEPALIVE const char* quelvanLoadRomSet() {
+    const bool wasRunning = core->romSetLoaded();
+    auto machine = std::make_unique<MachineState>();
+    if (wasRunning) core->captureState(*machine);
+    const quelvan::Result result = core->loadRomSet(bytesOf(candidate));
+    if (result.ok())
+        running.swap(candidate);
+    else if (wasRunning)
+        restoreRunning(*machine);
+    candidate = RomFiles{};
+    return say(result);
+}
+
+// Rom info's table, one line a row, and the set's identity.
+EMSCRIPTEN_KEEPALIVE const char* quelvanRomInfo() {
+    std::string text;
+    for (const std::string& line : core->romInfoLines()) text += line + "\n";
+    return say(std::move(text));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quelvanRomSetIdentity() { return say(core->romSetIdentity()); }
+
+EMSCRIPTEN_KEEPALIVE void quelvanReset() { core->reset(); }
+
+// One frame from the three ports' player bits; `frameRate` is what the
+// counter shows.
+EMSCRIPTEN_KEEPALIVE void quelvanRunFrame(int f801, int f803, int f805, int paused, int frameRate) {
+    const quelvan::PortValues ports{uint8_t(f801), uint8_t(f803), uint8_t(f805)};
+    core->runFrame(ports, quelvan::FrameOptions{false, paused != 0, frameRate});
+}
+
+EMSCRIPTEN_KEEPALIVE double quelvanFrameNumber() { return double(core->frameNumber()); }
+
+// The picture as the canvas's ImageData wants it: 224x256, R, G, B, A.
+EMSCRIPTEN_KEEPALIVE const uint8_t* quelvanPictureRgba() {
+    core->pictureXrgb8888(xrgb.data(), kPictureWidth);
+    for (size_t i = 0; i < xrgb.size(); ++i) {
+        rgba[4 * i] = uint8_t(xrgb[i] >> 16);
+        rgba[4 * i + 1] = uint8_t(xrgb[i] >> 8);
+        rgba[4 * i + 2] = uint8_t(xrgb[i]);
+        rgba[4 * i + 3] = kOpaque;
+    }
+    return rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int quelvanCyclesPerFrame() { return core->cyclesPerFrame(); }
+EMSCRIPTEN_KEEPALIVE void quelvanSetCyclesPerFrame(int cycles) { core->setCyclesPerFrame(cycles); }
+
+// Saves the machine as a state file's bytes (quelvanStateBytes and
+// quelvanStateSize then give them); `savedAt` is UTC seconds.
+EMSCRIPTEN_KEEPALIVE const char* quelvanSaveState(double savedAt) {
+    return say(core->saveStateBytes(int64_t(savedAt), stateBytes));
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* quelvanStateBytes() { return stateBytes.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t quelvanStateSize() { return uint32_t(stateBytes.size()); }
+
+// Puts the state in [bytes, bytes + size) in place; the machine stays as it
+// was when it is refused.
+EMSCRIPTEN_KEEPALIVE const char* quelvanLoadState(const uint8_t* bytes, uint32_t size) {
+    return say(core->loadStateBytes({bytes, size}));
+}
+
+// The CRC32 the desktop's archive reader checks entries with, for the
+// page's own zip reader.
+EMSCRIPTEN_KEEPALIVE uint32_t quelvanCrc32(const uint8_t* bytes, uint32_t size) { return crc32Of(bytes, size); }
+
+}  // extern "C"

@@ -1,0 +1,371 @@
+// The page: the board on a canvas, paced at 60 frames a second from
+// requestAnimationFrame, with the window program's controls. The address
+// may give the start: #frames=N boots, runs N frames at once and pauses on
+// frame N; #roms=URL loads that set (same origin; a zip, or a folder ending
+// in / holding the fifteen files) instead of our demo.
+import { Core, kHeight, kWidth } from './core.js';
+import { keyFunctions, padFunctions, portValues } from './input.js';
+import { kSlots, readSlot, writeSlot } from './slots.js';
+import { romSetFromZip } from './zip.js';
+
+const kDemoSet = 'demo-roms.zip';
+const kCyclesAt60 = 126666;
+const kCyclesAt30 = 253333;  // the same emulated speed in half the frames
+// Past this much time behind (a stall, a tab coming back) the pace starts afresh.
+const kMostBehindMs = 100;
+// What an unpaced frame burst may take of each display frame.
+const kUnpacedBudgetMs = 12;
+// Keys the page takes for itself, so the browser does not act on them too.
+// The bits 4-7 the board sets in each port, shown as the demo shows the ports.
+const kBoardBits = 0xf0;
+const kPageKeys = new Set(['Tab', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const context = canvas.getContext('2d');
+const image = new ImageData(kWidth, kHeight);
+
+const page = {
+    core: null,
+    setName: '',
+    paused: false,
+    speed: '60',
+    heldKeys: new Set(),
+    fastForward: false,
+    behindMs: 0,
+    lastTime: null,
+    shownRate: 0,
+    rateFrames: [],
+    ports: { f801: 0, f803: 0, f805: 0 },
+};
+window.quelvanPage = page;  // for the tests and a curious user's console
+
+function say(text, isError = false) {
+    $('message').textContent = text;
+    $('message').classList.toggle('error', isError);
+}
+
+function hex(value) {
+    return value.toString(16).toUpperCase().padStart(2, '0');
+}
+
+function currentPorts() {
+    const held = keyFunctions(page.heldKeys);
+    for (const name of padFunctions(navigator.getGamepads ? navigator.getGamepads() : [])) held.add(name);
+    return portValues(held);
+}
+
+function show() {
+    image.data.set(page.core.picture());
+    context.putImageData(image, 0, 0);
+    const { f801, f803, f805 } = page.ports;
+    $('ports').textContent = `F801 ${hex(kBoardBits | f801)}  F803 ${hex(kBoardBits | f803)}  F805 ${hex(kBoardBits | f805)}`;
+    $('frame').textContent = `frame ${page.core.frameNumber()}`;
+    $('rate').textContent = page.paused ? 'paused' : `${page.shownRate} fps`;
+    document.body.dataset.frame = String(page.core.frameNumber());
+}
+
+// The mean rate over the last second, as the window's counter shows it.
+function countFrame(now) {
+    page.rateFrames.push(now);
+    while (page.rateFrames.length && page.rateFrames[0] < now - 1000) page.rateFrames.shift();
+    page.shownRate = page.rateFrames.length;
+}
+
+function runFrame(paused = false) {
+    page.ports = currentPorts();
+    if (!page.core.runFrame(page.ports, paused, page.shownRate)) return false;
+    if (!paused) countFrame(performance.now());
+    return true;
+}
+
+function unpaced() {
+    return page.fastForward || page.speed === 'unlimited';
+}
+
+function periodMs() {
+    return page.speed === '30' ? 1000 / 30 : 1000 / 60;
+}
+
+// One display frame's worth: the frames due since the last one, or as many
+// as fit the budget when unpaced.
+function tick(now) {
+    requestAnimationFrame(tick);
+    const elapsed = page.lastTime === null ? 0 : now - page.lastTime;
+    page.lastTime = now;
+    if (!page.core || page.core.busy || page.paused) return;
+    let ran = 0;
+    if (unpaced()) {
+        const until = performance.now() + kUnpacedBudgetMs;
+        while (performance.now() < until && runFrame()) ++ran;
+    } else {
+        page.behindMs = Math.min(page.behindMs + elapsed, kMostBehindMs);
+        for (const period = periodMs(); page.behindMs >= period && runFrame(); page.behindMs -= period) ++ran;
+    }
+    if (ran) show();
+}
+
+function setPaused(paused) {
+    page.paused = paused;
+    page.behindMs = 0;
+    $('pause').setAttribute('aria-pressed', String(paused));
+    $('step').disabled = !paused;
+    if (page.core) show();
+}
+
+function setSpeed(speed) {
+    page.speed = speed;
+    $('speed').value = speed;
+    page.core.setCyclesPerFrame(speed === '30' ? kCyclesAt30 : kCyclesAt60);
+    page.behindMs = 0;
+}
+
+// --- ROM sets
+
+async function fetchBytes(url) {
+    const response = await fetch(url, { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    return new Uint8Array(await response.arrayBuffer());
+}
+
+function sameOrigin(url) {
+    const resolved = new URL(url, location.href);
+    if (resolved.origin !== location.origin) throw new Error(`${url}: not on this page's own site`);
+    return resolved.href;
+}
+
+async function setFromUrl(url) {
+    const href = sameOrigin(url);
+    if (href.endsWith('/')) return Promise.all(page.core.files.map((file) => fetchBytes(href + file.name.split('/').pop())));
+    return romSetFromZip(await fetchBytes(href), page.core.files, (bytes) => page.core.crc32(bytes));
+}
+
+function leafOf(name) {
+    return name.split('/').pop().toUpperCase();
+}
+
+// A zip, or the fifteen files by name (any case), from a picker or a drop.
+async function setFromFiles(list) {
+    const files = Array.from(list);
+    if (files.length === 1 && !page.core.files.some((f) => leafOf(f.name) === files[0].name.toUpperCase()))
+        return { name: files[0].name, contents: await romSetFromZip(new Uint8Array(await files[0].arrayBuffer()), page.core.files, (b) => page.core.crc32(b)) };
+    const contents = [];
+    for (const file of page.core.files) {
+        const given = files.find((f) => f.name.toUpperCase() === leafOf(file.name));
+        if (!given) throw new Error(`${leafOf(file.name)}: not among the files given`);
+        contents.push(new Uint8Array(await given.arrayBuffer()));
+    }
+    return { name: `${files.length} files`, contents };
+}
+
+async function loadSet(name, contents) {
+    const why = await page.core.loadRomSet(contents);
+    if (why) throw new Error(why);
+    page.setName = name;
+    document.title = `Quelvan: ${name}`;
+}
+
+// A bad set never replaces the running one: its reason shows, play goes on.
+async function tryUserSet(list) {
+    const label = list.length === 1 ? list[0].name : 'the files given';
+    try {
+        const { name, contents } = await setFromFiles(list);
+        await loadSet(name, contents);
+        say(`Loaded ${name}`);
+        show();
+    } catch (error) {
+        say(`${label}: ${error.message}${page.setName ? `; ${page.setName} goes on` : ''}`, true);
+    }
+}
+
+// --- States
+
+function stamp(date = new Date()) {
+    const two = (n) => String(n).padStart(2, '0');
+    return `${date.getFullYear()}${two(date.getMonth() + 1)}${two(date.getDate())}-${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}`;
+}
+
+function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+async function refreshSlots() {
+    const select = $('slot');
+    const chosen = select.value || '0';
+    select.replaceChildren();
+    for (let slot = 0; slot < kSlots; ++slot) {
+        const kept = await readSlot(page.core.identity(), slot).catch(() => undefined);
+        const when = kept ? new Date(kept.savedAt).toLocaleString(undefined, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) : '';
+        select.add(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
+    }
+    select.value = chosen;
+}
+
+async function saveToSlot() {
+    const slot = Number($('slot').value);
+    const saved = await page.core.saveState();
+    if (saved.error) return say(`Slot ${slot}: the state was not saved: ${saved.error}`, true);
+    try {
+        await writeSlot(page.core.identity(), slot, saved.bytes);
+        say(`Saved to slot ${slot} at frame ${page.core.frameNumber()}`);
+        await refreshSlots();
+    } catch (error) {
+        say(`Slot ${slot}: the browser did not keep the state: ${error.message}`, true);
+    }
+}
+
+async function loadState(bytes, from) {
+    const why = await page.core.loadState(bytes);
+    if (why) return say(`${from}: ${why}`, true);
+    runFrame(true);  // stamps the counter on the restored picture
+    show();
+    say(`Loaded ${from} at frame ${page.core.frameNumber()}`);
+}
+
+async function loadFromSlot() {
+    const slot = Number($('slot').value);
+    const kept = await readSlot(page.core.identity(), slot).catch((error) => say(`Slot ${slot}: ${error.message}`, true));
+    if (!kept) return say(`Slot ${slot} is empty`, true);
+    await loadState(kept.bytes, `slot ${slot}`);
+}
+
+async function downloadState() {
+    const saved = await page.core.saveState();
+    if (saved.error) return say(`The state was not saved: ${saved.error}`, true);
+    download(new Blob([saved.bytes]), `quelvan-${stamp()}.state`);
+}
+
+function screenshot() {
+    canvas.toBlob((blob) => download(blob, `quelvan-${stamp()}.png`), 'image/png');
+}
+
+// --- Full screen and the canvas's scale
+
+function fit() {
+    const stage = $('stage');
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min((stage.clientWidth * ratio) / kWidth, (stage.clientHeight * ratio) / kHeight)));
+    canvas.style.width = `${(kWidth * scale) / ratio}px`;
+    canvas.style.height = `${(kHeight * scale) / ratio}px`;
+}
+
+function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch((error) => say(`Full screen: ${error.message}`, true));
+}
+
+// --- Input
+
+function onKey(event, down) {
+    if (kPageKeys.has(event.code) || keyFunctions([event.code]).size) event.preventDefault();
+    if (event.code === 'Tab') page.fastForward = down;
+    if (down && !event.repeat) pageKey(event.code);
+    if (down) page.heldKeys.add(event.code);
+    else page.heldKeys.delete(event.code);
+}
+
+function pageKey(code) {
+    const actions = {
+        F5: saveToSlot, F6: step, F7: loadFromSlot, F11: toggleFullScreen, F12: screenshot,
+        KeyP: () => setPaused(!page.paused),
+    };
+    if (actions[code] && page.core && !page.core.busy) actions[code]();
+}
+
+function step() {
+    if (page.paused && runFrame()) show();
+}
+
+// Keys count only while the page has focus.
+function releaseAll() {
+    page.heldKeys.clear();
+    page.fastForward = false;
+}
+
+function onDrop(event) {
+    event.preventDefault();
+    $('drop').hidden = true;
+    if (event.dataTransfer.files.length && !page.core.busy) tryUserSet(event.dataTransfer.files);
+}
+
+function wire() {
+    addEventListener('keydown', (event) => onKey(event, true));
+    addEventListener('keyup', (event) => onKey(event, false));
+    addEventListener('blur', releaseAll);
+    addEventListener('resize', fit);
+    document.addEventListener('fullscreenchange', fit);
+    document.addEventListener('visibilitychange', () => { page.lastTime = null; page.behindMs = 0; });
+    addEventListener('dragover', (event) => { event.preventDefault(); $('drop').hidden = false; });
+    addEventListener('dragleave', (event) => { if (!event.relatedTarget) $('drop').hidden = true; });
+    addEventListener('drop', onDrop);
+    const click = (id, action) => $(id).addEventListener('click', (event) => { event.currentTarget.blur(); if (!page.core.busy) action(); });
+    click('pause', () => setPaused(!page.paused));
+    click('step', step);
+    click('reset', () => { page.core.reset(); say('Reset'); show(); });
+    $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); event.target.blur(); });
+    click('save', saveToSlot);
+    click('load', loadFromSlot);
+    click('download', downloadState);
+    click('upload', () => $('statefile').click());
+    click('open', () => $('romfiles').click());
+    click('info', showRomInfo);
+    click('shot', screenshot);
+    click('full', toggleFullScreen);
+    $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; });
+    $('statefile').addEventListener('change', async (event) => {
+        const [file] = event.target.files;
+        event.target.value = '';
+        if (file) await loadState(new Uint8Array(await file.arrayBuffer()), file.name);
+    });
+}
+
+function showRomInfo() {
+    $('infotext').textContent = [`Set: ${page.setName}`, ...page.core.romInfo()].join('\n');
+    $('infobox').showModal();
+}
+
+// --- Start
+
+function startOptions() {
+    const hash = new URLSearchParams(location.hash.slice(1));
+    const frames = hash.has('frames') ? Number(hash.get('frames')) : null;
+    if (frames !== null && !(Number.isInteger(frames) && frames >= 0)) throw new Error(`#frames=${hash.get('frames')}: not a count of frames`);
+    return { frames, roms: hash.get('roms') };
+}
+
+// Runs `frames` frames at once (no pacing) and pauses on the last.
+function runAtOnce(frames) {
+    const started = performance.now();
+    for (let i = 0; i < frames; ++i) runFrame();
+    page.atOnceMs = performance.now() - started;
+    setPaused(true);
+    say(`Paused on frame ${frames} (${frames} frames in ${page.atOnceMs.toFixed(0)} ms)`);
+}
+
+async function start() {
+    wire();
+    fit();
+    setPaused(false);
+    const { frames, roms } = startOptions();
+    page.core = await Core.create(window.createQuelvanCore);
+    setSpeed('60');
+    const name = roms || kDemoSet;
+    await loadSet(name.split('/').filter(Boolean).pop(), await setFromUrl(name));
+    refreshSlots();
+    if (frames !== null) runAtOnce(frames);
+    else say(`Running ${page.setName}`);
+    runFrame(page.paused);
+    show();
+    page.firstFrameMs = performance.now();  // from the page's navigation on
+    document.body.dataset.ready = 'true';
+    requestAnimationFrame(tick);
+}
+
+start().catch((error) => {
+    say(`Quelvan did not start: ${error.message}`, true);
+    document.body.dataset.ready = 'failed';
+});
