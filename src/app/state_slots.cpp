@@ -17,7 +17,7 @@ int slotOf(uint32_t what, uint32_t first) { return int(what - first); }
 bool inRange(uint32_t what, uint32_t first) { return what >= first && what < first + uint32_t(kStateSlots); }
 
 // Saving or loading: both take the slot's file and the set's identity.
-using SlotAction = std::string (*)(const std::string& path, const std::string& setIdentity);
+using SlotAction = quelvan::Result (*)(const std::string& path, const std::string& setIdentity);
 
 std::string actOnSlot(BWindow& window, const quelvan::Core& core, int slot, SlotAction action) {
     const std::string& identity = core.romSetIdentity();

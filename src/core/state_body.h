@@ -7,15 +7,17 @@
 // what they decompress to does not.
 #pragma once
 
+#include "host/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Fills `packed` with `plain` compressed; returns why not, or nothing.
-std::string packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed);
+quelvan::Result packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed);
 
 // Fills `plain` with what [packed, packed + size) decompresses to, which may
 // be at most `capacity` bytes; returns why it cannot (the data is no zlib
 // stream, is cut short, or holds more than `capacity` bytes), or nothing.
-std::string unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain);
+quelvan::Result unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain);

@@ -8,7 +8,7 @@ int quelvanDeflate(const uint8_t* data, size_t size, uint8_t** out);
 int quelvanInflate(const uint8_t* data, size_t size, size_t capacity, uint8_t** out);
 }
 
-std::string packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed) {
+quelvan::Result packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed) {
     uint8_t* out = nullptr;
     const int length = quelvanDeflate(plain.data(), plain.size(), &out);
     if (std::string why = quelvan::takeWebResult(length, out, packed); !why.empty())
@@ -16,7 +16,7 @@ std::string packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t
     return {};
 }
 
-std::string unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain) {
+quelvan::Result unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain) {
     uint8_t* out = nullptr;
     const int length = quelvanInflate(packed, size, capacity, &out);
     if (std::string why = quelvan::takeWebResult(length, out, plain); !why.empty())

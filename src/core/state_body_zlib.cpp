@@ -4,7 +4,7 @@
 
 #include "core/state_body.h"
 
-std::string packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed) {
+quelvan::Result packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed) {
     uLongf packedSize = compressBound(uLong(plain.size()));
     packed.resize(packedSize);
     const int result = compress2(packed.data(), &packedSize, plain.data(), uLong(plain.size()), Z_BEST_SPEED);
@@ -13,7 +13,7 @@ std::string packStateBody(const std::vector<uint8_t>& plain, std::vector<uint8_t
     return {};
 }
 
-std::string unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain) {
+quelvan::Result unpackStateBody(const uint8_t* packed, size_t size, size_t capacity, std::vector<uint8_t>& plain) {
     plain.resize(capacity);
     uLongf plainSize = uLongf(capacity);
     const int result = uncompress(plain.data(), &plainSize, packed, uLong(size));

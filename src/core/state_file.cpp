@@ -250,7 +250,7 @@ std::string readChunks(const std::vector<uint8_t>& body, MachineState& state) {
 
 }  // namespace
 
-std::string encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
+quelvan::Result encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
                             const uint16_t* picture, std::vector<uint8_t>& bytes) {
     if (setIdentity.size() != kSetIdentityLength)
         return "the ROM set's identity \"" + printable(setIdentity) + "\" is not 16 characters";
@@ -279,14 +279,14 @@ std::string encodeStateFile(const MachineState& state, const std::string& setIde
     return {};
 }
 
-std::string readStateFileHeader(const uint8_t* data, size_t size, StateFileHeader& header) {
+quelvan::Result readStateFileHeader(const uint8_t* data, size_t size, StateFileHeader& header) {
     Layout layout;
     if (std::string why = readLayout(data, size, layout); !why.empty()) return why;
     header = std::move(layout.header);
     return {};
 }
 
-std::string decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
+quelvan::Result decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
                             StateFileHeader* header) {
     Layout layout;
     if (std::string why = readLayout(data, size, layout); !why.empty()) return why;

@@ -10,6 +10,8 @@
 // Nothing here touches the running machine or the disk.
 #pragma once
 
+#include "host/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,14 +40,14 @@ struct StateFileHeader {
 
 // picture: the turned render, 224x256 B_RGB15 pixels, 224 a row. Returns an
 // empty string and fills `bytes`, or why it could not.
-std::string encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
+quelvan::Result encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
                             const uint16_t* picture, std::vector<uint8_t>& bytes);
 
 // Fills `state` (and `header` when given) only on success; returns an empty
 // string then, otherwise the reason ("CRC mismatch", "truncated: 1200 of
 // 5000 bytes", ...).
-std::string decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
+quelvan::Result decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
                             StateFileHeader* header = nullptr);
 
 // Checks everything but the set identity and the body, and fills `header`.
-std::string readStateFileHeader(const uint8_t* data, size_t size, StateFileHeader& header);
+quelvan::Result readStateFileHeader(const uint8_t* data, size_t size, StateFileHeader& header);

@@ -5,7 +5,7 @@
 
 extern "C" int quelvanEncodePng(const uint8_t* rgb, int width, int height, uint8_t** out);
 
-std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
+quelvan::Result encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
     uint8_t* out = nullptr;
     const int length = quelvanEncodePng(image.rgb.data(), image.width, image.height, &out);
     return quelvan::takeWebResult(length, out, bytes);

@@ -25,7 +25,7 @@ constexpr int kCompressionLevel = 1;
 
 }  // namespace
 
-std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
+quelvan::Result encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
     std::string why;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, raiseError, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -50,7 +50,7 @@ std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes) {
     return why;
 }
 
-std::string writePng(const std::string& path, const RgbImage& image) {
+quelvan::Result writePng(const std::string& path, const RgbImage& image) {
     std::vector<uint8_t> bytes;
     if (std::string why = encodePng(image, bytes); !why.empty()) return why;
     return platform::writeFileAtomically(path, bytes);
@@ -74,14 +74,14 @@ std::string finishRead(png_image& png, RgbImage& image) {
 
 }  // namespace
 
-std::string readPng(const std::string& path, RgbImage& image) {
+quelvan::Result readPng(const std::string& path, RgbImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) return std::string(png.message);
     return finishRead(png, image);
 }
 
-std::string decodePng(const std::vector<uint8_t>& bytes, RgbImage& image) {
+quelvan::Result decodePng(const std::vector<uint8_t>& bytes, RgbImage& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::string(png.message);

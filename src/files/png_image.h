@@ -6,6 +6,8 @@
 // as the browser's canvas encoder (png_encode_web.cpp).
 #pragma once
 
+#include "host/result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +25,9 @@ struct RgbImage {
 RgbImage rgbFromRgb15(const uint16_t* pixels, int width, int height);
 
 // All return an empty string on success, otherwise why they failed.
-std::string encodePng(const RgbImage& image, std::vector<uint8_t>& bytes);
+quelvan::Result encodePng(const RgbImage& image, std::vector<uint8_t>& bytes);
 // Through the safe-write helper: a failure leaves an old file as it was,
 // and a target that is no regular file is refused untouched.
-std::string writePng(const std::string& path, const RgbImage& image);
-std::string readPng(const std::string& path, RgbImage& image);
-std::string decodePng(const std::vector<uint8_t>& png, RgbImage& image);
+quelvan::Result writePng(const std::string& path, const RgbImage& image);
+quelvan::Result readPng(const std::string& path, RgbImage& image);
+quelvan::Result decodePng(const std::vector<uint8_t>& png, RgbImage& image);

@@ -188,7 +188,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 
 bool processIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
-std::string checkWritableTarget(const std::string& path) {
+quelvan::Result checkWritableTarget(const std::string& path) {
     Target target;
     if (std::string why = resolve(path, target); !why.empty()) return why;
     struct stat folder;
@@ -198,7 +198,7 @@ std::string checkWritableTarget(const std::string& path) {
     return {};
 }
 
-std::string writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     Target target;
     if (std::string why = resolve(path, target); !why.empty()) return why;
     const std::string prefix = temporaryPrefix(target.leaf);
@@ -217,7 +217,7 @@ std::string writeFileAtomically(const std::string& path, const std::function<boo
     return {};
 }
 
-std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+quelvan::Result writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     return writeFileAtomically(path, [&](std::FILE* file) {
         return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     });

@@ -17,6 +17,8 @@
 // replaced file keeps its mode; a new one gets 0644.
 #pragma once
 
+#include "host/result.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -33,12 +35,12 @@ namespace platform {
 // Whether path could be written now: not empty, absent or a regular file
 // the user may write, in a folder the user may write. For a check before
 // long work whose result would otherwise be lost.
-std::string checkWritableTarget(const std::string& path);
+quelvan::Result checkWritableTarget(const std::string& path);
 
 // write fills the temporary file and returns false if it could not (errno,
 // when set, says why); its FILE* is the helper's, to be left open.
-std::string writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
-std::string writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
+quelvan::Result writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 // Whether no process has this pid now (another user's counts as there, and
 // so does this one): for telling what a killed writer left from what one at

@@ -80,7 +80,7 @@ std::string configHome() { return underHome("XDG_CONFIG_HOME", "/.config"); }
 
 std::string dataHome() { return underHome("XDG_DATA_HOME", "/.local/share"); }
 
-std::string picturesFolder(std::string& folder) {
+quelvan::Result picturesFolder(std::string& folder) {
     const char* variable = std::getenv(kPicturesVariable);
     if (absolute(variable)) {
         folder = variable;

@@ -6,6 +6,8 @@
 // when there is no home to go by.
 #pragma once
 
+#include "host/result.h"
+
 #include <string>
 
 namespace platform {
@@ -24,6 +26,6 @@ std::string dataHome();
 // such a file can be (64 KiB), with its path. That file is read as every
 // file of the user's is (files/regular_file.h): a FIFO or /dev/zero in
 // its place never holds the window.
-[[nodiscard]] std::string picturesFolder(std::string& folder);
+quelvan::Result picturesFolder(std::string& folder);
 
 }  // namespace platform

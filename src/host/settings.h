@@ -12,6 +12,8 @@
 // and tools never touch the user's files.
 #pragma once
 
+#include "host/result.h"
+
 #include <optional>
 #include <string>
 
@@ -20,6 +22,6 @@ namespace platform {
 std::optional<std::string> readSetting(const std::string& key);
 // Stores the value and writes the settings; an empty string, or the file
 // and the reason it could not be written.
-std::string writeSetting(const std::string& key, const std::string& value);
+quelvan::Result writeSetting(const std::string& key, const std::string& value);
 
 }  // namespace platform

@@ -111,7 +111,7 @@ void encodeRetroState(const MachineState& state, const std::string& setIdentity,
     w.number(crc32Of(out, kRetroStateSize - kCrcSize), 4);
 }
 
-std::string decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state) {
+quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state) {
     if (setIdentity.size() != kIdentityLength) return "no ROM set is loaded";
     if (std::string why = checkFrame(data, size, setIdentity); !why.empty()) return why;
     Reader r(data + sizeof kMagic + 4 + kIdentityLength);

@@ -20,6 +20,8 @@
 // holds; a refusal is one line saying why.
 #pragma once
 
+#include "host/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +37,6 @@ constexpr size_t kRetroStateSize = 8 + 4 + 16 + (5 * 4 + 15 * 2 + 4) + kAddressS
 void encodeRetroState(const MachineState& state, const std::string& setIdentity, uint8_t* out);
 
 // An empty string and `state` filled, or why the bytes were refused.
-std::string decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state);
+quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state);
 
 }  // namespace quelvan

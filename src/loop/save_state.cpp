@@ -30,13 +30,13 @@ void takeSnapshot(Snapshot& snapshot) {
 
 }  // namespace
 
-std::string saveStateToBytes(const std::string& setIdentity, std::vector<uint8_t>& bytes) {
+quelvan::Result saveStateToBytes(const std::string& setIdentity, std::vector<uint8_t>& bytes) {
     auto snapshot = std::make_unique<Snapshot>();
     takeSnapshot(*snapshot);
     return encodeStateFile(snapshot->machine, setIdentity, int64_t(std::time(nullptr)), snapshot->picture, bytes);
 }
 
-std::string loadStateFromBytes(const std::string& setIdentity, const std::vector<uint8_t>& bytes) {
+quelvan::Result loadStateFromBytes(const std::string& setIdentity, const std::vector<uint8_t>& bytes) {
     auto machine = std::make_unique<MachineState>();
     if (std::string why = decodeStateFile(bytes.data(), bytes.size(), setIdentity, *machine); !why.empty()) return why;
     return quelvan::atFrameBoundary([&] {
@@ -46,13 +46,13 @@ std::string loadStateFromBytes(const std::string& setIdentity, const std::vector
     });
 }
 
-std::string saveState(const std::string& path, const std::string& setIdentity) {
+quelvan::Result saveState(const std::string& path, const std::string& setIdentity) {
     std::vector<uint8_t> bytes;
     if (std::string why = saveStateToBytes(setIdentity, bytes); !why.empty()) return why;
     return writeStateFile(path, bytes);
 }
 
-std::string loadState(const std::string& path, const std::string& setIdentity) {
+quelvan::Result loadState(const std::string& path, const std::string& setIdentity) {
     std::vector<uint8_t> bytes;
     if (std::string why = readStateFile(path, bytes); !why.empty()) return why;
     if (std::string why = loadStateFromBytes(setIdentity, bytes); !why.empty()) return path + ": " + why;

@@ -12,12 +12,14 @@
 // set's (romSetIdentity, board/rom_info.h).
 #pragma once
 
+#include "host/result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-std::string saveStateToBytes(const std::string& setIdentity, std::vector<uint8_t>& bytes);
-std::string loadStateFromBytes(const std::string& setIdentity, const std::vector<uint8_t>& bytes);
+quelvan::Result saveStateToBytes(const std::string& setIdentity, std::vector<uint8_t>& bytes);
+quelvan::Result loadStateFromBytes(const std::string& setIdentity, const std::vector<uint8_t>& bytes);
 
-std::string saveState(const std::string& path, const std::string& setIdentity);
-std::string loadState(const std::string& path, const std::string& setIdentity);
+quelvan::Result saveState(const std::string& path, const std::string& setIdentity);
+quelvan::Result loadState(const std::string& path, const std::string& setIdentity);

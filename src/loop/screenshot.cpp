@@ -40,7 +40,7 @@ std::string screenshotName(std::time_t when, int copy) {
     return name + ".png";
 }
 
-std::string saveScreenshot(std::string& path) {
+quelvan::Result saveScreenshot(std::string& path) {
     std::string folder;
     if (std::string why = platform::picturesFolder(folder); !why.empty()) return why;
     if (folder.empty()) return "no pictures folder: neither XDG_PICTURES_DIR nor a home folder is set";

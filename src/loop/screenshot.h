@@ -6,6 +6,8 @@
 // when missing.
 #pragma once
 
+#include "host/result.h"
+
 #include <ctime>
 #include <string>
 
@@ -17,4 +19,4 @@ std::string screenshotName(std::time_t when, int copy = 1);
 // writes it into the pictures folder under a name no file has yet; `path`
 // gets where. An empty string on success, otherwise one line of why with
 // the path.
-std::string saveScreenshot(std::string& path);
+quelvan::Result saveScreenshot(std::string& path);

@@ -94,7 +94,7 @@ void removeOldStagingNames(const std::string& path) {
 // The new state goes in through the safe-write helper. The backup is taken
 // once the new bytes are written and before they replace the old file, so a
 // backup that cannot be kept fails the save with the old slot untouched.
-std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+quelvan::Result writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     removeOldStagingNames(path);
     std::string backupFailure;
     const std::string why = platform::writeFileAtomically(path, [&](std::FILE* file) {
@@ -107,7 +107,7 @@ std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& 
     return {};
 }
 
-std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
+quelvan::Result readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
     platform::RegularFile file(path);
     if (!file.ok()) {
         if (file.error() == ENOENT) return "nothing saved at " + path;
@@ -162,7 +162,7 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-std::string stateSlotPath(const std::string& setIdentity, int slot, std::string& path) {
+quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::string& path) {
     std::string folder, file;
     if (std::string why = slotFile(setIdentity, slot, folder, file); !why.empty()) return why;
     if (std::string why = makeFolders(folder); !why.empty()) return why;
@@ -175,8 +175,8 @@ std::string stateSlotLabel(const std::string& setIdentity, int slot) {
     std::string folder, path;
     std::vector<uint8_t> bytes;
     StateFileHeader header;
-    if (!slotFile(setIdentity, slot, folder, path).empty() || !readStateFile(path, bytes).empty() ||
-        !readStateFileHeader(bytes.data(), bytes.size(), header).empty())
+    if (!slotFile(setIdentity, slot, folder, path).empty() || !readStateFile(path, bytes).ok() ||
+        !readStateFileHeader(bytes.data(), bytes.size(), header).ok())
         return digit;
     const std::time_t when = std::time_t(header.savedAt);
     std::tm local;

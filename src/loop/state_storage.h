@@ -9,6 +9,8 @@
 // the path and the reason.
 #pragma once
 
+#include "host/result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,16 +25,16 @@ constexpr int kStateSlots = 8;
 // names a whole state. A backup that cannot be kept (or whose name leads to
 // the slot's own file) fails the write. Leftovers of saves that were killed
 // in that folder are removed first.
-std::string writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+quelvan::Result writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Reads a whole state file: refuses what is not a regular file (without
 // blocking on a FIFO) and anything larger than kMaxStateFileSize. A missing
 // file gives "nothing saved at <path>".
-std::string readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
+quelvan::Result readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // The path of slot `slot` (0-7) of a set, its folders created (mode 0700)
 // when missing. The identity must be 16 letters or digits.
-std::string stateSlotPath(const std::string& setIdentity, int slot, std::string& path);
+quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::string& path);
 
 // The slot's menu label: the digit, and when the slot holds a readable
 // state its save time in local time after three spaces ("3   22 Dec 14:05").

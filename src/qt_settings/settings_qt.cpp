@@ -75,7 +75,7 @@ std::optional<std::string> readSetting(const std::string& key) {
     return value.toString().toStdString();
 }
 
-std::string writeSetting(const std::string& key, const std::string& value) {
+quelvan::Result writeSetting(const std::string& key, const std::string& value) {
     std::lock_guard lock(storeMutex);
     Store& s = store();
     if (!s.unusable.empty()) return s.path + ": " + s.unusable + "; settings not saved";

@@ -19,7 +19,7 @@ std::optional<std::string> readSetting(const std::string& key) {
     return found->second;
 }
 
-std::string writeSetting(const std::string& key, const std::string& value) {
+quelvan::Result writeSetting(const std::string& key, const std::string& value) {
     std::lock_guard lock(settingsMutex);
     settings[key] = value;
     return {};

@@ -108,7 +108,7 @@ TEST(StoredSettings, ValuesOutOfRangeOrUnreadableFallBackToTheDefault) {
     const Case cases[] = {{"3", 3}, {"8", 8}, {"1", 1}, {"0", 0}, {"9", 0}, {"-2", 0},
                           {"abc", 0}, {"3 ", 0}, {"", 0}, {"99999999999999999999", 0}};
     for (const Case& c : cases) {
-        platform::writeSetting(kScaleSetting.key, c.text);
+        ASSERT_TRUE(platform::writeSetting(kScaleSetting.key, c.text).ok());
         EXPECT_EQ(storedInteger(kScaleSetting), c.expected) << "'" << c.text << "'";
     }
     storeInteger(kFullscreenSetting, 1);

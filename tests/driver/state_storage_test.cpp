@@ -74,10 +74,10 @@ TEST_F(StateStorage, SlotsLiveInTheDataFolderUnderTheSetsIdentityInPrivateFolder
 
 TEST_F(StateStorage, BadSlotsIdentitiesAndFoldersAreRefusedWithTheReason) {
     std::string path = "untouched";
-    EXPECT_NE(stateSlotPath(kIdentity, 8, path).find("no slot 8"), std::string::npos);
-    EXPECT_NE(stateSlotPath(kIdentity, -1, path).find("no slot -1"), std::string::npos);
-    EXPECT_NE(stateSlotPath("../../etc/passwd", 0, path).find("not 16 letters or digits"), std::string::npos);
-    EXPECT_NE(stateSlotPath("", 0, path).find("not 16 letters or digits"), std::string::npos);
+    EXPECT_NE(stateSlotPath(kIdentity, 8, path).message.find("no slot 8"), std::string::npos);
+    EXPECT_NE(stateSlotPath(kIdentity, -1, path).message.find("no slot -1"), std::string::npos);
+    EXPECT_NE(stateSlotPath("../../etc/passwd", 0, path).message.find("not 16 letters or digits"), std::string::npos);
+    EXPECT_NE(stateSlotPath("", 0, path).message.find("not 16 letters or digits"), std::string::npos);
     // A file where a folder should be.
     fs::create_directories(data);
     std::ofstream(data + "/quelvan") << "in the way";
@@ -233,7 +233,7 @@ TEST_F(StateStorage, ConcurrentSavesLeaveNothingBehind) {
         if (pid == 0) {
             bool ok = true;
             for (int round = 0; round < kRounds; ++round)
-                ok = writeStateFile(path, std::vector<uint8_t>(5000, uint8_t(writer))).empty() && ok;
+                ok = writeStateFile(path, std::vector<uint8_t>(5000, uint8_t(writer))).ok() && ok;
             ::_exit(ok ? 0 : 1);
         }
         writers.push_back(pid);

@@ -37,7 +37,7 @@ void checkOne(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again(quelvan::kRetroStateSize);
     quelvan::encodeRetroState(*machine, identity, again.data());
     auto back = std::make_unique<MachineState>();
-    if (!quelvan::decodeRetroState(again.data(), again.size(), identity, *back).empty()) std::abort();
+    if (!quelvan::decodeRetroState(again.data(), again.size(), identity, *back).ok()) std::abort();
     if (!sameMachineState(*machine, *back)) std::abort();
     if (std::memcmp(again.data(), data, size) != 0) std::abort();  // the layout is one to one
 }

@@ -21,7 +21,7 @@ constexpr uint8_t kSentinel = 0xA5;
 
 void checkOne(const uint8_t* data, size_t size) {
     StateFileHeader header;
-    const std::string identity = readStateFileHeader(data, size, header).empty() ? header.setIdentity : "";
+    const std::string identity = readStateFileHeader(data, size, header).ok() ? header.setIdentity : "";
     auto machine = std::make_unique<MachineState>();
     std::memset(machine->mainRam, kSentinel, sizeof machine->mainRam);
     const std::string why = decodeStateFile(data, size, identity, *machine);
@@ -32,9 +32,9 @@ void checkOne(const uint8_t* data, size_t size) {
     }
     static uint16_t picture[kPictureWidth * kPictureHeight];
     std::vector<uint8_t> again;
-    if (!encodeStateFile(*machine, identity, 0, picture, again).empty()) std::abort();
+    if (!encodeStateFile(*machine, identity, 0, picture, again).ok()) std::abort();
     auto back = std::make_unique<MachineState>();
-    if (!decodeStateFile(again.data(), again.size(), identity, *back).empty()) std::abort();
+    if (!decodeStateFile(again.data(), again.size(), identity, *back).ok()) std::abort();
     if (!sameMachineState(*machine, *back)) std::abort();
 }
 

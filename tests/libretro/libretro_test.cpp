@@ -221,7 +221,7 @@ TEST(LibretroInput, TheRetroPadDrivesThePortsAsTheTableSays) {
     std::vector<uint32_t> idle;
     for (const Mapping& m : kMappings) {
         ASSERT_TRUE(f.unserialize(start));
-        ASSERT_TRUE(quelvan::decodeRetroState(start.data(), start.size(), core->romSetIdentity(), *machine).empty());
+        ASSERT_TRUE(quelvan::decodeRetroState(start.data(), start.size(), core->romSetIdentity(), *machine).ok());
         core->restoreState(*machine);
         f.pad = m.pad;
         f.run(kInputFrames);

@@ -267,7 +267,7 @@ TEST(SafeFile, AnUnwritableFolderFailsAndKeepsTheOldFile) {
     chmod(locked.c_str(), 0555);
     const auto problems = runUnprivileged([&] {
         std::string found;
-        if (platform::checkWritableTarget(path).find("Permission denied") == std::string::npos)
+        if (platform::checkWritableTarget(path).message.find("Permission denied") == std::string::npos)
             found += "the check let it pass; ";
         const std::string why = platform::writeFileAtomically(path, kNewBytes);
         if (why.find("Permission denied") == std::string::npos) found += "the write said: '" + why + "'";
