@@ -36,11 +36,12 @@ Entry* entryFor(Entry* table, uint16_t address) {
 }
 
 // The machine right after the last good load of a set, reset: what powerOn
-// puts back.
+// puts back, once there is one.
 MachineState& powerOnState() {
     static auto* const state = new MachineState;
     return *state;
 }
+bool havePowerOnState = false;
 
 // Memory and the colours converted from it are cleared before a load, so
 // that what the load leaves depends on the set alone, not on what ran
@@ -51,7 +52,8 @@ void clearMemory() {
 }
 
 void keepPowerOnState() {
-    if (!tn_romSetLoaded()) return;
+    havePowerOnState = tn_romSetLoaded();
+    if (!havePowerOnState) return;
     captureMachineState(powerOnState());
     powerOnState().frameNumber = 0;
 }
@@ -102,7 +104,11 @@ void Core::reset() {
     noteMachineReset();
 }
 
-void Core::powerOn() { restoreMachineState(powerOnState()); }
+Result Core::powerOn() {
+    if (!havePowerOnState || !tn_romSetLoaded()) return resultOf("no ROM set is loaded");
+    restoreMachineState(powerOnState());
+    return {};
+}
 
 void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
     tn_render(ports, options.debug, options.paused, options.frameRate);

@@ -96,8 +96,8 @@ public:
     // The machine as the set's load left it, reset: memory cleared but for
     // what the load put there, whatever ran since. A movie recorded "from
     // reset" starts here, so that it plays back the same in any program
-    // that loads the set.
-    void powerOn();
+    // that loads the set. Fails when no set was loaded through the core.
+    [[nodiscard]] Result powerOn();
     // One frame with the board's input given as its port values.
     void runFrame(const PortValues& ports, const FrameOptions& options = {});
     // The layers drawn again from memory without running the CPU.

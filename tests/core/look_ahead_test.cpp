@@ -10,26 +10,16 @@
 #include <vector>
 
 #include "core/core.h"
+#include "loop_harness.h"
 
 namespace {
 
 using quelvan::Core;
+using loop_harness::busyInput;
 using quelvan::PortValues;
 
 const std::string kDemoDir = std::string(QUELVAN_BINARY_DIR) + "/";
 using Picture = std::vector<uint16_t>;
-
-// Inputs that make the demo change its palette (colour schemes), its video
-// RAM (pages of text, scroll speeds) and its bank: a press every so often.
-PortValues busyInput(uint64_t frame) {
-    PortValues ports;
-    const uint64_t phase = frame % 48;
-    if (phase < 3) ports.f805 = quelvan::kPortButton3;
-    if (phase >= 12 && phase < 15) ports.f801 = quelvan::kPortButtonA;
-    if (phase >= 24 && phase < 27) ports.f805 = quelvan::kPortStart;
-    if (phase >= 30) ports.f803 = quelvan::kPortRight;
-    return ports;
-}
 
 // The first picture that differs, or -1: a picture's pixels are too many
 // to print.
@@ -128,7 +118,7 @@ TEST_F(LookAhead, MovesAreCountedInTheOrderTheyCame) {
 
 TEST_F(LookAhead, PowerOnIsTheMachineAFreshLoadGives) {
     const std::vector<Picture> fresh = run(100, 0);
-    core->powerOn();
+    ASSERT_TRUE(core->powerOn().ok());
     EXPECT_EQ(core->frameNumber(), 0u);
     EXPECT_EQ(firstDifference(run(100, 0), fresh), -1) << "what ran before leaked into the power-on machine";
 }
@@ -142,15 +132,15 @@ TEST_F(LookAhead, ALookAheadLeavesNoTraceAndShowsTheFramesAhead) {
     const std::vector<Picture> plain = run(kFrames, 0, &plainChecksums);
     for (int ahead : {1, 2, 3}) {
         SCOPED_TRACE("looking ahead " + std::to_string(ahead));
-        core->powerOn();
+        ASSERT_TRUE(core->powerOn().ok());
         std::vector<uint32_t> checksums;
         const std::vector<Picture> shown = run(kFrames, ahead, &checksums);
         EXPECT_EQ(checksums, plainChecksums) << "the look ahead changed the machine's own frames";
-        core->powerOn();
+        ASSERT_TRUE(core->powerOn().ok());
         const std::vector<Picture> after = run(kFrames, 0);
         EXPECT_EQ(firstDifference(after, plain), -1) << "the real pictures changed";
         // Constant input: the demo held still from frame 0 on.
-        core->powerOn();
+        ASSERT_TRUE(core->powerOn().ok());
         std::vector<Picture> held;
         auto point = std::make_unique<ReturnPoint>();
         for (int i = 0; i < 40; ++i) {
@@ -160,7 +150,7 @@ TEST_F(LookAhead, ALookAheadLeavesNoTraceAndShowsTheFramesAhead) {
             held.push_back(picture());
             core->returnToPoint(*point);
         }
-        core->powerOn();
+        ASSERT_TRUE(core->powerOn().ok());
         std::vector<Picture> unheld;
         for (int i = 0; i < 40 + ahead; ++i) {
             core->runFrame({});
