@@ -4,7 +4,9 @@
 // them. Items per second is
 // frames per second; the Recording variant adds the rewind history's
 // recording as the loop does it, and RewindHistory30s reports what 30
-// seconds of the demo's history hold in memory. On a shared machine compare
+// seconds of the demo's history hold in memory. RunAhead/N adds run-ahead's
+// look ahead of N frames after each frame (its cost against FrameLoop is
+// run-ahead's), MovieRecording an input movie's recording. On a shared machine compare
 // the two loops with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
@@ -16,7 +18,9 @@
 #include "board/board.h"
 #include "core/core.h"
 #include "core/frame.h"
+#include "loop/movie.h"
 #include "loop/rewind_history.h"
+#include "loop/run_ahead.h"
 
 namespace {
 
@@ -36,31 +40,54 @@ bool skipWithoutDemo(benchmark::State& state) {
     return true;
 }
 
-void runFrames(benchmark::State& state, RewindHistory* history) {
+// What a pass does after its frame, besides the picture.
+struct AfterFrame {
+    RewindHistory* history = nullptr;
+    quelvan::RunAhead* runAhead = nullptr;
+    int aheadFrames = 0;
+    quelvan::MovieDeck* movie = nullptr;
+};
+
+void runFrames(benchmark::State& state, const AfterFrame& after) {
     if (skipWithoutDemo(state)) return;
     const std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
     core->reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
     for (int i = 0; i < kWarmUpFrames; ++i) core->runFrame({});
     int fps = 0;
+    if (after.movie && !after.movie->record(*core, false).ok()) state.SkipWithError("cannot record");
     for (auto _ : state) {
         core->runFrame({}, {false, false, fps});
+        if (after.movie) after.movie->afterFrame(*core, {});
+        if (after.history) after.history->recordMachine();
+        if (after.runAhead) after.runAhead->lookAhead(*core, {}, after.aheadFrames, fps);
         core->pictureRgb15(picture.data(), kPictureWidth);
-        if (history) history->recordMachine();
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_FrameLoop(benchmark::State& state) { runFrames(state, nullptr); }
+void BM_FrameLoop(benchmark::State& state) { runFrames(state, {}); }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_FrameLoopRecording(benchmark::State& state) {
     RewindHistory history;
-    runFrames(state, &history);
+    runFrames(state, {.history = &history});
 }
 BENCHMARK(BM_FrameLoopRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopRunAhead(benchmark::State& state) {
+    quelvan::RunAhead runAhead;
+    runFrames(state, {.runAhead = &runAhead, .aheadFrames = int(state.range(0))});
+}
+BENCHMARK(BM_FrameLoopRunAhead)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopMovieRecording(benchmark::State& state) {
+    quelvan::MovieDeck movie;
+    runFrames(state, {.movie = &movie});
+}
+BENCHMARK(BM_FrameLoopMovieRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // 30 seconds of play from reset, recorded: the history's bytes and points.
 void BM_RewindHistory30s(benchmark::State& state) {

@@ -6,7 +6,8 @@
 //
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
 //               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
-//               [--save-state FILE] [--hide-frame-rate]
+//               [--save-state FILE] [--hide-frame-rate] [--record FILE]
+//               [--play FILE] [--run-ahead N]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the first of the places in files/rom_location.h that holds
@@ -19,6 +20,13 @@
 // of the picture, so that it can be compared with another front end's
 // (whose rate differs). At the end it prints the frames run, their mean rate
 // and the CPU speed that rate emulates.
+//
+// --record writes the run as an input movie (docs/movies.md): from reset,
+// or from the --load-state state, so that with --keys it turns a key script
+// into a movie. --play plays a movie back (for its length unless --frames
+// says otherwise; the key script takes over after its end) and exits 1 when
+// the machine departs from the recording, naming the frame. --run-ahead N
+// shows each frame N frames ahead, as the window's Emulation > Run-ahead.
 //
 // Key changes the script sets for frames past the last one are not applied;
 // the runner warns and goes on, since a shorter run of a longer script (to
@@ -45,6 +53,8 @@
 #include "input/input.h"
 #include "key_script.h"
 #include "loop/emulation_loop.h"
+#include "loop/movie_file.h"
+#include "loop/run_ahead.h"
 #include "loop/save_state.h"
 #include "files/safe_file.h"
 #include "files/std_streams.h"
@@ -71,12 +81,17 @@ struct Options {
     std::string loadState;
     std::string saveState;
     bool hideFrameRate = false;
+    bool framesGiven = false;
+    std::string record;
+    std::string play;
+    int runAhead = 0;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
                  "                   [--rom-info] [--load-state FILE] [--save-state FILE] [--hide-frame-rate]\n"
+                 "                   [--record FILE] [--play FILE] [--run-ahead N]\n"
                  "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
@@ -102,6 +117,7 @@ Options parseOptions(int argc, char** argv) {
             if (text.empty() || *end != 0 || n < 1 || n > kMaxFrames)
                 fail("--frames wants a count from 1 to " + std::to_string(kMaxFrames));
             options.frames = int(n);
+            options.framesGiven = true;
         } else if (arg == "--keys") options.keys = value();
         else if (arg == "--png") {
             options.png = value();
@@ -113,8 +129,19 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--load-state") options.loadState = value();
         else if (arg == "--save-state") options.saveState = value();
         else if (arg == "--hide-frame-rate") options.hideFrameRate = true;
+        else if (arg == "--record") options.record = value();
+        else if (arg == "--play") options.play = value();
+        else if (arg == "--run-ahead") {
+            const std::string text = value();
+            if (text.size() != 1 || text[0] < '0' || text[0] > '0' + quelvan::kMaxRunAheadFrames)
+                fail("--run-ahead wants a count of frames from 0 to " + std::to_string(quelvan::kMaxRunAheadFrames));
+            options.runAhead = text[0] - '0';
+        }
         else usage();
     }
+    if (!options.play.empty() && !options.record.empty()) fail("--play and --record cannot be used together");
+    if (!options.play.empty() && !options.loadState.empty())
+        fail("--play starts where its movie starts; --load-state cannot be used with it");
     return options;
 }
 
@@ -235,6 +262,34 @@ private:
     std::vector<uint16_t> picture_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
 
+// The movie to play, put in place before the first frame; its length is
+// the run's unless --frames said otherwise.
+void startPlayback(quelvan::EmulationLoop& loop, Options& options) {
+    if (options.play.empty()) return;
+    quelvan::Movie movie;
+    if (const quelvan::Result read = quelvan::readMovieFile(options.play, loop.core().romSetIdentity(), movie);
+        !read.ok())
+        fail("cannot play the movie: " + read.message);
+    if (!options.framesGiven) options.frames = int(std::max<size_t>(movie.frames.size(), 1));
+    if (const quelvan::Result started = loop.startPlayback(std::move(movie)); !started.ok())
+        fail("cannot play " + options.play + ": " + started.message);
+}
+
+void startRecording(quelvan::EmulationLoop& loop, const Options& options) {
+    if (options.record.empty()) return;
+    if (const quelvan::Result started = loop.startRecording(options.loadState.empty()); !started.ok())
+        fail("cannot record: " + started.message);
+}
+
+void finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
+    if (options.record.empty()) return;
+    quelvan::Movie movie;
+    if (const quelvan::Result stopped = loop.stopRecording(movie); !stopped.ok())
+        fail("cannot record: " + stopped.message);
+    if (const quelvan::Result written = quelvan::writeMovieFile(options.record, movie); !written.ok())
+        fail("cannot write the movie: " + written.message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,7 +298,7 @@ int main(int argc, char** argv) {
     // A reader that has gone fails the result line (exit 1) instead of
     // killing the run silently.
     platform::ignoreBrokenPipes();
-    const Options options = parseOptions(argc, argv);
+    Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
     const DefaultSet searched = options.romsDir.empty() ? defaultRomSet() : DefaultSet{};
     const std::string roms = options.romsDir.empty() ? searched.path : options.romsDir;
@@ -251,13 +306,16 @@ int main(int argc, char** argv) {
     if (options.romInfo) return printRomInfo(*core, roms, searched.line);
     checkTarget(options.png);
     checkTarget(options.saveState);
+    checkTarget(options.record);
     loadRomSet(*core, roms);
     if (!options.loadState.empty())
         if (const std::string why = loadState(options.loadState, core->romSetIdentity()); !why.empty())
             fail("cannot load the state: " + why);
+    quelvan::EmulationLoop loop(*core);
+    startPlayback(loop, options);
+    startRecording(loop, options);
     warnAboutLateKeys(keys, options.keys, core->frameNumber() + uint64_t(options.frames));
 
-    quelvan::EmulationLoop loop(*core);
     // The window's 60 frames a second, or none of its pacing; nothing here
     // rewinds, so nothing is recorded for it.
     const int32_t period = options.unpaced ? 0 : quelvan::kPeriodAt60;
@@ -266,11 +324,14 @@ int main(int argc, char** argv) {
     loop.debugOn.store(options.debug ? 0xFF : 0);
     loop.recordsHistory.store(false);
     loop.hideFrameRate.store(options.hideFrameRate);
+    loop.runAheadFrames.store(options.runAhead);
     ScriptedKeys input(keys, *core);
     CountedFrames sink(options.frames);
     const auto start = Clock::now();
     loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::string departed = loop.takeMovieNote();
+    finishRecording(loop, options);
 
     if (!options.png.empty()) {
         const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
@@ -282,5 +343,10 @@ int main(int argc, char** argv) {
     const double rate = options.frames / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
                 rate * core->cyclesPerFrame() / 1e6);
+    if (!departed.empty()) {
+        std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());
+        finish();
+        return 1;
+    }
     return finish();
 }

@@ -23,8 +23,10 @@ constexpr std::array<uint32_t, 256> kTable = makeTable();
 
 }  // namespace
 
-uint32_t crc32Of(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
+uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t size) {
+    crc ^= 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
+
+uint32_t crc32Of(const uint8_t* data, size_t size) { return crc32Update(0, data, size); }

@@ -37,7 +37,9 @@ std::string hexDigits(const uint8_t* bytes, size_t count);
 // Eight lower-case hex digits.
 std::string hexCrc32(uint32_t crc);
 
-// The CRC32 of zlib and PNG (reflected polynomial 0xEDB88320), of any length.
+// The CRC32 of zlib and PNG (reflected polynomial 0xEDB88320), of any length;
+// crc32Update carries one on over more bytes, from 0 for none.
 uint32_t crc32Of(const uint8_t* data, size_t size);
+uint32_t crc32Update(uint32_t crc, const uint8_t* data, size_t size);
 // The SHA-1 of any bytes.
 Sha1Digest sha1Of(const uint8_t* data, size_t size);

@@ -1,6 +1,7 @@
 #include "core/core.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "board/board.h"
 #include "core/frame.h"
@@ -34,6 +35,29 @@ Entry* entryFor(Entry* table, uint16_t address) {
     return nullptr;
 }
 
+// The machine right after the last good load of a set, reset: what powerOn
+// puts back, once there is one.
+MachineState& powerOnState() {
+    static auto* const state = new MachineState;
+    return *state;
+}
+bool havePowerOnState = false;
+
+// Memory and the colours converted from it are cleared before a load, so
+// that what the load leaves depends on the set alone, not on what ran
+// before it in this process.
+void clearMemory() {
+    std::memset(main_ram, 0, sizeof main_ram);
+    tn_rebuildVideo();
+}
+
+void keepPowerOnState() {
+    havePowerOnState = tn_romSetLoaded();
+    if (!havePowerOnState) return;
+    captureMachineState(powerOnState());
+    powerOnState().frameNumber = 0;
+}
+
 Result resultOf(std::string message) { return Result{std::move(message)}; }
 
 Result loadResult() { return tn_romSetLoaded() ? Result{} : resultOf(tn_lastLoadError()); }
@@ -48,12 +72,16 @@ std::unique_ptr<Core> Core::acquire() {
 Core::~Core() { held.store(false); }
 
 Result Core::loadRomSet(const std::string& path) {
+    clearMemory();
     tn_init(path.c_str());
+    keepPowerOnState();
     return loadResult();
 }
 
 Result Core::loadRomSet(const RomSetBytes& files) {
+    clearMemory();
     initFromBytes(files);
+    keepPowerOnState();
     return loadResult();
 }
 
@@ -71,7 +99,16 @@ std::vector<std::string> Core::romInfoLines() const { return tn_romInfoLines(tn_
 
 const std::string& Core::romSetIdentity() const { return ::romSetIdentity(); }
 
-void Core::reset() { tn_reset(); }
+void Core::reset() {
+    tn_reset();
+    noteMachineReset();
+}
+
+Result Core::powerOn() {
+    if (!havePowerOnState || !tn_romSetLoaded()) return resultOf("no ROM set is loaded");
+    restoreMachineState(powerOnState());
+    return {};
+}
 
 void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
     tn_render(ports, options.debug, options.paused, options.frameRate, !options.hideFrameRate);
@@ -113,6 +150,14 @@ Result Core::loadStateBytes(std::span<const uint8_t> bytes) {
     restoreMachineState(*machine);
     return {};
 }
+
+uint32_t Core::checksum() const { return runningMachineChecksum(); }
+
+MachineMoves Core::moves() const { return machineMoves(); }
+
+void Core::markReturnPoint(ReturnPoint& point) const { ::markReturnPoint(point); }
+
+void Core::returnToPoint(const ReturnPoint& point) { ::returnToPoint(point); }
 
 int32_t Core::cyclesPerFrame() const { return cpucycles_by_frame; }
 

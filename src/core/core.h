@@ -89,6 +89,11 @@ public:
 
     // Brings the CPU and the latched I/O registers back, keeping memory.
     void reset();
+    // The machine as the set's load left it, reset: memory cleared but for
+    // what the load put there, whatever ran since. A movie recorded "from
+    // reset" starts here, so that it plays back the same in any program
+    // that loads the set. Fails when no set was loaded through the core.
+    [[nodiscard]] Result powerOn();
     // One frame with the board's input given as its port values.
     void runFrame(const PortValues& ports, const FrameOptions& options = {});
     // The layers drawn again from memory without running the CPU.
@@ -112,6 +117,17 @@ public:
     // load checks everything before it touches the machine.
     [[nodiscard]] Result saveStateBytes(int64_t savedAt, std::vector<uint8_t>& bytes) const;
     [[nodiscard]] Result loadStateBytes(std::span<const uint8_t> bytes);
+    // The running machine's checksum (machineChecksum, core/machine_state.h).
+    uint32_t checksum() const;
+    // What moved the machine besides its frames: resets and machines put
+    // back, in order (MachineMoves, core/machine_state.h).
+    MachineMoves moves() const;
+    // A look ahead: frames run after markReturnPoint are undone by
+    // returnToPoint, which keeps their last picture for the front end to
+    // show and leaves the next frame exactly as it would have been without
+    // them (core/machine_state.h says how; neither counts as a move).
+    void markReturnPoint(ReturnPoint& point) const;
+    void returnToPoint(const ReturnPoint& point);
 
     // The speed: CPU cycles per frame (126666 is 7.6 MHz at 60 frames a
     // second). Not part of a machine state.

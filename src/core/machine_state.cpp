@@ -1,8 +1,10 @@
 #include "core/machine_state.h"
 
+
 #include <cstring>
 
 #include "board/board.h"
+#include "checksums/rom_checksums.h"
 #include "core/frame.h"
 #include "video/video.h"
 
@@ -26,7 +28,102 @@ bool sameCpu(const Z80Context& a, const Z80Context& b) {
            a.z80i == b.z80i && a.z80r == b.z80r && a.z80iff2 == b.z80iff2 && a.z80wz == b.z80wz && a.z80q == b.z80q;
 }
 
+MachineMoves moves;
+uint64_t moveCount = 0;
+
+// Little-endian, as the state file writes them (core/state_file.cpp).
+class Crc {
+public:
+    void bytes(const void* data, size_t size) {
+        crc_ = crc32Update(crc_, static_cast<const uint8_t*>(data), size);
+    }
+    void number(uint64_t value, int size) {
+        uint8_t le[8];
+        for (int i = 0; i < size; ++i) le[i] = uint8_t(value >> (8 * i));
+        bytes(le, size_t(size));
+    }
+    uint32_t value() const { return crc_; }
+
+private:
+    uint32_t crc_ = 0;
+};
+
+void addCpu(Crc& crc, const Z80Context& c) {
+    for (uint32_t v : {c.z80clockticks, c.z80inInterrupt, c.z80interruptMode, c.z80interruptState, c.z80halted})
+        crc.number(v, 4);
+    for (uint16_t v : {c.z80af, c.z80bc, c.z80de, c.z80hl, c.z80afprime, c.z80bcprime, c.z80deprime, c.z80hlprime,
+                       c.z80ix, c.z80iy, c.z80sp, c.z80pc, c.z80nmiAddr, c.z80intAddr, c.z80wz})
+        crc.number(v, 2);
+    for (uint8_t v : {c.z80i, c.z80r, c.z80iff2, c.z80q}) crc.number(v, 1);
+}
+
+// A machine's fields wherever they lie: in a MachineState or in the board.
+struct MachineView {
+    const Z80Context& cpu;
+    const uint8_t* memory;
+    const uint8_t* wrIo;
+    int selectedBank;
+    uint64_t frameNumber;
+};
+
+uint32_t checksumOf(const MachineView& machine) {
+    constexpr uint8_t kNoBankByte = 0xFF;
+    Crc crc;
+    addCpu(crc, machine.cpu);
+    crc.bytes(machine.memory, kAddressSpaceSize);
+    crc.bytes(machine.wrIo, kIoPageSize);
+    crc.number(machine.selectedBank < 0 ? kNoBankByte : uint8_t(machine.selectedBank), 1);
+    crc.number(machine.frameNumber, 8);
+    return crc.value();
+}
+
+// The video RAM's handlers flag one cell byte each (video/background.cpp):
+// D000-D7FF the text layer, D800-DBFF the upper background, DC00-DFFF the
+// lower one.
+constexpr int kVideoRam = 0xD000;
+constexpr int kVideoRamEnd = 0xE000;
+constexpr int kUpperVideoRam = 0xD800;
+constexpr int kLowerVideoRam = 0xDC00;
+constexpr int kBackgroundFlagField = 0x03FF;
+constexpr int kTextFlagField = 0x0FFF;
+
+int flagOf(int address) {
+    if (address >= kLowerVideoRam) return kLowerFlags + (address & kBackgroundFlagField);
+    if (address >= kUpperVideoRam) return kUpperFlags + (address & kBackgroundFlagField);
+    return kTextFlags + (address & kTextFlagField);
+}
+
+void flagChangedCells(const uint8_t* before) {
+    for (int address = kVideoRam; address < kVideoRamEnd; ++address)
+        if (main_ram[address] != before[address]) dirtyBuffer[flagOf(address)] = 1;
+}
+
+// As palette RAM's handler marks them (video/palette.cpp): entries 256-511
+// colour the text layer, 512-1023 both backgrounds.
+constexpr int kTextColours = 0xE200;
+constexpr int kBackgroundColours = 0xE400;
+constexpr int kPaletteRamEnd = 0xE800;
+
+bool differs(const uint8_t* before, int begin, int end) {
+    return std::memcmp(main_ram + begin, before + begin, size_t(end - begin)) != 0;
+}
+
+void markChangedPlanes(const uint8_t* before) {
+    if (differs(before, kTextColours, kBackgroundColours)) std::memset(dirtyBuffer + kTextFlags, 1, kFlagPlaneSize);
+    if (differs(before, kBackgroundColours, kPaletteRamEnd))
+        std::memset(dirtyBuffer + kUpperFlags, 1, 2 * kFlagPlaneSize);
+}
+
+void putCpuBack(const Z80Context& cpu) {
+    _CONTEXTMZ80 = cpu;
+    tn_attachMemoryMap(_CONTEXTMZ80);
+    mz80SetContext(&_CONTEXTMZ80);
+}
+
 }  // namespace
+
+static_assert(sizeof(ReturnPoint::palette) == sizeof dynamicPalette);
+static_assert(sizeof(ReturnPoint::redrawFlags) == sizeof dirtyBuffer);
 
 void captureMachineStateButMemory(MachineState& state) {
     mz80GetContext(&state.cpu);
@@ -48,13 +145,48 @@ void restoreMachineState(const MachineState& state) {
     frameNumber = state.frameNumber;
     tn_rebuildVideo();
     if (tn_romSetLoaded()) tn_drawLayers();
-    _CONTEXTMZ80 = state.cpu;
-    tn_attachMemoryMap(_CONTEXTMZ80);
-    mz80SetContext(&_CONTEXTMZ80);
+    putCpuBack(state.cpu);
+    moves.lastRestore = ++moveCount;
+    moves.restoredFrame = state.frameNumber;
 }
 
 bool sameMachineState(const MachineState& a, const MachineState& b) {
     return sameCpu(a.cpu, b.cpu) && std::memcmp(a.mainRam, b.mainRam, sizeof a.mainRam) == 0 &&
            std::memcmp(a.wrIo, b.wrIo, sizeof a.wrIo) == 0 && a.selectedBank == b.selectedBank &&
            a.frameNumber == b.frameNumber;
+}
+
+uint32_t machineChecksum(const MachineState& state) {
+    return checksumOf({state.cpu, state.mainRam, state.wrIo, state.selectedBank, state.frameNumber});
+}
+
+uint32_t runningMachineChecksum() {
+    Z80Context cpu;
+    mz80GetContext(&cpu);
+    return checksumOf({cpu, main_ram, WrIOBuffer, selectedBank, frameNumber});
+}
+
+MachineMoves machineMoves() { return moves; }
+
+void noteMachineReset() { moves.lastReset = ++moveCount; }
+
+void markReturnPoint(ReturnPoint& point) {
+    captureMachineState(point.machine);
+    std::memcpy(point.palette, dynamicPalette, sizeof point.palette);
+    std::memcpy(point.redrawFlags, dirtyBuffer, sizeof point.redrawFlags);
+}
+
+// The flags are the point's, with what the frames since have changed
+// flagged on top; render_offscreen keeps their last picture.
+void returnToPoint(const ReturnPoint& point) {
+    const MachineState& state = point.machine;
+    std::memcpy(dirtyBuffer, point.redrawFlags, sizeof dirtyBuffer);
+    flagChangedCells(state.mainRam);
+    markChangedPlanes(state.mainRam);
+    std::memcpy(dynamicPalette, point.palette, sizeof dynamicPalette);
+    std::memcpy(main_ram, state.mainRam, sizeof state.mainRam);
+    std::memcpy(WrIOBuffer, state.wrIo, sizeof state.wrIo);
+    selectedBank = state.selectedBank;
+    frameNumber = state.frameNumber;
+    putCpuBack(state.cpu);
 }

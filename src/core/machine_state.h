@@ -42,3 +42,47 @@ void restoreMachineState(const MachineState& state);
 
 // Whether two machines are the same, field by field (padding ignored).
 bool sameMachineState(const MachineState& a, const MachineState& b);
+
+// A CRC32 of a machine, field by field as the state file lays them out
+// (padding and the context's pointers left out), so that two machines have
+// the same checksum exactly when sameMachineState holds of them (but for
+// collisions). Movies check their playback with it. The running machine's
+// is taken in place, without a copy.
+uint32_t machineChecksum(const MachineState& state);
+uint32_t runningMachineChecksum();
+
+// What moved the machine other than its own frames: each reset and each
+// machine put back (a state loaded, a rewind, a power-on) takes the next
+// number of one count, so that whoever keeps a timeline of the machine's
+// frames (a movie being recorded) can tell, between two frames, what
+// happened and in which order. Kept by restoreMachineState and
+// noteMachineReset; returning to a look-ahead point (below) is no move.
+struct MachineMoves {
+    uint64_t lastReset = 0;      // 0: none yet
+    uint64_t lastRestore = 0;    // 0: none yet
+    uint64_t restoredFrame = 0;  // the frame number the last restore put in place
+    bool operator==(const MachineMoves&) const = default;
+};
+MachineMoves machineMoves();
+void noteMachineReset();
+
+// Looking ahead (run-ahead): a point to come back to after running frames
+// that are shown but never happened. It holds the machine and what the
+// video derived from it that a full restore would rebuild (the converted
+// palette and the redraw flags). Coming back redraws nothing: the picture
+// of the last frame run stays in place to be shown, and only the cells
+// whose video or palette RAM differs from the point's are flagged, so the
+// next frame redraws what the look ahead changed and nothing else. That is
+// what makes a look ahead cost about a frame, where a full restore redraws
+// every layer.
+constexpr int kConvertedColours = 1024;
+constexpr int kRedrawFlags = 6144;
+
+struct ReturnPoint {
+    MachineState machine;
+    uint16_t palette[kConvertedColours]{};
+    uint8_t redrawFlags[kRedrawFlags]{};
+};
+
+void markReturnPoint(ReturnPoint& point);
+void returnToPoint(const ReturnPoint& point);

@@ -5,6 +5,7 @@
 
 #include "core/frame_rate.h"
 #include "loop/rewind_history.h"
+#include "loop/run_ahead.h"
 
 namespace quelvan {
 namespace {
@@ -57,7 +58,11 @@ bool startFrame() {
 }  // namespace
 
 EmulationLoop::EmulationLoop(Core& core)
-    : core_(core), history_(std::make_unique<RewindHistory>()), rewoundPoint_(std::make_unique<MachineState>()) {}
+    : core_(core),
+      history_(std::make_unique<RewindHistory>()),
+      rewoundPoint_(std::make_unique<MachineState>()),
+      movies_(std::make_unique<MovieDeck>()),
+      runAhead_(std::make_unique<RunAhead>()) {}
 
 EmulationLoop::~EmulationLoop() = default;
 
@@ -70,8 +75,10 @@ void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps) {
 }
 
 // A pass that plays: a frame unless paused (or one while paused when an
-// advance is asked for), recorded in the history.
-void EmulationLoop::play(const PortValues& ports, bool debug, int fps) {
+// advance is asked for), with the movie's input while one plays, recorded
+// in the movie and the history, and looked ahead of for run-ahead. A
+// paused pass shows the last picture again.
+void EmulationLoop::play(const PortValues& user, bool debug, int fps) {
     bool paused = wpaused.load(relaxed) != 0;
     if (!paused)
         framesToAdvance_.store(0, relaxed);
@@ -79,8 +86,16 @@ void EmulationLoop::play(const PortValues& ports, bool debug, int fps) {
         framesToAdvance_.fetch_sub(1, relaxed);
         paused = false;
     }
-    core_.runFrame(ports, {debug, paused, fps, hideFrameRate.load(relaxed)});
-    if (!paused && recordsHistory.load(relaxed)) history_->recordMachine();
+    if (paused) {
+        core_.runFrame(user, {debug, true, fps, hideFrameRate.load(relaxed)});
+        return;
+    }
+    const PortValues ports = movies_->beforeFrame(core_, user);
+    core_.runFrame(ports, {debug, false, fps, hideFrameRate.load(relaxed)});
+    movies_->afterFrame(core_, ports);
+    if (recordsHistory.load(relaxed)) history_->recordMachine();
+    runAhead_->lookAhead(core_, ports, runAheadFrames.load(relaxed), fps,
+                         hideFrameRate.load(relaxed));
 }
 
 // Rewinding keeps the history's pace; fast-forward drops the pace.
@@ -105,6 +120,34 @@ bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
     const FrameSink::Picture picture = sink.picture();
     if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
     return true;
+}
+
+namespace {
+
+// The boundary's work speaks in strings; the loop's callers in Results.
+Result atBoundary(const std::function<Result()>& work) {
+    return Result{atFrameBoundary([&] { return work().message; })};
+}
+
+}  // namespace
+
+Result EmulationLoop::startRecording(bool fromPowerOn) {
+    return atBoundary([&] { return movies_->record(core_, fromPowerOn); });
+}
+
+Result EmulationLoop::stopRecording(Movie& movie) {
+    return atBoundary([&] { return movies_->stopRecording(core_, movie); });
+}
+
+Result EmulationLoop::startPlayback(Movie movie) {
+    return atBoundary([&] { return movies_->play(core_, std::move(movie)); });
+}
+
+void EmulationLoop::stopPlayback() {
+    atFrameBoundary([&] {
+        movies_->stopPlaying();
+        return std::string();
+    });
 }
 
 double EmulationLoop::meanFrameRate(bigtime_t end) const {

@@ -16,7 +16,9 @@
 //
 // The loop also keeps the rewind history (loop/rewind_history.h): every
 // frame it plays is recorded, and while `rewinding` is set each pass steps
-// back one point instead of running a frame.
+// back one point instead of running a frame. It records and plays input
+// movies (loop/movie.h) and looks ahead for run-ahead (loop/run_ahead.h)
+// around the frames it plays.
 #pragma once
 
 #include <atomic>
@@ -27,10 +29,13 @@
 
 #include "core/core.h"
 #include "host/kernel.h"
+#include "loop/movie.h"
 
 class RewindHistory;
 
 namespace quelvan {
+
+class RunAhead;
 
 constexpr int32_t kRewindStepPeriod = 1'000'000 / 30;
 
@@ -100,6 +105,19 @@ public:
     // board stamps them), so that a picture can be compared with another
     // front end's pixel for pixel.
     std::atomic<bool> hideFrameRate{false};
+    // Run-ahead: frames looked ahead after each frame played (0 to
+    // kMaxRunAheadFrames), their last one shown.
+    std::atomic<int> runAheadFrames{0};
+
+    // Input movies (loop/movie.h), each at a frame boundary: from any
+    // thread but the loop's, or while no loop runs.
+    [[nodiscard]] Result startRecording(bool fromPowerOn);
+    [[nodiscard]] Result stopRecording(Movie& movie);
+    [[nodiscard]] Result startPlayback(Movie movie);
+    void stopPlayback();
+    // Any thread.
+    MovieStatus movieStatus() const { return movies_->status(); }
+    std::string takeMovieNote() { return movies_->takeNote(); }
 
     // The frame-rate figures of the run that runs now, or ran last.
     std::atomic<bigtime_t> cpuTimeStart{0};
@@ -137,6 +155,8 @@ private:
     Core& core_;
     std::unique_ptr<RewindHistory> history_;  // used by the loop's thread only
     std::unique_ptr<MachineState> rewoundPoint_;
+    std::unique_ptr<MovieDeck> movies_;
+    std::unique_ptr<RunAhead> runAhead_;
     std::atomic<int> framesToAdvance_{0};
 };
 

@@ -1,5 +1,6 @@
 // The runner as a user meets it: its exit status and what it says.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -367,3 +369,141 @@ TEST(Runner, ASaveStateThroughALinkWritesTheFileItLeadsTo) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kKeys = std::string(QUELVAN_SOURCE_DIR) + "/tests/golden/keys.keys";
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+    return v;
+}
+
+// What of a state file says which machine it holds: the frame number and
+// the compressed body (docs/save-states.md); not the time or the thumbnail.
+std::vector<uint8_t> machineOf(const std::string& statePath) {
+    const std::vector<uint8_t> bytes = fileBytes(statePath);
+    if (bytes.size() < 68) return {};
+    const size_t thumbnail = u32At(bytes, 52);
+    std::vector<uint8_t> machine(bytes.begin() + 44, bytes.begin() + 52);
+    machine.insert(machine.end(), bytes.begin() + std::ptrdiff_t(64 + thumbnail), bytes.end() - 4);
+    return machine;
+}
+
+// The picture with the frame-rate digits masked: they show how fast this
+// host ran the frames.
+std::vector<uint8_t> pictureOf(const std::string& pngPath) {
+    RgbImage image;
+    EXPECT_EQ(readPng(pngPath, image), "") << pngPath;
+    for (int y = 0; y <= 7; ++y)
+        for (int x = 160; x <= 183 && x < image.width; ++x)
+            std::fill_n(image.rgb.begin() + std::ptrdiff_t((size_t(y) * size_t(image.width) + size_t(x)) * 3), 3, 0);
+    return image.rgb;
+}
+
+std::vector<std::string> withDemo(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--roms", QUELVAN_BINARY_DIR, "--unpaced"});
+    return args;
+}
+
+// A copy of the movie with the F805 bit 3 of six frames up to `last`
+// turned over, signed again so that only the playback can notice.
+void tamper(const std::string& from, const std::string& to, int last) {
+    std::vector<uint8_t> file = fileBytes(from);
+    const size_t state = u32At(file, 56), plainSize = u32At(file, 60), packedSize = u32At(file, 64);
+    std::vector<uint8_t> plain(plainSize);
+    uLongf size = plainSize;
+    ASSERT_EQ(uncompress(plain.data(), &size, file.data() + 68 + state, packedSize), Z_OK);
+    int frame = 0;
+    for (size_t at = 0; at < plain.size();) {
+        const uint8_t tag = plain[at];
+        if (tag == 'F' && ++frame > last - 6 && frame <= last) plain[at + 3] ^= 0x08;
+        at += tag == 'F' ? 4 : tag == 'R' ? 1 : 5;
+    }
+    uLongf packed = compressBound(uLong(plain.size()));
+    std::vector<uint8_t> zipped(packed);
+    ASSERT_EQ(compress2(zipped.data(), &packed, plain.data(), uLong(plain.size()), 9), Z_OK);
+    file.resize(68 + state);
+    for (int i = 0; i < 4; ++i) file[64 + size_t(i)] = uint8_t(packed >> (8 * i));
+    file.insert(file.end(), zipped.begin(), zipped.begin() + std::ptrdiff_t(packed));
+    const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), file.data(), uInt(file.size())));
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(crc >> (8 * i)));
+    std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+}  // namespace
+
+// A key script recorded, from reset or from a state, plays back to the same
+// picture and the same machine, without the script.
+TEST(Runner, AKeyScriptBecomesAMovieThatPlaysBackToTheSamePictureAndMachine) {
+    const std::string dir = scratchFolder("movies");
+    ASSERT_EQ(runner(withDemo({"--frames", "90", "--keys", kKeys, "--save-state", dir + "/start.state"})).status, 0);
+    for (const std::vector<std::string>& start : {std::vector<std::string>{}, {"--load-state", dir + "/start.state"}}) {
+        SCOPED_TRACE(start.empty() ? "from reset" : "from a state");
+        std::vector<std::string> record{"--frames", "400", "--keys", kKeys, "--record", dir + "/run.qvm",
+                                        "--png", dir + "/recorded.png", "--save-state", dir + "/recorded.state"};
+        record.insert(record.end(), start.begin(), start.end());
+        const ProgramRun recorded = runner(withDemo(record));
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        const ProgramRun played = runner(withDemo(
+            {"--play", dir + "/run.qvm", "--png", dir + "/played.png", "--save-state", dir + "/played.state"}));
+        ASSERT_EQ(played.status, 0) << played.err;
+        EXPECT_EQ(pictureOf(dir + "/played.png"), pictureOf(dir + "/recorded.png"));
+        EXPECT_EQ(machineOf(dir + "/played.state"), machineOf(dir + "/recorded.state"));
+        EXPECT_FALSE(machineOf(dir + "/played.state").empty());
+    }
+}
+
+TEST(Runner, APlaybackThatDepartsFromItsMovieFailsNamingTheFrame) {
+    const std::string dir = scratchFolder("desync");
+    ASSERT_EQ(runner(withDemo({"--frames", "300", "--keys", kKeys, "--record", dir + "/run.qvm"})).status, 0);
+    tamper(dir + "/run.qvm", dir + "/tampered.qvm", 150);
+    const ProgramRun played = runner(withDemo({"--play", dir + "/tampered.qvm"}));
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.err.find(dir + "/tampered.qvm: desynchronised at frame 180"), std::string::npos) << played.err;
+    EXPECT_EQ(runner(withDemo({"--play", dir + "/run.qvm"})).status, 0) << "the untouched movie failed";
+}
+
+TEST(Runner, MovieAndRunAheadOptionsAreCheckedFirst) {
+    const std::string dir = scratchFolder("movie-options");
+    ASSERT_EQ(runner(withDemo({"--frames", "2", "--save-state", dir + "/a.state"})).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"--run-ahead", "4"}, "--run-ahead wants a count of frames from 0 to 3"},
+        {{"--run-ahead", "-1"}, "--run-ahead wants a count of frames from 0 to 3"},
+        {{"--play", dir + "/a.qvm", "--record", dir + "/b.qvm"}, "--play and --record cannot be used together"},
+        {{"--play", dir + "/a.qvm", "--load-state", dir + "/a.state"}, "--load-state cannot be used with it"},
+        {{"--play", dir + "/none.qvm"}, "cannot play the movie: " + dir + "/none.qvm: No such file or directory"},
+        {{"--play", dir + "/a.state"}, "cannot play the movie: " + dir + "/a.state: not a Quelvan movie"},
+        {{"--play", dir}, "cannot play the movie: " + dir + ": "},
+        {{"--record", dir}, "cannot write " + dir + ": a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--frames", kEndlessFrames};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = runner(withDemo(args));
+        EXPECT_EQ(run.status, 1) << c.args[1];
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[1] << " said: " << run.err;
+    }
+}
+
+// Headless run-ahead: with the input held, the last picture of a run with
+// --run-ahead N is the one N frames later without it.
+TEST(Runner, RunAheadShowsThePictureNFramesOn) {
+    const std::string dir = scratchFolder("run-ahead");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string ahead = dir + "/ahead" + std::to_string(n) + ".png";
+        const std::string later = dir + "/later" + std::to_string(n) + ".png";
+        ASSERT_EQ(runner(withDemo({"--frames", "200", "--run-ahead", std::to_string(n), "--png", ahead})).status, 0);
+        ASSERT_EQ(runner(withDemo({"--frames", std::to_string(200 + n), "--png", later})).status, 0);
+        EXPECT_EQ(pictureOf(ahead), pictureOf(later)) << n;
+    }
+}
