@@ -33,17 +33,11 @@
 #include "board/rom_set.h"
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
+#include "host/result.h"
 #include "monitor/monitor.h"
 #include "z80/mz80.h"
 
 namespace quelvan {
-
-// What a call that can fail says: nothing on success, otherwise one line of
-// why (naming the file where there is one).
-struct [[nodiscard]] Result {
-    std::string message;
-    bool ok() const { return message.empty(); }
-};
 
 // The fifteen files of a ROM set handed over as bytes, in the order of
 // kRomSet (board/rom_set.h), for front ends without a file system. The
