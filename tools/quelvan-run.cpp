@@ -6,13 +6,16 @@
 //
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
 //               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
-//               [--save-state FILE]
+//               [--save-state FILE] [--symbols FILE]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the first of the places in files/rom_location.h that holds
 // one). --rom-info only loads the set and prints the Rom info table (after
 // the place the search took), exiting 0 when the set loaded and 1 when not. Frames are paced at 60 a second unless --unpaced; --debug runs the
-// console monitor before every frame. --load-state puts a saved machine in
+// console monitor before every frame (and at every breakpoint or
+// watchpoint set there that is hit), with the labels of --symbols FILE, or
+// else of the symbol file beside the set (debug/symbols.h), in its
+// listings. --load-state puts a saved machine in
 // place before the first frame, --save-state saves it after the last; the
 // key script's frame numbers count from the machine's reset, so they go on
 // across a saved state. At the end it prints the frames run, their mean rate
@@ -68,12 +71,13 @@ struct Options {
     bool romInfo = false;
     std::string loadState;
     std::string saveState;
+    std::string symbols;
 };
 
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
-                 "                   [--rom-info] [--load-state FILE] [--save-state FILE]\n"
+                 "                   [--rom-info] [--load-state FILE] [--save-state FILE] [--symbols FILE]\n"
                  "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
@@ -109,6 +113,10 @@ Options parseOptions(int argc, char** argv) {
         else if (arg == "--rom-info") options.romInfo = true;
         else if (arg == "--load-state") options.loadState = value();
         else if (arg == "--save-state") options.saveState = value();
+        else if (arg == "--symbols") {
+            options.symbols = value();
+            if (options.symbols.empty()) fail("--symbols wants a file name");
+        }
         else usage();
     }
     return options;
@@ -141,6 +149,20 @@ void loadRomSet(Core& core, const std::string& path) {
     checkRomPath(path);
     if (const quelvan::Result loaded = core.loadRomSet(path); !loaded.ok())
         fail("the ROM set in " + path + " did not load: " + loaded.message);
+}
+
+// The labels the monitor shows: those of --symbols, which must read, or
+// else those beside the set, where a broken file is only worth a warning.
+void loadSymbols(Core& core, const std::string& named, const std::string& roms) {
+    if (!named.empty()) {
+        if (const quelvan::Result read = core.loadSymbols(named); !read.ok()) fail(read.message);
+        return;
+    }
+    const std::string beside = quelvan::symbolFileBeside(roms);
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error)) return;
+    if (const quelvan::Result read = core.loadSymbols(beside); !read.ok())
+        std::fprintf(stderr, "quelvan-run: warning: %s; no labels\n", read.message.c_str());
 }
 
 KeyScript readKeys(const std::string& path) {
@@ -247,6 +269,7 @@ int main(int argc, char** argv) {
     checkTarget(options.png);
     checkTarget(options.saveState);
     loadRomSet(*core, roms);
+    loadSymbols(*core, options.symbols, roms);
     if (!options.loadState.empty())
         if (const std::string why = loadState(options.loadState, core->romSetIdentity()); !why.empty())
             fail("cannot load the state: " + why);

@@ -1,6 +1,8 @@
 #include "debug/symbols.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -135,7 +137,10 @@ void SymbolTable::add(const std::string& name, uint16_t address) {
             }
     }
     byName_[name] = address;
-    byAddress_.emplace(address, name);
+    // Labels of one address in the order of their names.
+    auto [place, end] = byAddress_.equal_range(address);
+    while (place != end && place->second < name) ++place;
+    byAddress_.emplace_hint(place, address, name);
 }
 
 std::optional<uint16_t> SymbolTable::addressOf(std::string_view name) const {
@@ -189,7 +194,7 @@ Result readSymbolFile(const std::string& path, SymbolTable& table) {
     if (file.size() > kMaxSymbolFileBytes) return {path + ": too large for a symbol file"};
     std::string text(size_t(file.size()), '\0');
     const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
-    if (got < 0) return {path + ": cannot read it"};
+    if (got < 0) return {path + ": cannot read it: " + std::strerror(errno)};
     text.resize(size_t(got));
     return parseSymbols(text, path, table);
 }
