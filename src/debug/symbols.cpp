@@ -15,6 +15,9 @@ namespace {
 constexpr int64_t kMaxSymbolFileBytes = 16 * 1024 * 1024;
 constexpr uint32_t kHighestAddress = 0xFFFF;
 constexpr std::string_view kMapMark = "ASxxxx Linker";
+// A label further below than this names some other part of the program,
+// not the address (the I/O page is not the last variable of work RAM).
+constexpr uint16_t kNearestReach = 0x800;
 
 bool isLinkerSymbol(std::string_view name) {
     return name.starts_with("s__") || name.starts_with("l__") || name.starts_with(".");
@@ -158,6 +161,7 @@ SymbolTable::Near SymbolTable::nearest(uint16_t address) const {
     auto above = byAddress_.upper_bound(address);
     if (above == byAddress_.begin()) return {};
     const auto& [at, label] = *std::prev(above);
+    if (address - at >= kNearestReach) return {};
     const auto first = byAddress_.find(at);  // the first label of that address
     return {&first->second, uint16_t(address - at)};
 }

@@ -31,7 +31,8 @@ public:
     std::optional<uint16_t> addressOf(std::string_view name) const;
     // The label at exactly this address (the first by name), or null.
     const std::string* labelAt(uint16_t address) const;
-    // The nearest label at or below the address and how far past it.
+    // The nearest label at or below the address and how far past it; none
+    // when the nearest is 2 KB or more below.
     struct Near {
         const std::string* label = nullptr;
         uint16_t offset = 0;

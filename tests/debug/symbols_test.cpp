@@ -41,6 +41,8 @@ TEST(Symbols, LabelsDescribeTheAddressesAfterThem) {
     EXPECT_EQ(table.describe(0x05A0), "_alias+1a");
     EXPECT_EQ(table.describe(0x0626), "_put_char");
     EXPECT_EQ(table.describe(0x0100), "") << "no label below";
+    EXPECT_EQ(table.describe(0x0626 + 0x7FF), "_put_char+7ff");
+    EXPECT_EQ(table.describe(0x0626 + 0x800), "") << "too far below to name the address";
     EXPECT_EQ(table.labelAt(0x0587), nullptr);
 }
 
