@@ -3,7 +3,9 @@
 // upright picture, through the core interface as the emulation loop runs
 // them. Items per second is
 // frames per second; the Recording variant adds the rewind history's
-// recording as the loop does it, and RewindHistory30s reports what 30
+// recording as the loop does it, the StopsSet variant runs under the
+// debugger with a breakpoint and a watchpoint set that are never hit (the
+// watched page is the I/O page, which every frame writes), and RewindHistory30s reports what 30
 // seconds of the demo's history hold in memory. On a shared machine compare
 // the two loops with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=12 and their medians.
@@ -22,6 +24,10 @@ namespace {
 
 // Past the program's start-up, into the frames it repeats.
 constexpr int kWarmUpFrames = 120;
+// The non-maskable interrupt's entry, which the board never raises, and a
+// latch of the I/O page the demo neither reads nor writes.
+constexpr uint16_t kNeverRun = 0x0066;
+constexpr uint16_t kUnusedLatch = 0xF8F0;
 
 bool loadDemo() {
     static const bool loaded = loadDemoRomSet(QUELVAN_BINARY_DIR).empty();
@@ -36,12 +42,16 @@ bool skipWithoutDemo(benchmark::State& state) {
     return true;
 }
 
-void runFrames(benchmark::State& state, RewindHistory* history) {
+void runFrames(benchmark::State& state, RewindHistory* history, bool stopsSet = false) {
     if (skipWithoutDemo(state)) return;
     const std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
     core->reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
     for (int i = 0; i < kWarmUpFrames; ++i) core->runFrame({});
+    if (stopsSet) {
+        quelvan::setBreakpoint(kNeverRun, true);
+        quelvan::addWatchpoint({kUnusedLatch, kUnusedLatch, quelvan::WatchKind::kAccess});
+    }
     int fps = 0;
     for (auto _ : state) {
         core->runFrame({}, {false, false, fps});
@@ -50,6 +60,7 @@ void runFrames(benchmark::State& state, RewindHistory* history) {
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
     }
+    quelvan::clearBreakpointsAndWatchpoints();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -61,6 +72,9 @@ void BM_FrameLoopRecording(benchmark::State& state) {
     runFrames(state, &history);
 }
 BENCHMARK(BM_FrameLoopRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopStopsSet(benchmark::State& state) { runFrames(state, nullptr, true); }
+BENCHMARK(BM_FrameLoopStopsSet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // 30 seconds of play from reset, recorded: the history's bytes and points.
 void BM_RewindHistory30s(benchmark::State& state) {
