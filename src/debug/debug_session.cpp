@@ -58,9 +58,7 @@ bool isReturn(uint16_t at) {
     if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;
     return op == 0xED && (opcodeAt(uint16_t(at + 1)) & 0xC7) == 0x45;  // RETN, RETI
 }
-bool isRepeatingBlock(uint16_t at) {
-    return opcodeAt(at) == 0xED && (opcodeAt(uint16_t(at + 1)) & 0xF4) == 0xB0;
-}
+bool isRepeatingBlock(uint16_t at) { return opcodeAt(at) == 0xED && (opcodeAt(uint16_t(at + 1)) & 0xF4) == 0xB0; }
 // How far step over runs: past a CALL, RST or repeating block instruction.
 int stepOverLength(uint16_t at) {
     const uint8_t op = opcodeAt(at);
@@ -162,6 +160,32 @@ public:
             record(StopKind::kWrite, address, valueBeforeWrite(address), value);
     }
 
+    // The frame interrupt's push, which runs outside the loop.
+    void checkPush(uint16_t spBefore) {
+        for (int i = 0; i < 2 && !hit_; ++i) {
+            const uint16_t address = uint16_t(spBefore - 1 - i);
+            if (session.writeWatched.test(address))
+                record(StopKind::kWrite, address, session.belowSp[size_t(i)], main_ram[address]);
+        }
+    }
+    void checkPop(uint16_t spBefore) {
+        for (int i = 0; i < 2 && !hit_; ++i) {
+            const uint16_t address = uint16_t(spBefore + i);
+            if (session.readWatched.test(address))
+                record(StopKind::kRead, address, main_ram[address], main_ram[address]);
+        }
+    }
+    bool takeHit(StopReason& reason) {
+        if (!hit_) return false;
+        hit_ = false;
+        reason = pending_;
+        return true;
+    }
+    void beforeInterrupt(uint16_t sp, uint16_t pc) {
+        noteStack(sp);
+        at_ = pc;
+    }
+
 private:
     bool stopWith(StopReason reason, const Z80Step& step) {
         reason.frameCycles = step.used;
@@ -193,31 +217,6 @@ private:
             checkPop(session.spBefore);
     }
 
-public:
-    void checkPush(uint16_t spBefore) {
-        for (int i = 0; i < 2 && !hit_; ++i) {
-            const uint16_t address = uint16_t(spBefore - 1 - i);
-            if (session.writeWatched.test(address))
-                record(StopKind::kWrite, address, session.belowSp[size_t(i)], main_ram[address]);
-        }
-    }
-    void checkPop(uint16_t spBefore) {
-        for (int i = 0; i < 2 && !hit_; ++i) {
-            const uint16_t address = uint16_t(spBefore + i);
-            if (session.readWatched.test(address)) record(StopKind::kRead, address, main_ram[address], main_ram[address]);
-        }
-    }
-    bool takeHit(StopReason& reason) {
-        if (!hit_) return false;
-        hit_ = false;
-        reason = pending_;
-        return true;
-    }
-    void beforeInterrupt(uint16_t sp, uint16_t pc) {
-        noteStack(sp);
-        at_ = pc;
-    }
-
 private:
     bool stopped_ = false;
     StopReason stop_;
@@ -247,8 +246,8 @@ std::string describeStop(const StopReason& stop) {
         std::snprintf(line, sizeof line, "Read %.4x: %.2x at %.4x", stop.address, stop.newValue, stop.at);
         break;
     case StopKind::kWrite:
-        std::snprintf(line, sizeof line, "Write %.4x: %.2x -> %.2x at %.4x", stop.address, stop.oldValue,
-                      stop.newValue, stop.at);
+        std::snprintf(line, sizeof line, "Write %.4x: %.2x -> %.2x at %.4x", stop.address, stop.oldValue, stop.newValue,
+                      stop.at);
         break;
     case StopKind::kStep:
         std::snprintf(line, sizeof line, stop.interrupt ? "Interrupt, now at %.4x" : "Step, now at %.4x", stop.pc);

@@ -189,9 +189,10 @@ struct StepCase {
 };
 
 const StepCase kStepCases[] = {
-    {"step", kCallAt, [] { quelvan::stepInstructions(1); }, StopKind::kStep, kRoutine, kCyclesToCall + 17, 0x5A, 0xDFFE},
-    {"three steps", kCallAt, [] { quelvan::stepInstructions(3); }, StopKind::kStep, kRestartAt, kCyclesToRestart,
-     0x5B, 0xE000},
+    {"step", kCallAt, [] { quelvan::stepInstructions(1); }, StopKind::kStep, kRoutine, kCyclesToCall + 17, 0x5A,
+     0xDFFE},
+    {"three steps", kCallAt, [] { quelvan::stepInstructions(3); }, StopKind::kStep, kRestartAt, kCyclesToRestart, 0x5B,
+     0xE000},
     {"over a call", kCallAt, quelvan::stepOver, StopKind::kStep, kRestartAt, kCyclesToRestart, 0x5B, 0xE000},
     {"over a restart", kRestartAt, quelvan::stepOver, StopKind::kStep, kNopAt, kCyclesToNop, 0x5A, 0xE000},
     {"over a plain instruction", kStoreAt, quelvan::stepOver, StopKind::kStep, kCallAt, kCyclesToCall, 0x5A, 0xE000},
@@ -266,8 +267,8 @@ TEST_F(DebugSession, ARunWithStopsEndsAsTheRunWithout) {
     // LD (F808),A / CALL 0040 / JR loop; 0038: PUSH AF / LD A,(C001) / INC A /
     // LD (C001),A / POP AF / EI / RET; 0040: LD HL,D000 / LD (HL),A / RET.
     const auto program = [] {
-        load(0x0000, {0xED, 0x56, 0xFB, 0x31, 0x00, 0xE0, 0x3A, 0x00, 0xC0, 0x3C, 0x32, 0x00, 0xC0, 0x32, 0x08,
-                      0xF8, 0xCD, 0x40, 0x00, 0x18, 0xF1});
+        load(0x0000, {0xED, 0x56, 0xFB, 0x31, 0x00, 0xE0, 0x3A, 0x00, 0xC0, 0x3C, 0x32,
+                      0x00, 0xC0, 0x32, 0x08, 0xF8, 0xCD, 0x40, 0x00, 0x18, 0xF1});
         load(0x0038, {0xF5, 0x3A, 0x01, 0xC0, 0x3C, 0x32, 0x01, 0xC0, 0xF1, 0xFB, 0xC9});
         load(0x0040, {0x21, 0x00, 0xD0, 0x77, 0xC9});
     };

@@ -34,8 +34,7 @@ TEST(Symbols, TheSetsSymbolFileSitsBesideIt) {
 
 TEST(Symbols, LabelsDescribeTheAddressesAfterThem) {
     SymbolTable table;
-    ASSERT_EQ(quelvan::parseSymbols("DEF _main 0x586\nDEF _put_char 0x626\nDEF _alias 0x586\n", "t.noi", table)
-                  .message,
+    ASSERT_EQ(quelvan::parseSymbols("DEF _main 0x586\nDEF _put_char 0x626\nDEF _alias 0x586\n", "t.noi", table).message,
               "");
     EXPECT_EQ(table.describe(0x0586), "_alias") << "the first of two by name";
     EXPECT_EQ(table.describe(0x05A0), "_alias+1a");

@@ -64,11 +64,17 @@ size_t count(const std::string& text, const std::string& piece) {
 }
 
 void run(const std::string& name, std::vector<std::string> extra, const ProgramSetup& setup = {}) {
-    std::vector<std::string> args{"--roms",       QUELVAN_BINARY_DIR, "--unpaced",
-                                  "--keys",       std::string(GOLDEN_DIR) + "/page.keys",
-                                  "--frames",     std::to_string(kFrames),
-                                  "--png",        scratch(name + ".png"),
-                                  "--save-state", scratch(name + ".state")};
+    std::vector<std::string> args{"--roms",
+                                  QUELVAN_BINARY_DIR,
+                                  "--unpaced",
+                                  "--keys",
+                                  std::string(GOLDEN_DIR) + "/page.keys",
+                                  "--frames",
+                                  std::to_string(kFrames),
+                                  "--png",
+                                  scratch(name + ".png"),
+                                  "--save-state",
+                                  scratch(name + ".state")};
     args.insert(args.end(), extra.begin(), extra.end());
     const ProgramRun result = runProgram(QUELVAN_RUNNER, args, scratch(name + ".stderr"), setup);
     ASSERT_EQ(result.status, 0) << name << ": " << result.err;
@@ -125,8 +131,8 @@ TEST(DebugExactness, TheMonitorShowsTheLabelsBesideTheSetOrThoseNamed) {
         EXPECT_NE(slurp(setup.outFile).find(c.shows), std::string::npos) << slurp(setup.outFile);
     }
     const std::string missing = scratch("no-such.noi");
-    const ProgramRun failed = runProgram(QUELVAN_RUNNER, {"--roms", QUELVAN_BINARY_DIR, "--symbols", missing},
-                                         scratch("missing.stderr"));
+    const ProgramRun failed =
+        runProgram(QUELVAN_RUNNER, {"--roms", QUELVAN_BINARY_DIR, "--symbols", missing}, scratch("missing.stderr"));
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "quelvan-run: " + missing + ": No such file or directory\n");
 }
