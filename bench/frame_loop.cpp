@@ -6,7 +6,9 @@
 // recording as the loop does it, and RewindHistory30s reports what 30
 // seconds of the demo's history hold in memory. RunAhead/N adds run-ahead's
 // look ahead of N frames after each frame (its cost against FrameLoop is
-// run-ahead's), MovieRecording an input movie's recording. On a shared machine compare
+// run-ahead's), MovieRecording an input movie's recording, and StopsSet
+// runs under the debugger with a breakpoint and a watchpoint set that are
+// never hit. On a shared machine compare
 // the two loops with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
@@ -26,6 +28,10 @@ namespace {
 
 // Past the program's start-up, into the frames it repeats.
 constexpr int kWarmUpFrames = 120;
+// The non-maskable interrupt's entry, which the board never raises, and a
+// latch of the I/O page the demo neither reads nor writes.
+constexpr uint16_t kNeverRun = 0x0066;
+constexpr uint16_t kUnusedLatch = 0xF8F0;
 
 bool loadDemo() {
     static const bool loaded = loadDemoRomSet(QUELVAN_BINARY_DIR).empty();
@@ -46,6 +52,7 @@ struct AfterFrame {
     quelvan::RunAhead* runAhead = nullptr;
     int aheadFrames = 0;
     quelvan::MovieDeck* movie = nullptr;
+    bool stopsSet = false;  // a breakpoint and a watchpoint that are never hit
 };
 
 void runFrames(benchmark::State& state, const AfterFrame& after) {
@@ -54,6 +61,10 @@ void runFrames(benchmark::State& state, const AfterFrame& after) {
     core->reset();
     std::vector<uint16_t> picture(kPictureWidth * kPictureHeight);
     for (int i = 0; i < kWarmUpFrames; ++i) core->runFrame({});
+    if (after.stopsSet) {
+        quelvan::setBreakpoint(kNeverRun, true);
+        quelvan::addWatchpoint({kUnusedLatch, kUnusedLatch, quelvan::WatchKind::kAccess});
+    }
     int fps = 0;
     if (after.movie && !after.movie->record(*core, false).ok()) state.SkipWithError("cannot record");
     for (auto _ : state) {
@@ -65,6 +76,7 @@ void runFrames(benchmark::State& state, const AfterFrame& after) {
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
     }
+    quelvan::clearBreakpointsAndWatchpoints();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -88,6 +100,9 @@ void BM_FrameLoopMovieRecording(benchmark::State& state) {
     runFrames(state, {.movie = &movie});
 }
 BENCHMARK(BM_FrameLoopMovieRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopStopsSet(benchmark::State& state) { runFrames(state, {.stopsSet = true}); }
+BENCHMARK(BM_FrameLoopStopsSet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // 30 seconds of play from reset, recorded: the history's bytes and points.
 void BM_RewindHistory30s(benchmark::State& state) {

@@ -7,13 +7,16 @@
 //   quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE]
 //               [--unpaced] [--debug] [--rom-info] [--load-state FILE]
 //               [--save-state FILE] [--hide-frame-rate] [--record FILE]
-//               [--play FILE] [--run-ahead N]
+//               [--play FILE] [--run-ahead N] [--symbols FILE]
 //
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the first of the places in files/rom_location.h that holds
 // one). --rom-info only loads the set and prints the Rom info table (after
 // the place the search took), exiting 0 when the set loaded and 1 when not. Frames are paced at 60 a second unless --unpaced; --debug runs the
-// console monitor before every frame. --load-state puts a saved machine in
+// console monitor before every frame (and at every breakpoint or
+// watchpoint set there that is hit), with the labels of --symbols FILE, or
+// else of the symbol file beside the set (debug/symbols.h), in its
+// listings. --load-state puts a saved machine in
 // place before the first frame, --save-state saves it after the last; the
 // key script's frame numbers count from the machine's reset, so they go on
 // across a saved state. --hide-frame-rate leaves the frame-rate digits out
@@ -85,6 +88,7 @@ struct Options {
     std::string record;
     std::string play;
     int runAhead = 0;
+    std::string symbols;
 };
 
 [[noreturn]] void usage() {
@@ -92,6 +96,7 @@ struct Options {
                  "usage: quelvan-run [--roms PATH] [--frames N] [--keys SCRIPT] [--png FILE] [--unpaced] [--debug]\n"
                  "                   [--rom-info] [--load-state FILE] [--save-state FILE] [--hide-frame-rate]\n"
                  "                   [--record FILE] [--play FILE] [--run-ahead N]\n"
+                 "                   [--symbols FILE]\n"
                  "PATH: a directory holding roms/, or a zip archive of the ROM set\n");
     std::exit(2);
 }
@@ -137,6 +142,10 @@ Options parseOptions(int argc, char** argv) {
                 fail("--run-ahead wants a count of frames from 0 to " + std::to_string(quelvan::kMaxRunAheadFrames));
             options.runAhead = text[0] - '0';
         }
+        else if (arg == "--symbols") {
+            options.symbols = value();
+            if (options.symbols.empty()) fail("--symbols wants a file name");
+        }
         else usage();
     }
     if (!options.play.empty() && !options.record.empty()) fail("--play and --record cannot be used together");
@@ -172,6 +181,20 @@ void loadRomSet(Core& core, const std::string& path) {
     checkRomPath(path);
     if (const quelvan::Result loaded = core.loadRomSet(path); !loaded.ok())
         fail("the ROM set in " + path + " did not load: " + loaded.message);
+}
+
+// The labels the monitor shows: those of --symbols, which must read, or
+// else those beside the set, where a broken file is only worth a warning.
+void loadSymbols(Core& core, const std::string& named, const std::string& roms) {
+    if (!named.empty()) {
+        if (const quelvan::Result read = core.loadSymbols(named); !read.ok()) fail(read.message);
+        return;
+    }
+    const std::string beside = quelvan::symbolFileBeside(roms);
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error)) return;
+    if (const quelvan::Result read = core.loadSymbols(beside); !read.ok())
+        std::fprintf(stderr, "quelvan-run: warning: %s; no labels\n", read.message.c_str());
 }
 
 KeyScript readKeys(const std::string& path) {
@@ -308,6 +331,7 @@ int main(int argc, char** argv) {
     checkTarget(options.saveState);
     checkTarget(options.record);
     loadRomSet(*core, roms);
+    loadSymbols(*core, options.symbols, roms);
     if (!options.loadState.empty())
         if (const std::string why = loadState(options.loadState, core->romSetIdentity()); !why.empty())
             fail("cannot load the state: " + why);

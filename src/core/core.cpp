@@ -202,6 +202,10 @@ std::span<const uint16_t> Core::layerCache(LayerCache layer) const {
     return texte;
 }
 
+Result Core::loadSymbols(const std::string& path) { return readSymbolFile(path, programSymbols()); }
+
+const SymbolTable& Core::symbols() const { return programSymbols(); }
+
 void Core::setMonitorWaitObserver(MonitorWaitObserver observer) { debuggerSetWaitObserver(observer); }
 
 void Core::cancelMonitor(bool cancel) { debuggerCancel(cancel); }

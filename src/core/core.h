@@ -33,6 +33,8 @@
 #include "board/rom_set.h"
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
+#include "debug/debug_session.h"
+#include "debug/symbols.h"
 #include "host/result.h"
 #include "monitor/monitor.h"
 #include "z80/mz80.h"
@@ -147,6 +149,14 @@ public:
     std::span<const uint8_t> bankedRom() const;
     std::span<const uint16_t> paletteRam() const;
     std::span<const uint16_t> layerCache(LayerCache layer) const;
+
+    // The labels of the program (debug/symbols.h) the debugger and the
+    // console monitor show, read from an SDCC .noi or .map file; a failure
+    // keeps the labels there were. The debugger's breakpoints, watchpoints
+    // and stepping are the calls of debug/debug_session.h, made on the
+    // thread that runs the frames or with the machine held.
+    [[nodiscard]] Result loadSymbols(const std::string& path);
+    const SymbolTable& symbols() const;
 
     // The console monitor's seams: told when its prompt starts and stops
     // waiting (null: nobody), and cancelled so that a stop is not held up

@@ -1,16 +1,18 @@
 // The frame step: the only place the CPU runs. Everything it touches is the
-// static state of the board and the video; it allocates nothing.
+// static state of the board and the video; it allocates nothing. Its CPU
+// part is a FrameRun (debug/debug_session.h): while nothing is set in the
+// debugger that is the frame interrupt and one mz80exec of the budget, as
+// it has always been; otherwise the run stops where the debugger asks, in
+// the console monitor unless a debugger window took the stops.
 #include "core/frame.h"
 
 #include "board/board.h"
+#include "debug/debug_session.h"
 #include "z80/mz80.h"
 #include "monitor/monitor.h"
 #include "video/video.h"
 
 namespace {
-
-constexpr uint32_t kFrameInterruptVector = 0x38;
-constexpr uint32_t kInterruptModeOne = 1;
 
 // The frame counter: three digits of the first character bank, coloured with
 // text palette 0, stacked up column 0 so that they read left to right once
@@ -32,12 +34,18 @@ void stampFrameCounter(int fps) {
     stampDigit(shown % 10, kUnitsRow);
 }
 
-void runCpuFrame() {
-    mz80GetContext(&_CONTEXTMZ80);
-    if (_CONTEXTMZ80.z80interruptMode == kInterruptModeOne && _CONTEXTMZ80.z80interruptState != 0)
-        mz80int(kFrameInterruptVector);
-    mz80exec(static_cast<uint32_t>(cpucycles_by_frame));
+void enterMonitorAt(const quelvan::StopReason& stop) { debuggerAtStop(quelvan::describeStop(stop).c_str()); }
+
+// An unpaused frame: the monitor (in Debug mode) can step inside it before
+// it runs, since its CPU part is already under way.
+void runFrame(bool debug) {
+    quelvan::FrameRun run(static_cast<uint32_t>(cpucycles_by_frame));
+    if (debug) debugger();
+    run.finish(enterMonitorAt);
     ++frameNumber;
+    tn_drawLayers();
+    if (quelvan::StopReason end; quelvan::takeFrameEndStop(end, run.cyclesUsed()))
+        quelvan::handleStop(end, enterMonitorAt);
 }
 
 }  // namespace
@@ -54,10 +62,10 @@ void tn_drawLayers() {
 
 uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate) {
     acquire_keyboard(ports);
-    if (debug) debugger();
-    if (!paused) {
-        runCpuFrame();
-        tn_drawLayers();
+    if (paused) {
+        if (debug) debugger();
+    } else {
+        runFrame(debug);
     }
     if (stampFrameRate) stampFrameCounter(fps);
     return render_offscreen;

@@ -1,9 +1,12 @@
 // The console monitor: a command loop over standard input that shows the
-// CPU registers, lists code and dumps memory, once per frame in debug mode.
+// CPU registers, lists code and dumps memory, once per frame in debug mode,
+// and sets breakpoints and watchpoints and steps (the upper-case commands).
 #include <atomic>
 #include <cstdio>
 
 #include "board/board.h"
+#include "debug/debug_session.h"
+#include "debug/symbols.h"
 #include "monitor/console_input.h"
 #include "monitor/dasm.h"
 #include "monitor/monitor.h"
@@ -70,6 +73,77 @@ void dumpTilePalettes(int& address) {
     dumpTileField(address, 0, 0x0F);
 }
 
+// The instruction at pc as a `u` line, after its label's line if it has one.
+void showStep(uint16_t pc, bool interrupt) {
+    if (interrupt) {
+        std::printf("Interrupt at %.4x\n", pc);
+        return;
+    }
+    if (const std::string* label = quelvan::programSymbols().labelAt(pc)) std::printf("%s:\n", label->c_str());
+    char line[32];
+    DasmZ80(line, pc, main_ram);
+    std::printf("%.4x %s\n", pc, line);
+}
+
+void toggleBreakpoint(int& number) {
+    const uint16_t address = uint16_t(wrap(number));
+    const bool set = quelvan::toggleBreakpoint(address);
+    std::printf("Breakpoint at %.4x %s\n", address, set ? "set" : "cleared");
+}
+
+void toggleWriteWatchpoint(int& number) {
+    const quelvan::Watchpoint watch{uint16_t(wrap(number)), uint16_t(wrap(number)), quelvan::WatchKind::kWrite};
+    const bool cleared = quelvan::removeWatchpoint(watch);
+    if (!cleared) quelvan::addWatchpoint(watch);
+    std::printf("Write watchpoint at %.4x %s\n", watch.first, cleared ? "cleared" : "set");
+}
+
+// S: up to n steps inside the frame (n = 0 counts as 1), each shown before
+// it runs; a breakpoint or watchpoint, or the frame's end, stops it early.
+void stepInstructions(int& number) {
+    quelvan::FrameRun* run = quelvan::FrameRun::current();
+    if (!run) {
+        std::printf("Paused: no instruction runs\n");
+        return;
+    }
+    const quelvan::FrameRun::Stepped stepped = run->stepNow(number, showStep);
+    if (stepped.stopped) std::printf("%s\n", quelvan::describeStop(stepped.stop).c_str());
+    if (stepped.frameDone) std::printf("End of frame\n");
+}
+
+const char* watchName(quelvan::WatchKind kind) {
+    switch (kind) {
+    case quelvan::WatchKind::kRead:
+        return "Read";
+    case quelvan::WatchKind::kWrite:
+        return "Write";
+    case quelvan::WatchKind::kAccess:
+        break;
+    }
+    return "Access";
+}
+
+void printLabel(uint16_t address) {
+    const std::string label = quelvan::programSymbols().describe(address);
+    std::printf(label.empty() ? "\n" : " (%s)\n", label.c_str());
+}
+
+// L: what is set, one line each.
+void listSet(int&) {
+    const std::vector<uint16_t> breaks = quelvan::breakpoints();
+    const std::vector<quelvan::Watchpoint>& watches = quelvan::watchpoints();
+    for (uint16_t address : breaks) {
+        std::printf("Breakpoint at %.4x", address);
+        printLabel(address);
+    }
+    for (const quelvan::Watchpoint& watch : watches) {
+        std::printf("%s watchpoint at %.4x", watchName(watch.kind), watch.first);
+        if (watch.last != watch.first) std::printf("-%.4x", watch.last);
+        printLabel(watch.first);
+    }
+    if (breaks.empty() && watches.empty()) std::printf("Nothing set\n");
+}
+
 struct Command {
     char key;
     void (*run)(int& number);
@@ -82,6 +156,10 @@ constexpr Command kCommands[] = {
     {'d', dumpBankRom},
     {'b', dumpTileBanks},
     {'p', dumpTilePalettes},
+    {'B', toggleBreakpoint},
+    {'W', toggleWriteWatchpoint},
+    {'S', stepInstructions},
+    {'L', listSet},
 };
 // clang-format on
 constexpr char kQuit = 'Q';
@@ -115,6 +193,12 @@ void debugger() {
     }
     std::fflush(stdout);
     tellObserver(false);
+}
+
+void debuggerAtStop(const char* reason) {
+    if (inputEnded() || inputCancelled()) return;
+    std::printf("%s\n", reason);
+    debugger();
 }
 
 void debuggerCancel(bool cancel) { cancelInput(cancel); }

@@ -9,6 +9,11 @@
 // the read or write table and takes the first entry whose range holds the
 // address, falling back to z80Base when none does. Ports are 8-bit.
 //
+// A debugger runs the same loop through mz80execProbed, a second
+// instantiation of it that asks a Z80Probe around every step; mz80exec
+// itself carries no checks. mz80WatchPages routes the data accesses of
+// chosen 256-byte pages through the probe as well.
+//
 // This folder is self-contained: it includes nothing from the rest of the tree.
 #pragma once
 
@@ -38,3 +43,36 @@ void mz80GetContext(Z80Context* context);
 void mz80reset();
 uint32_t mz80int(uint32_t vector);
 uint32_t mz80exec(uint32_t cycles);
+
+// What the probed run loop tells its probe about a step: where it started
+// (unused before a step), where the CPU stands now, its stack pointer, and
+// the T-states this mz80execProbed call has used so far.
+struct Z80Step {
+    uint16_t start, pc, sp;
+    uint32_t used;
+};
+
+class Z80Probe {
+public:
+    // Before each step: true stops the call there, the step not run.
+    virtual bool stopBefore(const Z80Step& step) = 0;
+    // After each step: true ends the call there.
+    virtual bool stopAfter(const Z80Step& step) = 0;
+    // A data access to a watched page: a read with the value read, a write
+    // before it lands (so that the old value can still be read).
+    virtual void watchedRead(uint16_t address, uint8_t value) = 0;
+    virtual void watchedWrite(uint16_t address, uint8_t value) = 0;
+
+protected:
+    ~Z80Probe() = default;
+};
+
+// mz80exec with `probe` asked before and after every step. A call that the
+// probe stops keeps the rest of its budget: the caller runs it later with
+// another call, and the CPU goes on exactly as one call would have.
+uint32_t mz80execProbed(uint32_t cycles, Z80Probe& probe);
+// The pages whose data accesses reach the probe of a running
+// mz80execProbed (256 flags each, null for none); kept across
+// mz80SetContext. Fetches and the stack traffic of CALL, RET, RST and
+// interrupts go to base memory and are not seen.
+void mz80WatchPages(const bool* readPages, const bool* writePages);

@@ -223,7 +223,11 @@ struct Fetch {
 uint8_t portIn(uint8_t port);
 void portOut(uint8_t port, uint8_t value);
 
-// Builds the page maps from cpu.memRead / cpu.memWrite.
+// Builds the page maps from cpu.memRead / cpu.memWrite, with the watched
+// pages (mz80WatchPages) served by stand-ins that tell the probe.
 void buildPageMaps();
+
+// The probe of the mz80execProbed call that runs now, or null.
+Z80Probe* watchingProbe();
 
 }  // namespace z80

@@ -120,13 +120,40 @@ using namespace z80;
         PREFIX(execIndexed(fetch, xy, left - prefixCost)); \
     } while (0)
 
-uint32_t mz80exec(uint32_t cycles) {
+namespace {
+
+// The plain run loop asks nothing; its instantiation compiles the checks
+// away, so mz80exec is the loop as it would be without them.
+struct NoProbe {
+    static constexpr bool kChecks = false;
+};
+
+// The debugger's: a Z80Probe asked around every step, with PC and R
+// written back first so that the probe sees the CPU as it stands.
+struct AskedProbe {
+    static constexpr bool kChecks = true;
+    Z80Probe& probe;
+};
+
+Z80Probe* activeProbe = nullptr;
+
+template <class Probe>
+uint32_t runLoop(uint32_t cycles, Probe& probe) {
     if (cpu.halted) return 0x80000000u;
     uint32_t left = cycles;
     Fetch fetch{cpu.base, cpu.pc, cpu.r};
 
     for (;;) {
         const uint16_t start = fetch.pc;
+        // A step that cannot fit is not asked about: it does not run in this
+        // call, so a stop before it would be reported twice. (The opcode's
+        // own cost is a lower bound of the step's.)
+        if constexpr (Probe::kChecks) {
+            cpu.pc = fetch.pc;
+            cpu.r = fetch.r;
+            if (kMainCycles[fetch.peek()] <= left && probe.probe.stopBefore({start, start, cpu.sp, cycles - left}))
+                break;
+        }
         const uint8_t startR = fetch.r;
         const uint8_t lastQ = cpu.q;
         unsigned prefixCost = 0;
@@ -398,6 +425,11 @@ uint32_t mz80exec(uint32_t cycles) {
         cpu.q = cpu.f & kMainFlagsMask[op];
     stepDone:
         left -= t;
+        if constexpr (Probe::kChecks) {
+            cpu.pc = fetch.pc;
+            cpu.r = fetch.r;
+            if (probe.probe.stopAfter({start, fetch.pc, cpu.sp, cycles - left})) break;
+        }
         continue;
     doesNotFit:
         fetch.pc = start;
@@ -410,3 +442,22 @@ stop:
     cpu.clockticks += cycles - left;
     return 0x80000000u;
 }
+
+}  // namespace
+
+uint32_t mz80exec(uint32_t cycles) {
+    NoProbe none;
+    return runLoop(cycles, none);
+}
+
+uint32_t mz80execProbed(uint32_t cycles, Z80Probe& probe) {
+    AskedProbe asked{probe};
+    activeProbe = &probe;
+    const uint32_t result = runLoop(cycles, asked);
+    activeProbe = nullptr;
+    return result;
+}
+
+namespace z80 {
+Z80Probe* watchingProbe() { return activeProbe; }
+}  // namespace z80

@@ -43,6 +43,33 @@ void walkWrite(uint32_t address, uint8_t value, MemoryWriteByte*) {
         cpu.base[a] = value;
 }
 
+// The watched pages, and what serves each of them when nothing watches.
+bool readWatched[256];
+bool writeWatched[256];
+MemoryReadByte* readOwner[256];
+MemoryWriteByte* writeOwner[256];
+
+uint8_t watchRead(uint32_t address, MemoryReadByte*) {
+    const uint16_t a = uint16_t(address);
+    MemoryReadByte* owner = readOwner[a >> 8];
+    const uint8_t value = owner ? owner->handler(a, owner) : cpu.base[a];
+    if (Z80Probe* probe = watchingProbe()) probe->watchedRead(a, value);
+    return value;
+}
+
+void watchWrite(uint32_t address, uint8_t value, MemoryWriteByte*) {
+    const uint16_t a = uint16_t(address);
+    if (Z80Probe* probe = watchingProbe()) probe->watchedWrite(a, value);
+    MemoryWriteByte* owner = writeOwner[a >> 8];
+    if (owner)
+        owner->handler(a, value, owner);
+    else
+        cpu.base[a] = value;
+}
+
+MemoryReadByte watchedReadPage = {0, 0, watchRead, nullptr};
+MemoryWriteByte watchedWritePage = {0, 0, watchWrite, nullptr};
+
 // Stand-ins for the pages that more than one entry (or an entry and base
 // memory) share: their handlers do the full walk.
 MemoryReadByte mixedReadPage = {0, 0, walkRead, nullptr};
@@ -67,10 +94,25 @@ Entry* pageOwner(Entry* table, unsigned page, Entry* mixed) {
 
 void buildPageMaps() {
     for (unsigned page = 0; page < 256; ++page) {
-        cpu.readPage[page] = pageOwner(cpu.memRead, page, &mixedReadPage);
-        cpu.writePage[page] = pageOwner(cpu.memWrite, page, &mixedWritePage);
+        readOwner[page] = pageOwner(cpu.memRead, page, &mixedReadPage);
+        writeOwner[page] = pageOwner(cpu.memWrite, page, &mixedWritePage);
+        cpu.readPage[page] = readWatched[page] ? &watchedReadPage : readOwner[page];
+        cpu.writePage[page] = writeWatched[page] ? &watchedWritePage : writeOwner[page];
     }
 }
+
+}  // namespace z80
+
+void mz80WatchPages(const bool* readPages, const bool* writePages) {
+    using namespace z80;
+    for (unsigned page = 0; page < 256; ++page) {
+        readWatched[page] = readPages && readPages[page];
+        writeWatched[page] = writePages && writePages[page];
+    }
+    buildPageMaps();
+}
+
+namespace z80 {
 
 uint8_t portIn(uint8_t port) {
     z80PortRead* entry = firstMatch(cpu.ioRead, port);

@@ -39,6 +39,10 @@ int waitFor(pid_t pid, int timeoutSeconds) {
     const int out = open(setup.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
+    if (!setup.inFile.empty()) {
+        const int in = open(setup.inFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0 || dup2(in, 0) != 0) _exit(127);
+    }
     for (const int fd : setup.closed) close(fd);
     for (const int fd : setup.brokenPipes) {
         int ends[2];

@@ -16,6 +16,7 @@ struct ProgramRun {
 // How the program is started, beyond its arguments.
 struct ProgramSetup {
     std::string outFile = "/dev/null";  // where standard output goes
+    std::string inFile;                 // what standard input reads (empty: the test's own)
     std::vector<int> closed;            // standard descriptors (0-2) it starts with closed
     // Standard descriptors (1, 2) it starts with as pipes whose reader has
     // gone, so every write there meets a broken pipe.

@@ -1,0 +1,86 @@
+// The symbol files of an SDCC build: our demo's own .noi and .map agree,
+// small files of each kind read as they should, and broken ones fail with
+// a message that names the file and, where there is one, the line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "debug/symbols.h"
+
+namespace {
+
+using quelvan::SymbolTable;
+
+const std::string kDemoNoi = std::string(QUELVAN_BINARY_DIR) + "/roms/symbols.noi";
+const std::string kDemoMap = std::string(QUELVAN_BINARY_DIR) + "/demo/demo.map";
+
+TEST(Symbols, TheDemosNoiAndMapGiveTheSameLabels) {
+    SymbolTable noi, map;
+    ASSERT_EQ(quelvan::readSymbolFile(kDemoNoi, noi).message, "");
+    ASSERT_EQ(quelvan::readSymbolFile(kDemoMap, map).message, "");
+    EXPECT_EQ(noi.all(), map.all());
+    ASSERT_TRUE(noi.addressOf("_main"));
+    EXPECT_EQ(noi.addressOf("main"), noi.addressOf("_main")) << "C names without their underscore";
+    EXPECT_FALSE(noi.addressOf("s__CODE")) << "the linker's area symbols are left out";
+    EXPECT_EQ(*noi.labelAt(*noi.addressOf("_main")), "_main");
+}
+
+TEST(Symbols, TheSetsSymbolFileSitsBesideIt) {
+    EXPECT_EQ(quelvan::symbolFileBeside(QUELVAN_BINARY_DIR), kDemoNoi);
+    EXPECT_EQ(quelvan::symbolFileBeside("/some/where/demo-roms.zip"), "/some/where/demo-roms.noi");
+}
+
+TEST(Symbols, LabelsDescribeTheAddressesAfterThem) {
+    SymbolTable table;
+    ASSERT_EQ(quelvan::parseSymbols("DEF _main 0x586\nDEF _put_char 0x626\nDEF _alias 0x586\n", "t.noi", table).message,
+              "");
+    EXPECT_EQ(table.describe(0x0586), "_alias") << "the first of two by name";
+    EXPECT_EQ(table.describe(0x05A0), "_alias+1a");
+    EXPECT_EQ(table.describe(0x0626), "_put_char");
+    EXPECT_EQ(table.describe(0x0100), "") << "no label below";
+    EXPECT_EQ(table.describe(0x0626 + 0x7FF), "_put_char+7ff");
+    EXPECT_EQ(table.describe(0x0626 + 0x800), "") << "too far below to name the address";
+    EXPECT_EQ(table.labelAt(0x0587), nullptr);
+}
+
+struct Broken {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+const Broken kBroken[] = {
+    {"empty", "", "b.noi: not a symbol file of SDCC (neither a .noi nor a .map file)"},
+    {"other text", "hello\nworld\n", "b.noi: not a symbol file of SDCC (neither a .noi nor a .map file)"},
+    {"DEF without an address", "DEF _main\n", "b.noi: line 1: a DEF line wants a name and an address"},
+    {"not hexadecimal", "LOAD x.ihx\nDEF _main 0x58G\n", "b.noi: line 2: \"0x58G\" is not a hexadecimal address"},
+    {"beyond 64 KB", "DEF _far 0x10000\n", "b.noi: line 1: address 0x10000 is beyond 64 KB"},
+    {"only area symbols", "DEF s__CODE 0x100\nDEF l__CODE 0x20\n", "b.noi: holds no symbols"},
+    {"a map beyond 64 KB", "ASxxxx Linker V03.00\n     00012345  _far   main\n",
+     "b.noi: line 2: address 00012345 is beyond 64 KB"},
+};
+
+TEST(Symbols, BrokenFilesFailNamingTheFileAndLineAndLeaveTheTableAsItWas) {
+    for (const Broken& c : kBroken) {
+        SCOPED_TRACE(c.name);
+        SymbolTable table;
+        table.add("_kept", 0x1234);
+        EXPECT_EQ(quelvan::parseSymbols(c.text, "b.noi", table).message, c.message);
+        EXPECT_EQ(table.addressOf("_kept"), 0x1234);
+    }
+}
+
+TEST(Symbols, AFileThatCannotBeReadIsNamed) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quelvan-symbols-test";
+    std::filesystem::create_directories(folder);
+    SymbolTable table;
+    const std::string missing = (folder / "missing.noi").string();
+    const quelvan::Result result = quelvan::readSymbolFile(missing, table);
+    EXPECT_TRUE(result.message.starts_with(missing + ": ")) << result.message;
+    EXPECT_TRUE(quelvan::readSymbolFile(folder.string(), table).message.starts_with(folder.string() + ": "));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
