@@ -42,8 +42,8 @@ constexpr auto kCellPixels = std::make_index_sequence<kCellSide * kCellSide>{};
 
 // Two rows of pens (16 bytes) through the split palette, stored as two rows of pixels.
 template <size_t Stride>
-QUELVAN_SSSE3_FUNCTION inline void drawTwoRows(pixel_t* destination, __m128i lowBytes,
-                                                         __m128i highBytes, __m128i pens) {
+QUELVAN_SSSE3_FUNCTION inline void drawTwoRows(pixel_t* destination, __m128i lowBytes, __m128i highBytes,
+                                               __m128i pens) {
     const __m128i low = _mm_shuffle_epi8(lowBytes, pens);
     const __m128i high = _mm_shuffle_epi8(highBytes, pens);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi8(low, high));
@@ -52,8 +52,7 @@ QUELVAN_SSSE3_FUNCTION inline void drawTwoRows(pixel_t* destination, __m128i low
 
 // Returns false, having drawn nothing, when a pen does not fit the 16-entry tables.
 template <size_t Stride>
-QUELVAN_SSSE3_FUNCTION bool drawCellSsse3(pixel_t* destination, const pixel_t* palette,
-                                                    const uint8_t* pens) {
+QUELVAN_SSSE3_FUNCTION bool drawCellSsse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens) {
     const __m128i* penRows = reinterpret_cast<const __m128i*>(pens);
     const __m128i rows01 = _mm_loadu_si128(penRows);
     const __m128i rows23 = _mm_loadu_si128(penRows + 1);
