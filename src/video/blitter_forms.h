@@ -7,8 +7,12 @@
 #include "video/video.h"
 
 // The cell draws.
-// The shuffle forms run on x86 processors with SSSE3 (tn_cellsUseSsse3()).
+// The shuffle forms run on x86 processors with SSSE3 (tn_cellsUseSsse3()),
+// and in WebAssembly built with -mssse3, where PSHUFB is the SIMD swizzle
+// and every engine that runs the module has it.
 #if defined(__x86_64__) || defined(__i386__)
+#define QUELVAN_HAS_SSSE3_CELLS 1
+#elif defined(__wasm__) && defined(__SSSE3__)
 #define QUELVAN_HAS_SSSE3_CELLS 1
 #else
 #define QUELVAN_HAS_SSSE3_CELLS 0

@@ -3,9 +3,9 @@
 // a palette write, so there are two straight-line forms:
 //  - the scalar form, the definition: 64 lookups and stores unrolled at
 //    compile time, the row step folded into constant offsets;
-//  - on x86 processors with SSSE3, a table-shuffle form: the slice is split
-//    into a table of low bytes and one of high bytes, and one PSHUFB looks up
-//    16 pens at once. PSHUFB sees only the low 4 bits of a pen, so a cell with
+//  - on x86 processors with SSSE3 and in WebAssembly, a table-shuffle form:
+//    the slice is split into a table of low bytes and one of high bytes, and
+//    one PSHUFB looks up 16 pens at once. PSHUFB sees only the low 4 bits of a pen, so a cell with
 //    any pen above 15 (the graphics never hold one) goes the scalar way.
 // Both give the same pixels; tests hold them to that.
 #include <cstddef>
@@ -16,6 +16,14 @@
 
 #if QUELVAN_HAS_SSSE3_CELLS
 #include <tmmintrin.h>
+#endif
+
+// On x86 the shuffle form is compiled for SSSE3 alone and chosen at run
+// time; WebAssembly has no such choice: the whole module is built with it.
+#if defined(__wasm__)
+#define QUELVAN_SSSE3_FUNCTION
+#else
+#define QUELVAN_SSSE3_FUNCTION __attribute__((target("ssse3")))
 #endif
 
 namespace {
@@ -34,8 +42,8 @@ constexpr auto kCellPixels = std::make_index_sequence<kCellSide * kCellSide>{};
 
 // Two rows of pens (16 bytes) through the split palette, stored as two rows of pixels.
 template <size_t Stride>
-__attribute__((target("ssse3"))) inline void drawTwoRows(pixel_t* destination, __m128i lowBytes,
-                                                         __m128i highBytes, __m128i pens) {
+QUELVAN_SSSE3_FUNCTION inline void drawTwoRows(pixel_t* destination, __m128i lowBytes, __m128i highBytes,
+                                               __m128i pens) {
     const __m128i low = _mm_shuffle_epi8(lowBytes, pens);
     const __m128i high = _mm_shuffle_epi8(highBytes, pens);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi8(low, high));
@@ -44,8 +52,7 @@ __attribute__((target("ssse3"))) inline void drawTwoRows(pixel_t* destination, _
 
 // Returns false, having drawn nothing, when a pen does not fit the 16-entry tables.
 template <size_t Stride>
-__attribute__((target("ssse3"))) bool drawCellSsse3(pixel_t* destination, const pixel_t* palette,
-                                                    const uint8_t* pens) {
+QUELVAN_SSSE3_FUNCTION bool drawCellSsse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens) {
     const __m128i* penRows = reinterpret_cast<const __m128i*>(pens);
     const __m128i rows01 = _mm_loadu_si128(penRows);
     const __m128i rows23 = _mm_loadu_si128(penRows + 1);
@@ -69,10 +76,14 @@ __attribute__((target("ssse3"))) bool drawCellSsse3(pixel_t* destination, const 
     return true;
 }
 
+#if defined(__wasm__)
+bool detectSsse3() { return true; }
+#else
 bool detectSsse3() {
     __builtin_cpu_init();  // may run before the library's own start-up detection
     return __builtin_cpu_supports("ssse3");
 }
+#endif
 
 const bool kHasSsse3 = detectSsse3();
 

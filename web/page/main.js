@@ -13,8 +13,13 @@ const kCyclesAt60 = 126666;
 const kCyclesAt30 = 253333;  // the same emulated speed in half the frames
 // Past this much time behind (a stall, a tab coming back) the pace starts afresh.
 const kMostBehindMs = 100;
-// What an unpaced frame burst may take of each display frame.
-const kUnpacedBudgetMs = 12;
+// What an unpaced frame burst may take of each display frame (the rest is
+// the browser's, to draw it), and the longest display frame it counts on, so
+// that a display frame missed does not lengthen the next burst.
+const kUnpacedShare = 0.85;
+const kLongestDisplayMs = 1000 / 60;
+// The frame-rate counter's window.
+const kRateWindowMs = 1000;
 // Keys the page takes for itself, so the browser does not act on them too.
 // The bits 4-7 the board sets in each port, shown as the demo shows the ports.
 const kBoardBits = 0xf0;
@@ -36,6 +41,7 @@ const page = {
     lastTime: null,
     shownRate: 0,
     rateFrames: [],
+    rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
 };
 window.quelvanPage = page;  // for the tests and a curious user's console
@@ -65,18 +71,31 @@ function show() {
     document.body.dataset.frame = String(page.core.frameNumber());
 }
 
-// The mean rate over the last second, as the window's counter shows it.
+// The mean rate over the last second, as the window's counter shows it:
+// the times of the frames since, from rateFirst on. An unpaced second holds
+// tens of thousands, so the old ones are passed over and dropped in one go
+// once they are half the list, never shifted out one by one.
 function countFrame(now) {
-    page.rateFrames.push(now);
-    while (page.rateFrames.length && page.rateFrames[0] < now - 1000) page.rateFrames.shift();
-    page.shownRate = page.rateFrames.length;
+    const times = page.rateFrames;
+    times.push(now);
+    while (times[page.rateFirst] < now - kRateWindowMs) ++page.rateFirst;
+    if (2 * page.rateFirst >= times.length) {
+        times.splice(0, page.rateFirst);
+        page.rateFirst = 0;
+    }
+    page.shownRate = times.length - page.rateFirst;
+}
+
+// One frame with the ports as they were last read.
+function runFrameWithPorts(paused = false) {
+    if (!page.core.runFrame(page.ports, paused, page.shownRate)) return false;
+    if (!paused) countFrame(performance.now());
+    return true;
 }
 
 function runFrame(paused = false) {
     page.ports = currentPorts();
-    if (!page.core.runFrame(page.ports, paused, page.shownRate)) return false;
-    if (!paused) countFrame(performance.now());
-    return true;
+    return runFrameWithPorts(paused);
 }
 
 function unpaced() {
@@ -87,21 +106,33 @@ function periodMs() {
     return page.speed === '30' ? 1000 / 30 : 1000 / 60;
 }
 
-// One display frame's worth: the frames due since the last one, or as many
-// as fit the budget when unpaced.
+// As many frames as fit the display frame that began at `now`: the burst
+// ends its share of the display's period after it.
+function runUnpaced(now, elapsed) {
+    const displayMs = elapsed > 0 ? Math.min(elapsed, kLongestDisplayMs) : kLongestDisplayMs;
+    const until = now + kUnpacedShare * displayMs;
+    let ran = 0;
+    while (performance.now() < until && runFrameWithPorts()) ++ran;
+    return ran;
+}
+
+// The frames due since the last display frame.
+function runPaced(elapsed) {
+    page.behindMs = Math.min(page.behindMs + elapsed, kMostBehindMs);
+    let ran = 0;
+    for (const period = periodMs(); page.behindMs >= period && runFrameWithPorts(); page.behindMs -= period) ++ran;
+    return ran;
+}
+
+// One display frame's worth. Keys and pads change between display frames,
+// not inside one, so they are read once for all the frames it runs.
 function tick(now) {
     requestAnimationFrame(tick);
     const elapsed = page.lastTime === null ? 0 : now - page.lastTime;
     page.lastTime = now;
     if (!page.core || page.core.busy || page.paused) return;
-    let ran = 0;
-    if (unpaced()) {
-        const until = performance.now() + kUnpacedBudgetMs;
-        while (performance.now() < until && runFrame()) ++ran;
-    } else {
-        page.behindMs = Math.min(page.behindMs + elapsed, kMostBehindMs);
-        for (const period = periodMs(); page.behindMs >= period && runFrame(); page.behindMs -= period) ++ran;
-    }
+    page.ports = currentPorts();
+    const ran = unpaced() ? runUnpaced(now, elapsed) : runPaced(elapsed);
     if (ran) show();
 }
 
