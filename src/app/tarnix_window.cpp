@@ -215,6 +215,12 @@ void TarnixWindow::loadRom(const char* path) {
     refreshStateSlotLabels(emulation_->core(), menus_);
 }
 
+// Made on first use; later uses bring it forward.
+void TarnixWindow::openDebugger() {
+    if (!debugger_) debugger_ = quelvan::makeDebuggerWindow(*emulation_);
+    if (debugger_) debugger_->open();
+}
+
 bool TarnixWindow::QuitRequested() {
     emulation_->quit();
     quitFlag_ = true;
@@ -292,6 +298,9 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         return true;
     case kCmdBoot:
         loadRom("po");
+        return true;
+    case kCmdDebugger:
+        openDebugger();
         return true;
     case kCmdKeyboard:
         chooseController(0);
