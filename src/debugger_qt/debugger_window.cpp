@@ -136,6 +136,7 @@ private:
     std::unique_ptr<MachineSnapshot> snapshot_ = std::make_unique<MachineSnapshot>();
     bool stopped_ = false;
     bool placed_ = false;
+    bool followPc_ = true;  // the live listing keeps PC in view
 
     QLabel* status_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -208,8 +209,14 @@ QHBoxLayout* DebuggerWidget::buildButtons() {
     return row;
 }
 
-// Ctrl+1 to Ctrl+5 pick the tabs.
+// Ctrl+1 to Ctrl+5 pick the tabs; Ctrl+G goes to an address in the code.
 void DebuggerWidget::addShortcuts() {
+    auto* goTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    connect(goTo, &QShortcut::activated, this, [this] {
+        tabs_->setCurrentIndex(0);
+        codeAddress_->setFocus();
+        codeAddress_->selectAll();
+    });
     for (int tab = 0; tab < tabs_->count(); ++tab) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + tab)), this);
         connect(shortcut, &QShortcut::activated, this, [this, tab] { tabs_->setCurrentIndex(tab); });
@@ -357,6 +364,7 @@ void DebuggerWidget::stopChanged() {
     const QString why = QString::fromStdString(describeStop(reason));
     setWindowTitle(QString(kTitle) + " - " + why);
     say(why);
+    followPc_ = true;
     disassembly_->goTo(snapshot_->registers.z80pc, true);
     if (!isVisible()) show();
     raise();
@@ -366,7 +374,7 @@ void DebuggerWidget::stopChanged() {
 
 void DebuggerWidget::refreshLive() {
     if (stopped_ || !isVisible() || !link_->takeSnapshotInto(snapshot_)) return;
-    disassembly_->goTo(snapshot_->registers.z80pc, true);
+    if (followPc_) disassembly_->goTo(snapshot_->registers.z80pc, true);
     showMachine();
 }
 
@@ -481,6 +489,8 @@ void DebuggerWidget::goToCode() {
         say("No such address or label: " + codeAddress_->text());
         return;
     }
+    // The listing stays there until the next stop.
+    followPc_ = false;
     disassembly_->goTo(*address, false);
     disassembly_->setFocus();
 }
