@@ -2,6 +2,7 @@
 // window's MessageReceived acts on. The numbers are the original program's
 // and follow its menus rather than a scheme:
 //   0x8001-0x8040  File and Emulation items and About (hexadecimal)
+//   0x8060         Emulation > Debugger
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
@@ -21,6 +22,7 @@ constexpr uint32_t kCmdPause = 0x8005;
 constexpr uint32_t kCmdReset = 0x8006;
 constexpr uint32_t kCmdAbout = 0x8007;
 constexpr uint32_t kCmdDebug = 0x8009;
+constexpr uint32_t kCmdDebugger = 0x8060;  // opens the debugger window
 constexpr uint32_t kCmdSpeed30 = 0x8011;
 constexpr uint32_t kCmdSpeed60 = 0x8012;
 constexpr uint32_t kCmdSpeedUnlimited = 0x8013;

@@ -41,12 +41,15 @@ std::unique_ptr<quelvan::Core> acquireCore() {
 // with the window locked. A stop makes Lock() give up, which ends the loop.
 class WindowSink final : public quelvan::FrameSink {
 public:
-    WindowSink(BWindow& window, WindowPicture& picture) : window_(window), picture_(picture) {}
+    WindowSink(BWindow& window, WindowPicture& picture, quelvan::Core& core,
+               const std::atomic<quelvan::FrameObserver*>& observer)
+        : window_(window), picture_(picture), core_(core), observer_(observer) {}
     Picture picture() override { return {picture_.mBits, int(picture_.mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
     bool present() override {
         if (!window_.Lock()) return false;
         picture_.mView->DrawBitmap(picture_.mOffscreen.get());
         window_.Unlock();
+        if (quelvan::FrameObserver* observer = observer_.load()) observer->frameShown(core_);
         return true;
     }
     bool stopRequested() override { return thread_stop_requested(); }
@@ -54,6 +57,8 @@ public:
 private:
     BWindow& window_;
     WindowPicture& picture_;
+    quelvan::Core& core_;
+    const std::atomic<quelvan::FrameObserver*>& observer_;
 };
 
 // The keys the window reports and the pad, through the input mapping.
@@ -106,7 +111,7 @@ void EmulationControl::startThread() {
 int32_t EmulationControl::cpuThread(void* data) {
     auto* control = static_cast<EmulationControl*>(data);
     threadWindow = &control->window_;
-    WindowSink sink(control->window_, control->picture_);
+    WindowSink sink(control->window_, control->picture_, *control->core_, control->frameObserver_);
     KeysAndPad input;
     control->loop_.run(sink, input);
     threadWindow = nullptr;

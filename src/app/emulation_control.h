@@ -12,9 +12,11 @@
 // thread entry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "app/debugger_seam.h"
 #include "host/kernel.h"
 #include "loop/emulation_loop.h"
 
@@ -76,6 +78,9 @@ public:
     // Stops the thread for good and prints the average frame rate of the
     // frames it ran, if any.
     void quit();
+    // Told of every frame shown from now on (null: nobody); it must live
+    // until it is replaced or the control stops its thread for good.
+    void setFrameObserver(quelvan::FrameObserver* observer) { frameObserver_.store(observer); }
 
     // The emulation thread's entry; its argument is the control.
     static int32_t cpuThread(void* control);
@@ -93,5 +98,6 @@ private:
     quelvan::EmulationLoop loop_;
     thread_id cpuThreadId_ = -1;
     bool started_ = false;
+    std::atomic<quelvan::FrameObserver*> frameObserver_{nullptr};
     char romPath_[kRomPathSize] = {};
 };

@@ -5,6 +5,8 @@
 
 #include "app/tarnix_app.h"
 #include "app/options.h"
+#include "app/debugger_seam.h"
+#include "debugger_qt/debugger_window.h"
 #include "host/gamepad.h"
 #include "gamepad_sdl/gamepad_sdl.h"
 #include "files/std_streams.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     platform::setCommandLine(argc, argv);
     // Controller > Joystick reads the host's game controllers through SDL.
     platform::setGamepadReader(platform::readSdlGamepad);
+    // Debug > Debugger opens the debugger window on Qt Widgets.
+    quelvan::setDebuggerMaker(quelvan::makeQtDebuggerWindow);
     auto* app = new TarnixApp(options, argc > 0 && argv[0] ? argv[0] : "");
     app->Run();
     delete app;

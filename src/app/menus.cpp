@@ -47,6 +47,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     addItem(menu, "Pause", kCmdPause);
     addItem(menu, "Reset", kCmdReset);
     menu->AddSeparatorItem();
+    addItem(menu, "Debugger", kCmdDebugger);
     addItem(menu, "Debug", kCmdDebug);
     menu->AddSeparatorItem();
     auto* speed = new BMenu("Speed", B_ITEMS_IN_COLUMN);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -102,6 +103,17 @@ std::string romBaseFor(const std::string& roms) {
     return roms;
 }
 
+// The labels the debugger window and the console monitor show: those of
+// the symbol file beside the set, if there is one; a broken one is only
+// worth a warning.
+void loadSymbolsBeside(quelvan::Core& core, const std::string& romBase) {
+    const std::string beside = quelvan::symbolFileBeside(romBase);
+    struct stat info;
+    if (stat(beside.c_str(), &info) != 0) return;
+    if (const quelvan::Result read = core.loadSymbols(beside); !read.ok())
+        std::fprintf(stderr, "quelvan: warning: %s; no labels\n", read.message.c_str());
+}
+
 }  // namespace
 
 bool copyProgramPath(char (&execPath)[kPathSize], const char* programPath) {
@@ -178,7 +190,7 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
     // The directory that holds roms/, with its trailing '/', or what --roms names.
     const std::string romBase = options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path
                                                      : romBaseFor(options.roms);
-    (void)core.loadRomSet(romBase);
+    if (core.loadRomSet(romBase).ok()) loadSymbolsBeside(core, romBase);
 }
 
 void TarnixWindow::FrameResized(float, float) {
@@ -213,6 +225,12 @@ void TarnixWindow::loadRom(const char* path) {
     menus_.tmpMenu->SetEnabled(true);
     menus_.tmpMenu2->SetEnabled(true);
     refreshStateSlotLabels(emulation_->core(), menus_);
+}
+
+// Made on first use; later uses bring it forward.
+void TarnixWindow::openDebugger() {
+    if (!debugger_) debugger_ = quelvan::makeDebuggerWindow(*emulation_);
+    if (debugger_) debugger_->open();
 }
 
 bool TarnixWindow::QuitRequested() {
@@ -292,6 +310,9 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         return true;
     case kCmdBoot:
         loadRom("po");
+        return true;
+    case kCmdDebugger:
+        openDebugger();
         return true;
     case kCmdKeyboard:
         chooseController(0);

@@ -77,6 +77,7 @@ private:
     bool windowCommand(uint32_t what);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
+    void openDebugger();
 
     char execPath_[kPathSize] = {};
     uint8_t controlType_ = 0;
@@ -85,6 +86,9 @@ private:
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;
+    // Before the control, so that it goes after the emulation thread has
+    // stopped: a stop inside a frame waits in it.
+    std::unique_ptr<quelvan::DebuggerWindow> debugger_;
     // Last, so that it goes first: its thread draws into the picture.
     std::unique_ptr<EmulationControl> emulation_;
 };

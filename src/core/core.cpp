@@ -174,6 +174,12 @@ Z80Context Core::registers() const {
     return context;
 }
 
+void Core::setRegisters(const Z80Context& context) {
+    Z80Context attached = context;
+    tn_attachMemoryMap(attached);
+    mz80SetContext(&attached);
+}
+
 uint8_t Core::readMemory(uint16_t address) const {
     MemoryReadByte* entry = entryFor(z80MemRead, address);
     return entry ? entry->handler(address, entry) : main_ram[address];
@@ -201,6 +207,27 @@ std::span<const uint16_t> Core::layerCache(LayerCache layer) const {
     }
     return texte;
 }
+
+namespace {
+constexpr size_t kTileArrayBytes = 2048 * 256;
+constexpr size_t kFontBytes = 1024 * kCellBytes;
+}  // namespace
+
+std::span<const uint8_t> Core::backgroundTiles(LayerCache layer) const {
+    // The upper layer draws from the first array, the lower from the second.
+    const uint8_t* array = layer == LayerCache::kUpperBackground ? tiles[0] : tiles[1];
+    if (layer == LayerCache::kText || !array) return {};
+    return {array, kTileArrayBytes};
+}
+
+std::span<const uint8_t> Core::font() const {
+    if (!chars) return {};
+    return {chars, kFontBytes};
+}
+
+std::span<const uint8_t> Core::ioWrites() const { return WrIOBuffer; }
+
+int Core::selectedBank() const { return ::selectedBank; }
 
 Result Core::loadSymbols(const std::string& path) { return readSymbolFile(path, programSymbols()); }
 

@@ -144,11 +144,26 @@ public:
     // 15-bit form); the layer caches (the two backgrounds 512x256 each, the
     // text layer 256x256).
     Z80Context registers() const;
+    // Puts registers back (a debugger's edit); the memory map's pointers
+    // stay the board's whatever `context` holds.
+    void setRegisters(const Z80Context& context);
     uint8_t readMemory(uint16_t address) const;
     void writeMemory(uint16_t address, uint8_t value);
     std::span<const uint8_t> bankedRom() const;
     std::span<const uint16_t> paletteRam() const;
     std::span<const uint16_t> layerCache(LayerCache layer) const;
+    // The unpacked graphics, one pen (0-15) a byte, empty until a set has
+    // loaded: the tiles a background layer draws from (2048 of 16x16, each
+    // as four 8x8 quarters: top left, top right, bottom left, bottom right)
+    // and the text layer's font (1024 characters of 8x8).
+    std::span<const uint8_t> backgroundTiles(LayerCache layer) const;
+    std::span<const uint8_t> font() const;
+    // What the CPU last wrote to each register of the I/O page F800-F8FF
+    // (the scroll latches, the bank register), which its reads do not show.
+    std::span<const uint8_t> ioWrites() const;
+    // The bank (0-31) F000-F7FF shows, selected at F808, or -1 while it
+    // still shows the program ROM's own bytes (until the first selection).
+    int selectedBank() const;
 
     // The labels of the program (debug/symbols.h) the debugger and the
     // console monitor show, read from an SDCC .noi or .map file; a failure

@@ -209,6 +209,11 @@ std::string atFrameBoundary(const std::function<std::string()>& work) {
     return work();
 }
 
+bool frameBoundaryWanted() {
+    std::lock_guard boundary(boundaryMutex);
+    return workWaiting > 0;
+}
+
 void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }
 
 }  // namespace quelvan

@@ -179,4 +179,9 @@ void toggleFlag(std::atomic<uint8_t>& flag);
 // frame.
 std::string atFrameBoundary(const std::function<std::string()>& work);
 
+// Whether work is waiting for the next frame boundary: a stop held inside
+// a frame (a debugger's) lets the frame go on when it is, or the caller of
+// atFrameBoundary would wait for a frame that never ends.
+bool frameBoundaryWanted();
+
 }  // namespace quelvan

@@ -137,6 +137,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Pause", 0x8005, true, false},
                             {"Reset", 0x8006, true, false},
                             {nullptr, 0, true, false},
+                            {"Debugger", 0x8060, true, false},
                             {"Debug", 0x8009, true, false},
                             {nullptr, 0, true, false},
                             {"Speed", 0, true, false}});
