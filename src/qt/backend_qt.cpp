@@ -234,6 +234,7 @@ public:
 
         // Every window has the quit shortcut.
         new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
+        QObject::connect(&pulse_, &QTimer::timeout, this, [this] { dispatch(window_, new BMessage(B_PULSE)); });
     }
 
     BWindow* window() const { return window_; }
@@ -245,9 +246,6 @@ public:
             pulse_.stop();
             return;
         }
-        if (!pulse_.isActive())
-            QObject::connect(&pulse_, &QTimer::timeout, this, [this] { dispatch(window_, new BMessage(B_PULSE)); },
-                             Qt::UniqueConnection);
         pulse_.start(int(std::max<bigtime_t>(1, rate / 1000)));
     }
 
@@ -666,6 +664,8 @@ public:
             }
         });
         dialog->show();
+        // Typing goes to the dialog at once, also without a window manager.
+        dialog->activateWindow();
     }
 
 private:
