@@ -31,6 +31,9 @@ constexpr IntegerSetting kKeyChoiceSettings[kKeyFunctions] = {
     {"controller/button_b", 0, kKeyChoices - 1, -1},
 };
 
+// Run-ahead: frames looked ahead after each frame, 0 (off) to 3.
+constexpr IntegerSetting kRunAheadSetting{"emulation/run_ahead", 0, 3, 0};
+
 int storedInteger(const IntegerSetting& setting);
 // The whole text as a decimal integer within [minimum, maximum].
 bool parseIntegerIn(std::string_view text, int minimum, int maximum, int& value);

@@ -1,9 +1,13 @@
 // The command codes: the `what` of each menu item's message, which the
-// window's MessageReceived acts on. The numbers are the original program's
-// and follow its menus rather than a scheme:
-//   0x8001-0x8040  File and Emulation items and About (hexadecimal)
+// window's MessageReceived acts on. The original program's numbers follow
+// its menus rather than a scheme; the items added since take free numbers
+// beside them:
+//   0x8001-0x8040  the original File and Emulation items and About (hexadecimal)
+//   0x8050-0x8052  File > Record input..., Stop recording, Play input...
 //   0x8060         Emulation > Debugger
+//   0x8070-0x8073  Emulation > Run-ahead: 0x8070 plus the frames (Off is 0)
 //   0x8100-0x8101  messages the emulation thread sends the window
+//   0x8110-0x8111  the movie file panels' answers to the window
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
 //                  the first code plus the slot)
@@ -43,3 +47,13 @@ constexpr uint32_t kMsgOpenFile = 0x8001;
 // Load state 0-7 and Save state 0-7 (kStateSlots codes each).
 constexpr uint32_t kCmdLoadStateFirst = 9001;
 constexpr uint32_t kCmdSaveStateFirst = 9101;
+
+// Input movies (app/movie_controls.h).
+constexpr uint32_t kCmdRecordInput = 0x8050;
+constexpr uint32_t kCmdStopRecording = 0x8051;
+constexpr uint32_t kCmdPlayInput = 0x8052;
+// Run-ahead Off, 1, 2 and 3 frames: the first code plus the frames.
+constexpr uint32_t kCmdRunAheadFirst = 0x8070;
+// The save panel's file for the recorded movie, the open panel's movie to play.
+constexpr uint32_t kMsgSaveMovieFile = 0x8110;
+constexpr uint32_t kMsgPlayMovieFile = 0x8111;

@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/keyboard_config.h"
+#include "app/movie_controls.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -23,6 +24,20 @@ BMenu* stateSlotsMenu(const char* name, uint32_t firstCode) {
     return menu;
 }
 
+// Input movies: between the state slots and "free ROM", in a group of
+// their own, so that the original items keep their places from either end.
+void addMovieMenuItems(BMenu* file) {
+    file->AddSeparatorItem();
+    quelvan::addMovieItems(file);
+    file->AddSeparatorItem();
+}
+
+// Run-ahead: after Reset, so that Debug and Speed keep theirs from the end.
+void addRunAheadMenu(BMenu* emulation) {
+    emulation->AddSeparatorItem();
+    emulation->AddItem(quelvan::runAheadMenu());
+}
+
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot);
@@ -33,6 +48,7 @@ BMenu* fileMenu(WindowMenus& menus) {
     menus.tmpMenu2 = stateSlotsMenu("Save state", kCmdSaveStateFirst);
     menu->AddItem(menus.tmpMenu2);
     menus.tmpMenu2->SetEnabled(false);
+    addMovieMenuItems(menu);
     addItem(menu, "free ROM", kCmdFreeRom);
     menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
     menus.romInfoItem->SetEnabled(false);
@@ -46,6 +62,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     addItem(menu, "Service mode", kCmdServiceMode);
     addItem(menu, "Pause", kCmdPause);
     addItem(menu, "Reset", kCmdReset);
+    addRunAheadMenu(menu);
     menu->AddSeparatorItem();
     addItem(menu, "Debugger", kCmdDebugger);
     addItem(menu, "Debug", kCmdDebug);

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/options.h"
+#include "app/movie_controls.h"
 #include "app/play_controls.h"
 #include "app/app_settings.h"
 #include "app/state_slots.h"
@@ -161,6 +162,28 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
     loadRomSet(options, pathFits);
     loadKeyboardConfiguration();
+    buildMovieControls();
+}
+
+void TarnixWindow::buildMovieControls() {
+    movies_ = std::make_unique<quelvan::MovieControls>(*this, *emulation_, menus_);
+    movies_->applyStoredRunAhead();
+}
+
+bool TarnixWindow::movieCommand(const BMessage& message) {
+    if (!movies_->handle(message)) return false;
+    refreshTitle();
+    return true;
+}
+
+void TarnixWindow::setBaseTitle(const char* title) {
+    baseTitle_ = title;
+    refreshTitle();
+}
+
+void TarnixWindow::refreshTitle() {
+    const std::string title = quelvan::titleWithMark(baseTitle_, movies_ ? movies_->titleMark() : std::string());
+    if (title != Title()) SetTitle(title.c_str());
 }
 
 // The view, and the bitmap the emulation thread fills.
@@ -243,6 +266,7 @@ bool TarnixWindow::QuitRequested() {
 void TarnixWindow::MessageReceived(BMessage* message) {
     const uint32_t what = message->what;
     if (handlePlayControl(*this, *emulation_, what)) return;
+    if (movieCommand(*message)) return;
     if (isStateSlotCommand(what)) {
         runStateSlotCommand(*this, *emulation_, menus_, what);
         return;
@@ -300,10 +324,10 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         showAbout();
         return true;
     case kMsgMonitorWaiting:
-        SetTitle(kDebugWaitTitle);
+        setBaseTitle(kDebugWaitTitle);
         return true;
     case kMsgMonitorDone:
-        SetTitle(kWindowName);
+        setBaseTitle(kWindowName);
         return true;
     case kCmdRomInfo:
         showRomInfo(emulation_->core());

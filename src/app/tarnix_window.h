@@ -31,6 +31,10 @@
 class BFilePanel;
 struct LaunchOptions;
 
+namespace quelvan {
+class MovieControls;
+}
+
 // The window's first frame and its title.
 constexpr BRect kWindowFrame(100, 100, 324, 376);
 extern const char* const kWindowName;
@@ -58,6 +62,7 @@ public:
 
     // What the window holds, for the application and the tests.
     EmulationControl& emulation() { return *emulation_; }
+    quelvan::MovieControls& movieControls() { return *movies_; }
     const WindowPicture& picture() const { return picture_; }
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
@@ -78,6 +83,13 @@ private:
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
+    // Input movies and run-ahead (app/movie_controls.h).
+    void buildMovieControls();
+    bool movieCommand(const BMessage& message);
+    // The title: its text of the moment (the program's name, or that the
+    // monitor waits) with the movie's mark beside it.
+    void setBaseTitle(const char* title);
+    void refreshTitle();
 
     char execPath_[kPathSize] = {};
     uint8_t controlType_ = 0;
@@ -91,6 +103,9 @@ private:
     std::unique_ptr<quelvan::DebuggerWindow> debugger_;
     // Last, so that it goes first: its thread draws into the picture.
     std::unique_ptr<EmulationControl> emulation_;
+    // After the emulation, which it acts on; it goes before it.
+    std::unique_ptr<quelvan::MovieControls> movies_;
+    const char* baseTitle_ = kWindowName;
 };
 
 // Copies the program path (argv[0]) into `execPath`. A path that does not

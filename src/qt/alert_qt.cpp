@@ -26,6 +26,9 @@ int32_t BAlert::Go() {
         for (int i = 0; i < 3; ++i)
             if (!buttons_[i].empty())
                 buttons[i] = box.addButton(QString::fromUtf8(buttons_[i].c_str()), QMessageBox::AcceptRole);
+        // The first button is what Return chooses, as it is what an alert
+        // without a window answers.
+        if (auto* first = qobject_cast<QPushButton*>(buttons[0])) box.setDefaultButton(first);
         QEventLoop wait;
         QObject::connect(&box, &QDialog::finished, &wait, &QEventLoop::quit);
         platform::qt::alertOpened();

@@ -30,6 +30,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -233,9 +234,20 @@ public:
 
         // Every window has the quit shortcut.
         new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
+        QObject::connect(&pulse_, &QTimer::timeout, this, [this] { dispatch(window_, new BMessage(B_PULSE)); });
     }
 
     BWindow* window() const { return window_; }
+
+    // B_PULSE at the window's rate, dispatched here on the window's thread.
+    void applyPulseRate() {
+        const bigtime_t rate = window_->PulseRate();
+        if (rate <= 0) {
+            pulse_.stop();
+            return;
+        }
+        pulse_.start(int(std::max<bigtime_t>(1, rate / 1000)));
+    }
 
     // The widget follows the window's frame; in full screen the views take
     // the whole screen and the menu bar hides.
@@ -398,6 +410,7 @@ private:
     int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
     int shift_ = 0;        // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
+    QTimer pulse_;
 };
 
 class KeyTracker : public QObject {
@@ -602,6 +615,10 @@ public:
         if (widget && widget->isVisible()) widget->applyFullScreen();
     }
 
+    void windowPulseRateChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->applyPulseRate();
+    }
+
     BRect screenFrame() override {
         const QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;
         if (!screen) return BRect(0, 0, 639, 479);
@@ -626,8 +643,13 @@ public:
         const BMessage model = *panel->Message();
         auto* dialog = new QFileDialog(nullptr, QString(), QString());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model](const QStringList& files) {
+        const bool save = panel->Mode() == B_SAVE_PANEL;
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+        // A window that goes while the dialog is open gets nothing.
+        QPointer<WindowWidget> target = panel->Target() ? widgetOf(panel->Target()) : nullptr;
+        const bool toWindow = panel->Target() != nullptr;
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model, target, toWindow](const QStringList& files) {
             BMessage message(model);
             for (const QString& file : files) {
                 const QByteArray path = file.toUtf8();
@@ -635,9 +657,15 @@ public:
                 entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
                 message.AddRef("refs", &ref);
             }
-            if (be_app) be_app->PostMessage(&message);
+            if (!toWindow) {
+                if (be_app) be_app->PostMessage(&message);
+            } else if (target) {
+                target->window()->PostMessage(&message);
+            }
         });
         dialog->show();
+        // Typing goes to the dialog at once, also without a window manager.
+        dialog->activateWindow();
     }
 
 private:

@@ -41,6 +41,8 @@ public:
     virtual void windowLayoutChanged(BWindow* window) = 0;
     virtual void windowTitleChanged(BWindow* window) = 0;
     virtual void windowFullScreenChanged(BWindow* window) = 0;
+    // The window's pulse rate changed (BWindow::PulseRate, 0 for none).
+    virtual void windowPulseRateChanged(BWindow* window) = 0;
     // The screen's area that windows may take (without panels and docks).
     virtual BRect screenFrame() = 0;
 

@@ -1,7 +1,8 @@
 // Files as the application's file message names them: an entry_ref (a
 // directory and a leaf name), the BEntry made of it and the BPath that gives
 // its full text. BFilePanel is the open-file dialog that would send that
-// message; the window backend shows it.
+// message, or the save-file dialog that names a file to write; the window
+// backend shows it.
 //
 // These are thin: a path is kept as text, nothing touches the disk except
 // BEntry's check that the entry exists.
@@ -53,11 +54,14 @@ private:
     bool valid_ = false;
 };
 
-// Only open panels exist: the program never saves through a panel.
-enum file_panel_mode { B_OPEN_PANEL };
+enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
 
-// An open-file panel. Show() lets the user pick files and sends the panel's
-// message, with one "refs" entry per file, to the application.
+class BWindow;
+
+// A file panel. Show() lets the user pick files (open) or name one (save)
+// and sends the panel's message with one "refs" entry per file (save: the
+// file named, which need not exist yet) to its target: the application, or
+// the window SetTarget names. Nothing is sent when the user cancels.
 class BFilePanel {
 public:
     explicit BFilePanel(file_panel_mode mode = B_OPEN_PANEL);
@@ -65,11 +69,17 @@ public:
     BFilePanel(const BFilePanel&) = delete;
     BFilePanel& operator=(const BFilePanel&) = delete;
 
+    file_panel_mode Mode() const { return mode_; }
     void SetMessage(BMessage* message);  // takes a copy
     const BMessage* Message() const { return message_; }
+    // The window that gets the message (null: the application); it must
+    // outlive the panel.
+    void SetTarget(BWindow* window) { target_ = window; }
+    BWindow* Target() const { return target_; }
     void Show();
 
 private:
     file_panel_mode mode_;
     BMessage* message_;
+    BWindow* target_ = nullptr;
 };

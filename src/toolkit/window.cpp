@@ -47,6 +47,13 @@ void BWindow::SetFullScreen(bool on) {
     FullScreenChanged(on);
 }
 
+void BWindow::SetPulseRate(bigtime_t rate) {
+    if (rate < 0) rate = 0;
+    if (rate == pulseRate_) return;
+    pulseRate_ = rate;
+    platform::backend().windowPulseRateChanged(this);
+}
+
 void BWindow::FrameResized(float, float) {}
 
 void BWindow::FullScreenChanged(bool) {}

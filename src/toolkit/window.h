@@ -14,6 +14,9 @@
 // backend shows the window over the whole screen without its menu bar; the
 // user toggles it with F11 and leaves it with Esc, and every change ends in
 // FullScreenChanged.
+//
+// Pulse: with a pulse rate set, the backend sends the window B_PULSE at that
+// interval on the window's thread, until the rate is set back to 0.
 #pragma once
 
 #include <string>
@@ -21,9 +24,12 @@
 
 #include "toolkit/interface.h"
 #include "toolkit/looper.h"
+#include "host/support.h"
 
 class BMenuBar;
 class BView;
+
+constexpr uint32_t B_PULSE = 0x5F50554C;  // '_PUL'
 
 class BWindow : public BLooper {
 public:
@@ -41,6 +47,9 @@ public:
     void ResizeTo(float width, float height);
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return fullScreen_; }
+    // Microseconds between two B_PULSE messages; 0 sends none.
+    void SetPulseRate(bigtime_t rate);
+    bigtime_t PulseRate() const { return pulseRate_; }
 
     // Hooks: after the user resized the window (the new frame's width and
     // height), after full screen was turned on or off.
@@ -79,6 +88,7 @@ private:
     uint32_t flags_;
     bool hidden_ = true;
     bool fullScreen_ = false;
+    bigtime_t pulseRate_ = 0;
     bool closed_ = false;
     BMenuBar* menuBar_ = nullptr;
     std::vector<BView*> views_;

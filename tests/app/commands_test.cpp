@@ -122,6 +122,11 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Play ADPCM sample", 0x8033, true, false},
                        {"Load state", 0, false, false},
                        {"Save state", 0, false, false},
+                       {nullptr, 0, true, false},
+                       {"Record input...", 0x8050, true, false},
+                       {"Stop recording", 0x8051, true, false},
+                       {"Play input...", 0x8052, true, false},
+                       {nullptr, 0, true, false},
                        {"free ROM", 0x8001, true, false},
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
@@ -137,6 +142,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Pause", 0x8005, true, false},
                             {"Reset", 0x8006, true, false},
                             {nullptr, 0, true, false},
+                            {"Run-ahead", 0, true, false},
+                            {nullptr, 0, true, false},
                             {"Debugger", 0x8060, true, false},
                             {"Debug", 0x8009, true, false},
                             {nullptr, 0, true, false},
@@ -146,6 +153,10 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                         {"60 fps", 0x8012, true, true},
                         {"Unlimited fps", 0x8013, true, false}});
     for (int i = 0; i < 3; ++i) EXPECT_EQ(menus().fSkip[i], speed->ItemAt(i));
+    expectItems(submenuOf(emulation, "Run-ahead"), {{"Off", 0x8070, true, true},
+                                                    {"1 frame", 0x8071, true, false},
+                                                    {"2 frames", 0x8072, true, false},
+                                                    {"3 frames", 0x8073, true, false}});
     EXPECT_EQ(menus().fSkip[3], nullptr);
 
     BMenu* controller = menus().menuBar->ItemAt(2)->Submenu();

@@ -1,0 +1,152 @@
+// Input movies through the real window on a virtual X server: a few
+// seconds recorded with a key held, stopped and saved through the save
+// dialog, then played back through the open dialog frame by frame while
+// paused; the title carries REC and PLAY marks as it goes and the movie's
+// end, and the picture at the end is the one the recording ended on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "gui_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPictureHeight = 256;
+// The frame-rate counter's rows at the picture's top move on by themselves.
+constexpr int kCounterRows = 8;
+// Recorded with the key held: a few seconds' frames.
+constexpr long kFramesToRecord = 150;
+// Down presses from the top of File to each movie item (separators skipped).
+constexpr const char* kRecordInput = "Down Down Down Down Down Return";
+constexpr const char* kStopRecording = "Down Down Down Down Down Down Return";
+constexpr const char* kPlayInput = "Down Down Down Down Down Down Down Return";
+
+class GuiMovie : public GuiWindow {
+protected:
+    void SetUp() override {
+        GuiWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const fs::path demo = fs::path(QUELVAN_BINARY_DIR) / "roms";
+        ASSERT_TRUE(fs::is_directory(demo)) << "no demo ROM set in " << demo;
+        // Recursive as well: a directory copied with overwrite_existing alone
+        // copies nothing.
+        fs::copy(demo, fs::path(dir) / "roms", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    }
+
+    std::string title() {
+        std::string name = xdotool("getwindowname " + window);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+        return name;
+    }
+    // The number after `mark` in the title once it shows one (-1 if never).
+    long titleNumber(const std::string& mark) {
+        long found = -1;
+        const std::regex pattern(mark + " ([0-9]{6})");
+        waitUntil([&] {
+            std::smatch match;
+            const std::string now = title();
+            if (!std::regex_search(now, match, pattern)) return false;
+            found = std::stol(match[1]);
+            return true;
+        });
+        return found;
+    }
+    // The titles of the windows open besides the main one, for a failure.
+    std::string popupNames() {
+        std::string names;
+        for (const std::string& id : popups(window)) names += "'" + xdotool("getwindowname " + id) + "' ";
+        return names;
+    }
+    // The program's window of this title once it is on screen.
+    std::string waitForWindow(const std::string& name) {
+        std::string id;
+        waitUntil([&] {
+            id = xdotool("search --onlyvisible --pid " + std::to_string(program) + " --name '^" + name + "$'");
+            return !id.empty();
+        });
+        return id.substr(0, id.find('\n'));
+    }
+    // A File item that opens a dialog: once the dialog (titled `name`) is
+    // up, which takes the keyboard.
+    std::string chooseForDialog(const char* keys, const std::string& name) {
+        chooseFromFile(window, keys, 0, false);
+        const std::string dialog = waitForWindow(name);
+        EXPECT_FALSE(dialog.empty()) << "no dialog " << name;
+        return dialog;
+    }
+    // A file dialog: the path typed into its name field and accepted.
+    void answerFileDialog(const char* keys, const std::string& name, const std::string& path) {
+        const std::string dialog = chooseForDialog(keys, name);
+        ASSERT_FALSE(dialog.empty());
+        xdotool("type --delay 5 '" + path + "'");
+        xdotool("key Return");
+        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }))
+            << "the file dialog stayed open: " << popupNames() << (screenshot(dialog, "dialog"), "");
+    }
+    // Below the frame-rate counter, whatever the menu bar's height.
+    static bool samePicture(const Picture& a, const Picture& b) {
+        if (a.rgb.empty() || a.width != b.width || a.height != b.height || a.height < kPictureHeight) return false;
+        const size_t from = size_t(a.height - kPictureHeight + kCounterRows) * size_t(a.width) * 3;
+        return std::equal(a.rgb.begin() + long(from), a.rgb.end(), b.rgb.begin() + long(from));
+    }
+    // Once two shots a while apart agree: a paused picture has been drawn.
+    Picture stillPicture(const std::string& name) {
+        Picture last;
+        waitUntil([&] {
+            const Picture before = screenshot(window, name);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            last = screenshot(window, name);
+            return samePicture(before, last);
+        });
+        return last;
+    }
+    void pause() { ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return", 1)); }  // Emulation > Pause
+
+    std::string window;
+};
+
+TEST_F(GuiMovie, ARecordingPlaysBackToThePictureItEndedOn) {
+    launch({"--boot", "--scale", "1"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+
+    ASSERT_FALSE(chooseForDialog(kRecordInput, "Record input").empty());
+    xdotool("key Return");  // From now
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << popupNames();
+    xdotool("windowfocus --sync " + window);
+    xdotool("keydown Right");
+    EXPECT_TRUE(waitUntil([&] { return titleNumber("REC") >= kFramesToRecord; })) << title();
+    xdotool("keyup Right");
+    ASSERT_NO_FATAL_FAILURE(pause());
+    const Picture ended = stillPicture("recording-end");
+
+    const std::string movie = dir + "/run.qvm";
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(kStopRecording, "Save As", movie));
+    ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/stderr.txt").find("Movie saved to " + movie) != std::string::npos; }))
+        << readFile(dir + "/stderr.txt");
+    EXPECT_EQ(title().find("REC"), std::string::npos) << title();
+
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(kPlayInput, "Open", movie));
+    ASSERT_EQ(titleNumber("PLAY"), 0) << title();
+    const std::string playing = title();
+    std::smatch length;
+    ASSERT_TRUE(std::regex_search(playing, length, std::regex("/ ([0-9]{6})"))) << playing;
+    const long frames = std::stol(length[1]);
+    EXPECT_GE(frames, kFramesToRecord);
+    // While paused, F6 runs one frame a press: exactly the movie's frames.
+    xdotool("windowfocus --sync " + window);
+    xdotool("key --delay 20 --repeat " + std::to_string(frames) + " F6");
+    EXPECT_EQ(titleNumber("PLAY END"), frames) << title();
+    const Picture played = stillPicture("playback-end");
+    EXPECT_TRUE(samePicture(ended, played)) << "the playback did not end on the recording's picture";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+}  // namespace

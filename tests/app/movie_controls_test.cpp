@@ -1,0 +1,204 @@
+// The window's input movies and run-ahead on the console backend: Record
+// input... and Stop recording record and save a movie, a save that fails
+// names the file and keeps the movie, Play input... plays one back or says
+// why not, the title carries the movie's mark, and Run-ahead is applied,
+// marked, stored and applied again at the next start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_settings.h"
+#include "app/commands.h"
+#include "app/movie_controls.h"
+#include "loop/emulation_loop.h"
+#include "loop/movie_file.h"
+#include "test_roms.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+using quelvan::MovieMode;
+
+namespace {
+
+class MovieControlsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        folder = romDir + "/data/movies";
+        fs::create_directories(folder);
+    }
+    void waitForFrames(uint32_t more) {
+        const uint32_t until = loop().cpuTotalFrames.load() + more;
+        while (loop().cpuTotalFrames.load() < until)
+            snooze(200);
+    }
+    // A panel's answer naming `path`.
+    void answer(uint32_t what, const std::string& path) {
+        const fs::path file(path);
+        BMessage message(what);
+        entry_ref ref(file.parent_path().c_str(), file.filename().c_str());
+        message.AddRef("refs", &ref);
+        window->PostMessage(&message);
+    }
+    // What the alerts said while `step` ran.
+    template <typename Step>
+    std::string alertsOf(Step step) {
+        testing::internal::CaptureStderr();
+        step();
+        return testing::internal::GetCapturedStderr();
+    }
+    // Booted, `frames` recorded, stopped and saved as `path`, then paused.
+    void recordAndSave(const std::string& path, uint32_t frames) {
+        post(kCmdBoot);
+        post(kCmdRecordInput);  // the console's alert answers "From now"
+        waitForFrames(frames);
+        post(kCmdStopRecording);
+        post(kCmdPause);
+        answer(kMsgSaveMovieFile, path);
+    }
+    quelvan::MovieControls& movies() { return window->movieControls(); }
+    std::string expectedTitle() {
+        return quelvan::titleWithMark(kWindowName, quelvan::movieMark(loop().movieStatus()));
+    }
+
+    std::string folder;
+};
+
+TEST_F(MovieControlsTest, TheMarkSitsBesideTheTitle) {
+    struct Case {
+        const char *base, *mark, *title;
+    } const cases[] = {
+        {"Quelvan v0.80", "", "Quelvan v0.80"},
+        {"Quelvan v0.80", "REC 001234", "Quelvan v0.80 - REC 001234"},
+        {"Quelvan v0.80 - waiting for the console monitor", "PLAY 000001 / 005000",
+         "Quelvan v0.80 - waiting for the console monitor - PLAY 000001 / 005000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quelvan::titleWithMark(c.base, c.mark), c.title);
+}
+
+TEST_F(MovieControlsTest, NothingRecordsOrPlaysBeforeBoot) {
+    for (uint32_t code : {kCmdRecordInput, kCmdStopRecording, kCmdPlayInput})
+        EXPECT_NE(alertsOf([&] { post(code); }).find("boot a ROM set first"), std::string::npos) << code;
+    EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
+    EXPECT_EQ(window->PulseRate(), 0);
+}
+
+TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
+    post(kCmdBoot);
+    EXPECT_EQ(window->PulseRate(), 0) << "a pulse without a movie";
+    post(kCmdRecordInput);
+    ASSERT_EQ(loop().movieStatus().mode, MovieMode::kRecording);
+    EXPECT_GT(window->PulseRate(), 0);
+    waitForFrames(5);
+    post(kCmdPause);
+    post(B_PULSE);
+    EXPECT_EQ(window->Title(), expectedTitle());
+    EXPECT_EQ(std::string(window->Title()).find(" - REC 0000"), std::string(kWindowName).size()) << window->Title();
+    const uint64_t recorded = loop().movieStatus().frame;
+
+    post(kCmdStopRecording);
+    EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
+    EXPECT_TRUE(movies().hasUnsavedMovie());
+    post(B_PULSE);
+    EXPECT_STREQ(window->Title(), kWindowName);
+    const std::string path = folder + "/run.qvm";
+    const std::string said = alertsOf([&] { answer(kMsgSaveMovieFile, path); });
+    EXPECT_NE(said.find("Movie saved to " + path), std::string::npos) << said;
+    EXPECT_FALSE(movies().hasUnsavedMovie());
+    quelvan::Movie movie;
+    ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), movie).ok());
+    EXPECT_EQ(movie.frames.size(), recorded);
+    EXPECT_FALSE(movie.fromPowerOn()) << "a recording from now carries the machine's state";
+}
+
+TEST_F(MovieControlsTest, FromResetRecordsFromPowerOn) {
+    post(kCmdBoot);
+    waitForFrames(3);
+    movies().startRecording(true);
+    waitForFrames(3);
+    post(kCmdStopRecording);
+    const std::string path = folder + "/reset.qvm";
+    answer(kMsgSaveMovieFile, path);
+    quelvan::Movie movie;
+    ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), movie).ok());
+    EXPECT_TRUE(movie.fromPowerOn());
+}
+
+TEST_F(MovieControlsTest, AFailedSaveNamesTheFileAndKeepsTheMovie) {
+    const std::string bad = folder + "/missing/run.qvm";
+    testing::internal::CaptureStderr();
+    recordAndSave(bad, 3);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The movie was not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find(bad), std::string::npos) << said;
+    EXPECT_TRUE(movies().hasUnsavedMovie());
+    // A later Stop recording asks again, and the movie is all there.
+    post(kCmdStopRecording);
+    answer(kMsgSaveMovieFile, folder + "/kept.qvm");
+    EXPECT_FALSE(movies().hasUnsavedMovie());
+    EXPECT_TRUE(fs::is_regular_file(folder + "/kept.qvm"));
+}
+
+TEST_F(MovieControlsTest, PlayInputPlaysTheMovieToItsEndAndSaysSo) {
+    const std::string path = folder + "/run.qvm";
+    recordAndSave(path, 5);
+    quelvan::Movie movie;
+    ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), movie).ok());
+
+    answer(kMsgPlayMovieFile, path);
+    ASSERT_EQ(loop().movieStatus().mode, MovieMode::kPlaying);
+    post(B_PULSE);
+    EXPECT_EQ(window->Title(), expectedTitle());
+    EXPECT_NE(std::string(window->Title()).find("PLAY 000000 / " + std::string(6 - std::to_string(movie.frames.size()).size(), '0') +
+                                                std::to_string(movie.frames.size())),
+              std::string::npos)
+        << window->Title();
+    post(kCmdPause);
+    while (loop().movieStatus().mode == MovieMode::kPlaying) snooze(200);
+    const std::string said = alertsOf([&] { post(B_PULSE); });
+    EXPECT_EQ(said, "") << "a movie that played true has nothing to warn of";
+    EXPECT_NE(std::string(window->Title()).find("PLAY END"), std::string::npos) << window->Title();
+    // The end stays a while, then the title and the pulse are back as before.
+    for (int i = 0; i < 20; ++i) post(B_PULSE);
+    EXPECT_STREQ(window->Title(), kWindowName);
+    EXPECT_EQ(window->PulseRate(), 0);
+}
+
+TEST_F(MovieControlsTest, ARefusedMovieNamesTheFileAndTheReason) {
+    post(kCmdBoot);
+    struct Case {
+        const char* name;
+        const char* content;
+    } const cases[] = {{"empty.qvm", ""}, {"text.qvm", "not a movie at all, only some words"}};
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::ofstream(path) << c.content;
+        const std::string said = alertsOf([&] { answer(kMsgPlayMovieFile, path); });
+        EXPECT_NE(said.find("was not played"), std::string::npos) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
+    }
+    const std::string missing = folder + "/none.qvm";
+    EXPECT_NE(alertsOf([&] { answer(kMsgPlayMovieFile, missing); }).find(missing), std::string::npos);
+}
+
+TEST_F(MovieControlsTest, RunAheadIsAppliedMarkedStoredAndKeptForTheNextRun) {
+    EXPECT_EQ(loop().runAheadFrames.load(), 0);
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdRunAheadFirst)->IsMarked()) << "Off at first";
+    for (int frames : {2, 3, 1, 0}) {
+        post(kCmdRunAheadFirst + uint32_t(frames));
+        EXPECT_EQ(loop().runAheadFrames.load(), frames);
+        EXPECT_EQ(storedInteger(kRunAheadSetting), frames);
+        restart();
+        EXPECT_EQ(loop().runAheadFrames.load(), frames) << "not applied at start";
+        for (int n = 0; n <= 3; ++n)
+            EXPECT_EQ(menus().menuBar->FindItem(kCmdRunAheadFirst + uint32_t(n))->IsMarked(), n == frames)
+                << frames << " chosen, item " << n;
+    }
+}
+
+}  // namespace
