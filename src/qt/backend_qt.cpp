@@ -248,9 +248,12 @@ public:
             setMenuFont(width < kNarrowWindowWidth);
             menuBar_->setVisible(!full);
         }
-        const int barHeight = menuBar_ && !full ? menuBar_->sizeHint().height() : 0;
+        // Measured whether the bar shows or not: the window's frame is
+        // converted with it, and a resize that comes in while full screen
+        // is left must not be taken as the window grown by the bar.
+        const int barHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
         shift_ = std::max(0, barHeight - kModelMenuBarBottom);
-        if (menuBar_) menuBar_->setGeometry(0, 0, width, barHeight);
+        if (menuBar_) menuBar_->setGeometry(0, 0, width, full ? 0 : barHeight);
         placeViews();
         if (full) return;
         const QSize size(width, frame.IntegerHeight() + 1 + shift_);
@@ -330,8 +333,9 @@ protected:
     }
 
 private:
-    static constexpr int kModelMinimumWidth = 225;
-    static constexpr int kModelMinimumHeight = 277;
+    // Scale 1: the bar's row and the picture.
+    static constexpr int kModelMinimumWidth = 224;
+    static constexpr int kModelMinimumHeight = kModelMenuBarBottom + 256;
 
     void setFullScreen(bool on) {
         if (!window_->Lock()) return;
