@@ -15,6 +15,7 @@
 #include "app/play_controls.h"
 #include "app/app_settings.h"
 #include "app/state_slots.h"
+#include "app/window_size.h"
 #include "core/core.h"
 #include "core/version.h"
 #include "files/rom_location.h"
@@ -27,7 +28,7 @@
 #include "toolkit/text_dialog.h"
 #include "toolkit/view.h"
 
-BRect kWindowFrame(100, 100, 324, 376);
+BRect kWindowFrame(100, 100, 323, 373);  // scale 1: the bar's row and the picture
 const char* kWindowName = "Quelvan v" QUELVAN_VERSION;
 
 BMenuBar* menuBar = nullptr;
@@ -62,10 +63,6 @@ const char kAboutText[] =
 // Shown in the title while the console monitor holds the picture.
 const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
 
-// The window's size for a picture scale: at scale 1 that of kWindowFrame,
-// each step adding one picture's width and height.
-constexpr float kBaseWidth = 224;
-constexpr float kBaseHeight = 276;
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
@@ -109,27 +106,14 @@ void monitorWaiting(bool waiting) {
         window->PostMessage(waiting ? kMsgMonitorWaiting : kMsgMonitorDone);
 }
 
-// Window size in pixels for a picture scale.
-float windowWidth(int scale) { return kBaseWidth + 1 + float(scale - 1) * kPictureWidth; }
-float windowHeight(int scale) { return kBaseHeight + 1 + float(scale - 1) * kPictureHeight; }
-
-// The largest scale whose window fits the screen's width and the share of
-// its height.
-int scaleForScreen() {
-    const BRect available = BScreen().Frame();
-    const auto fits = [&](int scale) {
-        return windowWidth(scale) <= available.Width() + 1 &&
-               windowHeight(scale) <= kFitShare * (available.Height() + 1);
-    };
-    int scale = kMinScale;
-    while (scale < kMaxScale && fits(scale + 1)) ++scale;
-    return scale;
-}
-
+// A scale given or stored is brought down to what the screen has room
+// for: a window larger than the screen could never be seen whole, nor
+// resized back by the user.
 int initialScale() {
-    if (launchOptions.scale != 0) return launchOptions.scale;
+    const BRect available = BScreen().Frame();
+    if (launchOptions.scale != 0) return clampScaleToArea(launchOptions.scale, available);
     const int stored = storedInteger(kScaleSetting);
-    return stored != 0 ? stored : scaleForScreen();
+    return stored != 0 ? clampScaleToArea(stored, available) : largestScaleFitting(available, kFitShare);
 }
 
 // What the window's view shows the picture at.
@@ -187,9 +171,9 @@ TarnixWindow::TarnixWindow()
     Unlock();
 
     Lock();
-    mView = new BView(BRect(0, 0, 224, 256), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    mView = new BView(BRect(0, 0, kPictureWidth - 1, kPictureHeight - 1), nullptr, B_FOLLOW_ALL_SIDES, 0);
     AddChild(mView);
-    mView->MoveBy(0, 18);
+    mView->MoveBy(0, kMenuBarRows);
     mView->SetViewColor(0, 0, 0, 255);
     mView->SetIntegerScaling(kPictureWidth, kPictureHeight);
 
@@ -205,7 +189,7 @@ TarnixWindow::TarnixWindow()
 
     emulationCore().setMonitorWaitObserver(monitorWaiting);
     const int scale = initialScale();
-    ResizeTo(windowWidth(scale) - 1, windowHeight(scale) - 1);
+    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
     if (launchOptions.scale != 0) storeInteger(kScaleSetting, scale);

@@ -81,8 +81,8 @@ TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     const BRect frame = window->Frame();
     EXPECT_EQ(frame.left, 100);
     EXPECT_EQ(frame.top, 100);
-    EXPECT_EQ(frame.right, 324);
-    EXPECT_EQ(frame.bottom, 376);
+    EXPECT_EQ(frame.right, 323);  // the bar's 18 rows and the picture, nothing more
+    EXPECT_EQ(frame.bottom, 373);
     EXPECT_FALSE(window->IsHidden());
 
     ASSERT_EQ(window->KeyMenuBar(), menuBar);
@@ -92,8 +92,8 @@ TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     ASSERT_EQ(window->CountChildren(), 1);
     ASSERT_EQ(window->ChildAt(0), mView);
     EXPECT_EQ(mView->Frame().top, 18);
-    EXPECT_EQ(mView->Frame().bottom, 274);
-    EXPECT_EQ(mView->Frame().right, 224);
+    EXPECT_EQ(mView->Frame().bottom, 273);
+    EXPECT_EQ(mView->Frame().right, 223);
     EXPECT_EQ(mView->ResizingMode(), uint32_t(B_FOLLOW_ALL_SIDES));
     const rgb_color color = mView->ViewColor();
     EXPECT_EQ(color.red | color.green | color.blue, 0);
