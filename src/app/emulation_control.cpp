@@ -2,49 +2,58 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "app/state_slots.h"
-#include "app/tarnix_window.h"
+#include "app/commands.h"
 #include "core/core.h"
 #include "input/input.h"
-#include "loop/emulation_loop.h"
-#include "toolkit/application.h"
-#include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "toolkit/view.h"
-
-char romPath[kRomPathSize];
+#include "toolkit/window.h"
 
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Changed and read on the window's thread only.
-bool started = false;
+// The window the emulation thread running now reports to. The monitor's
+// observer is a plain function called on that thread, so it finds its
+// window here; each emulation thread sets it for its own life.
+thread_local BWindow* threadWindow = nullptr;
 
-void fillPicture(uint8_t byte) {
-    for (int y = 0; y < kPictureHeight; ++y)
-        std::memset(reinterpret_cast<uint8_t*>(mBits) + size_t(y) * size_t(mBytesPerRow), byte,
-                    kPictureWidth * sizeof(uint16_t));
+// The emulation thread tells the window when the monitor waits; the title
+// changes on the window's thread.
+void monitorWaiting(bool waiting) {
+    if (threadWindow) threadWindow->PostMessage(waiting ? kMsgMonitorWaiting : kMsgMonitorDone);
+}
+
+// The board is one: a second handle is a fault of the program itself.
+std::unique_ptr<quelvan::Core> acquireCore() {
+    std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
+    if (!core) {
+        std::fprintf(stderr, "quelvan: the board is already held by another front end\n");
+        std::abort();
+    }
+    return core;
 }
 
 // The loop's frames go into the window's bitmap and are drawn into its view
 // with the window locked. A stop makes Lock() give up, which ends the loop.
 class WindowSink final : public quelvan::FrameSink {
 public:
-    explicit WindowSink(TarnixWindow* window) : window_(window) {}
-    Picture picture() override { return {mBits, int(mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
+    WindowSink(BWindow& window, WindowPicture& picture) : window_(window), picture_(picture) {}
+    Picture picture() override { return {picture_.mBits, int(picture_.mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
     bool present() override {
-        if (!window_->Lock()) return false;
-        mView->DrawBitmap(mOffscreen);
-        window_->Unlock();
+        if (!window_.Lock()) return false;
+        picture_.mView->DrawBitmap(picture_.mOffscreen.get());
+        window_.Unlock();
         return true;
     }
     bool stopRequested() override { return thread_stop_requested(); }
 
 private:
-    TarnixWindow* window_;
+    BWindow& window_;
+    WindowPicture& picture_;
 };
 
 // The keys the window reports and the pad, through the input mapping.
@@ -55,87 +64,103 @@ public:
 
 }  // namespace
 
-quelvan::Core& emulationCore() {
-    // Never given back: the emulation thread may use it until the end.
-    static quelvan::Core* const core = quelvan::Core::acquire().release();
-    return *core;
+WindowPicture::WindowPicture() = default;
+WindowPicture::~WindowPicture() = default;
+
+EmulationControl::EmulationControl(BWindow& window, WindowPicture& picture)
+    : window_(window), picture_(picture), core_(acquireCore()), loop_(*core_) {
+    blankBitmap();
+    createThread();
+    core_->setMonitorWaitObserver(monitorWaiting);
 }
 
-quelvan::EmulationLoop& emulationLoop() {
-    static quelvan::EmulationLoop* const loop = new quelvan::EmulationLoop(emulationCore());
-    return *loop;
+EmulationControl::~EmulationControl() {
+    loop_.stop(cpuThreadId_);
+    core_->setMonitorWaitObserver(nullptr);
 }
 
-void blankBitmap() { fillPicture(screen->IndexForColor(0, 0, 0, 255)); }
-
-void clearBitmap() { fillPicture(0); }
-
-thread_id createEmulationThread(void* window) {
-    started = false;
-    return spawn_thread(TarnixWindow::cpuThread, "cpuThread", B_NORMAL_PRIORITY, window);
+void EmulationControl::fillPicture(uint8_t byte) {
+    for (int y = 0; y < kPictureHeight; ++y)
+        std::memset(reinterpret_cast<uint8_t*>(picture_.mBits) + size_t(y) * size_t(picture_.mBytesPerRow), byte,
+                    kPictureWidth * sizeof(uint16_t));
 }
 
-thread_id startEmulationThread(void* window) {
-    const thread_id thread = createEmulationThread(window);
-    if (thread >= 0) resume_thread(thread);
-    started = thread >= 0;
-    return thread;
+void EmulationControl::blankBitmap() { fillPicture(picture_.screen->IndexForColor(0, 0, 0, 255)); }
+
+void EmulationControl::clearBitmap() { fillPicture(0); }
+
+// The create operation: a new thread, not started (a negative id when
+// creating it failed).
+void EmulationControl::createThread() {
+    started_ = false;
+    cpuThreadId_ = spawn_thread(cpuThread, "cpuThread", B_NORMAL_PRIORITY, this);
 }
 
-bool emulationRunning() { return started; }
+// The start operation: a new thread, started unless creating it failed.
+void EmulationControl::startThread() {
+    createThread();
+    if (cpuThreadId_ >= 0) resume_thread(cpuThreadId_);
+    started_ = cpuThreadId_ >= 0;
+}
 
-int32_t TarnixWindow::cpuThread(void* data) {
-    WindowSink sink(static_cast<TarnixWindow*>(data));
+int32_t EmulationControl::cpuThread(void* data) {
+    auto* control = static_cast<EmulationControl*>(data);
+    threadWindow = &control->window_;
+    WindowSink sink(control->window_, control->picture_);
     KeysAndPad input;
-    emulationLoop().run(sink, input);
+    control->loop_.run(sink, input);
+    threadWindow = nullptr;
     return 0;
 }
 
-void TarnixWindow::Reset() {
-    quelvan::Core& core = emulationCore();
-    if (!core.romSetLoaded()) {
-        core.showRomLoadFailure();
-        return;
+bool EmulationControl::boot(const char* path) {
+    if (!core_->romSetLoaded()) {
+        core_->showRomLoadFailure();
+        return false;
     }
-    if (romPath[0] == 0) {
-        core.reset();
-        return;
-    }
-    emulationLoop().stop(cpuThreadId);
-    core.reset();
-    blankBitmap();
-    cpuThreadId = startEmulationThread(this);
-}
-
-void TarnixWindow::startFromLoadedState() {
-    emulationLoop().stop(cpuThreadId);
-    cpuThreadId = startEmulationThread(this);
-}
-
-void TarnixWindow::loadRom(const char* path) {
-    if (!emulationCore().romSetLoaded()) {
-        emulationCore().showRomLoadFailure();
-        return;
-    }
-    std::snprintf(romPath, sizeof romPath, "%s", path ? path : "");
+    std::snprintf(romPath_, sizeof romPath_, "%s", path ? path : "");
     Reset();
-    romInfoItem->SetEnabled(true);
-    tmpMenu->SetEnabled(true);
-    tmpMenu2->SetEnabled(true);
-    refreshStateSlotLabels();
+    return true;
 }
 
-bool TarnixWindow::QuitRequested() {
-    quelvan::EmulationLoop& loop = emulationLoop();
-    loop.stop(cpuThreadId);
-    quitFlag = true;
-    const bigtime_t end = system_time();
-    loop.cpuTimeEnd.store(end, relaxed);
-    const uint32_t frames = loop.cpuTotalFrames.load(relaxed);
-    if (frames != 0) {
-        std::printf("Average fps : %f\n", loop.meanFrameRate(end));
-        std::fflush(stdout);
+void EmulationControl::Reset() {
+    if (!core_->romSetLoaded()) {
+        core_->showRomLoadFailure();
+        return;
     }
-    be_app->PostMessage(B_QUIT_REQUESTED);
-    return BWindow::QuitRequested();
+    if (!booted()) {
+        core_->reset();
+        return;
+    }
+    loop_.stop(cpuThreadId_);
+    core_->reset();
+    blankBitmap();
+    startThread();
+}
+
+void EmulationControl::startFromLoadedState() {
+    loop_.stop(cpuThreadId_);
+    startThread();
+}
+
+void EmulationControl::freeRom() {
+    if (!booted()) return;
+    loop_.stop(cpuThreadId_);
+    clearBitmap();
+    // No frame will draw it now: the window shows the black itself.
+    picture_.mView->DrawBitmap(picture_.mOffscreen.get());
+    createThread();
+}
+
+void EmulationControl::setSpeed(int32_t cyclesByFrame, int32_t period) {
+    loop_.setSpeed(cpuThreadId_, cyclesByFrame, period);
+}
+
+void EmulationControl::quit() {
+    loop_.stop(cpuThreadId_);
+    const bigtime_t end = system_time();
+    loop_.cpuTimeEnd.store(end, relaxed);
+    if (loop_.cpuTotalFrames.load(relaxed) == 0) return;
+    std::printf("Average fps : %f\n", loop_.meanFrameRate(end));
+    std::fflush(stdout);
 }

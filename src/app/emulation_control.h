@@ -1,36 +1,97 @@
-// How the main window starts, restarts and stops emulation: the emulation
-// thread that runs the emulation loop into the window's bitmap and view, the
-// booted-set marker, and the bitmap blanking the commands do. The window's
-// members cpuThread, Reset, loadRom and QuitRequested are thin calls into
-// the emulation loop and stop (loop/emulation_loop.h). The window program
-// holds the one core handle (core/core.h) and one loop for its whole life.
+// Emulation control: what the main window owns to run the board. One
+// EmulationControl holds the program's handle on the core (core/core.h),
+// the emulation loop (loop/emulation_loop.h), the emulation thread that
+// runs it (cpuThread, its id cpuThreadId) and the booted-set marker
+// romPath, for the window's whole life. It starts, restarts and stops that
+// thread for the window's commands and blanks the picture they blank.
+//
+// The picture objects (the view, the bitmap the thread fills, the screen)
+// are the window's: the control is handed them and draws into them, taking
+// the window's lock to show a frame. It knows nothing of the menus. All its
+// calls belong to the window's thread, with the window locked, except the
+// thread entry.
 #pragma once
 
-#include "host/kernel.h"
+#include <cstdint>
+#include <memory>
 
-namespace quelvan {
-class Core;
-class EmulationLoop;
-}  // namespace quelvan
+#include "host/kernel.h"
+#include "loop/emulation_loop.h"
+
+class BBitmap;
+class BScreen;
+class BView;
+class BWindow;
 
 constexpr int kRomPathSize = 1024;
-// Empty until a ROM set has been booted; then its path, or "po" for Boot.
-extern char romPath[kRomPathSize];
 
-// The bitmap's picture area to the screen's black / to pixel 0.
-void blankBitmap();
-void clearBitmap();
+// The window's picture: the view that shows the emulated screen, the
+// off-screen bitmap the emulation thread fills (owned here), its first
+// pixel and row length, and the screen whose black blanks it.
+struct WindowPicture {
+    BView* mView = nullptr;  // a child of the window, which deletes it
+    std::unique_ptr<BBitmap> mOffscreen;
+    uint16_t* mBits = nullptr;
+    int32_t mBytesPerRow = 0;
+    std::unique_ptr<BScreen> screen;
 
-// The create operation: a new emulation thread for the window, not started
-// (a negative id when creating it failed).
-thread_id createEmulationThread(void* window);
-// The start operation: a new thread, started unless creating it failed.
-thread_id startEmulationThread(void* window);
-// The program's handle on the core, taken at first use, and the loop its
-// emulation thread runs; both live until the program ends.
-quelvan::Core& emulationCore();
-quelvan::EmulationLoop& emulationLoop();
+    WindowPicture();
+    ~WindowPicture();
+};
 
-// Whether the window's emulation thread was started (by Boot, Reset or a
-// load) rather than only created (at start-up and by "free ROM").
-bool emulationRunning();
+class EmulationControl {
+public:
+    // Takes the core, blanks the picture and creates (without starting) the
+    // emulation thread. `window` and `picture` must outlive the control.
+    EmulationControl(BWindow& window, WindowPicture& picture);
+    // Stops the thread and gives the core back.
+    ~EmulationControl();
+    EmulationControl(const EmulationControl&) = delete;
+    EmulationControl& operator=(const EmulationControl&) = delete;
+
+    quelvan::Core& core() { return *core_; }
+    quelvan::EmulationLoop& loop() { return loop_; }
+    thread_id cpuThreadId() const { return cpuThreadId_; }
+    // Empty until a ROM set has been booted; then its path, or "po" for Boot.
+    const char* romPath() const { return romPath_; }
+    bool booted() const { return romPath_[0] != 0; }
+    // Whether the thread was started (by Boot, Reset or a load) rather than
+    // only created (at start-up and by "free ROM").
+    bool running() const { return started_; }
+
+    // Records `path` as the booted set (cut to the record's size) and
+    // resets. Without a loaded set it only shows the load alert again and
+    // returns false.
+    bool boot(const char* path);
+    // Resets the board and, once booted, restarts the thread from it.
+    void Reset();
+    // Starts emulation from the machine as it is (a state just loaded while
+    // none ran), without a reset.
+    void startFromLoadedState();
+    // Once booted: stops the thread, blacks the picture and shows it, and
+    // creates a new thread without starting it.
+    void freeRom();
+    // Stores a speed (loop/emulation_loop.h) for the thread.
+    void setSpeed(int32_t cyclesByFrame, int32_t period);
+    // Stops the thread for good and prints the average frame rate of the
+    // frames it ran, if any.
+    void quit();
+
+    // The emulation thread's entry; its argument is the control.
+    static int32_t cpuThread(void* control);
+
+private:
+    void createThread();
+    void startThread();
+    void blankBitmap();
+    void clearBitmap();
+    void fillPicture(uint8_t byte);
+
+    BWindow& window_;
+    WindowPicture& picture_;
+    std::unique_ptr<quelvan::Core> core_;
+    quelvan::EmulationLoop loop_;
+    thread_id cpuThreadId_ = -1;
+    bool started_ = false;
+    char romPath_[kRomPathSize] = {};
+};

@@ -1,7 +1,6 @@
 #include "app/keyboard_config.h"
 
 #include "app/app_settings.h"
-#include "app/tarnix_window.h"
 #include "input/input.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -18,10 +17,6 @@ const uint8_t keyCodesArray[kKeyChoices] = {
     0x5F, 0x60, 0x56, 0x47,
 };
 
-// "S", "D", "Left ctrl", "Left alt"; the menus counted from 4000 for all four.
-uint8_t keyboardConfig[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
-int32_t keyboardMenu[kKeyFunctions] = {4018, 4003, 4027, 4028};
-
 // Function f of the menus is the board's function f.
 static_assert(kKeyFunctions == quelvan::kBoardFunctions && quelvan::kFunctionStart == 0 &&
               quelvan::kFunctionSelect == 1 && quelvan::kFunctionButtonA == 2 && quelvan::kFunctionButtonB == 3);
@@ -29,9 +24,10 @@ static_assert(kKeyFunctions == quelvan::kBoardFunctions && quelvan::kFunctionSta
 namespace {
 const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A", "Button B"};
 const char* const kInitiallyMarked[kKeyFunctions] = {"S", "D", "A", "B"};
+}  // namespace
 
 // Records the choice of `code` for function f and moves the submenu's mark.
-void recordChoice(int f, uint32_t code) {
+void KeyboardConfiguration::recordChoice(int f, uint32_t code) {
     keyboardMenu[f] = int32_t(code);
     keyboardConfig[f] = keyCodesArray[code - kKeyConfigBase[f]];
     BMenu* submenu = menus[f + 1];
@@ -39,9 +35,7 @@ void recordChoice(int f, uint32_t code) {
     if (BMenuItem* chosen = submenu->FindItem(code)) chosen->SetMarked(true);
 }
 
-}  // namespace
-
-void buildKeyboardConfigurationMenus() {
+BMenu* KeyboardConfiguration::buildMenus() {
     menus[0] = new BMenu("Keyboard configuration", B_ITEMS_IN_COLUMN);
     for (int f = 0; f < kKeyFunctions; ++f) {
         menus[f + 1] = new BMenu(kFunctionLabels[f], B_ITEMS_IN_COLUMN);
@@ -50,6 +44,7 @@ void buildKeyboardConfigurationMenus() {
     }
     for (int f = 0; f < kKeyFunctions; ++f) menus[f + 1]->FindItem(kInitiallyMarked[f])->SetMarked(true);
     for (int f = 0; f < kKeyFunctions; ++f) menus[0]->AddItem(menus[f + 1]);
+    return menus[0];
 }
 
 int keyFunctionForCode(uint32_t code) {
@@ -58,7 +53,7 @@ int keyFunctionForCode(uint32_t code) {
     return -1;
 }
 
-void applyKeyboardChoice(uint32_t code) {
+void KeyboardConfiguration::apply(uint32_t code) {
     const int f = keyFunctionForCode(code);
     if (f < 0) return;
     recordChoice(f, code);
@@ -66,7 +61,7 @@ void applyKeyboardChoice(uint32_t code) {
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
 }
 
-void loadKeyboardChoices() {
+void KeyboardConfiguration::loadStored() {
     for (int f = 0; f < kKeyFunctions; ++f) {
         const int item = storedInteger(kKeyChoiceSettings[f]);
         if (item >= 0) recordChoice(f, kKeyConfigBase[f] + uint32_t(item));

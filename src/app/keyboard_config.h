@@ -6,8 +6,8 @@
 // the defaults.
 //
 // Item i of function f's submenu carries the code kKeyConfigBase[f] + i;
-// applyKeyboardChoice updates the record, hands the key to the board, moves
-// that submenu's mark and stores the choice.
+// KeyboardConfiguration::apply updates the record, hands the key to the
+// board, moves that submenu's mark and stores the choice.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +23,32 @@ constexpr uint32_t kKeyConfigBase[kKeyFunctions] = {4000, 4100, 4200, 4300};
 extern const char* const keyLabels[kKeyChoices];
 extern const uint8_t keyCodesArray[kKeyChoices];
 
-extern uint8_t keyboardConfig[kKeyFunctions];  // chosen raw key, by function
-extern int32_t keyboardMenu[kKeyFunctions];    // code of the last choice, by function
+// The record of the chosen keys and the submenus that choose them. The
+// window owns one; its calls belong to the window's thread.
+class KeyboardConfiguration {
+public:
+    // Builds menus[0] ("Keyboard configuration") and its submenus
+    // menus[1-4], and returns menus[0] for the Controller menu to hold.
+    BMenu* buildMenus();
+    // Records a choice: moves its submenu's mark, hands the key to the
+    // board and stores it. Codes outside the ranges are ignored.
+    void apply(uint32_t code);
+    // Applies the stored choices (a missing or bad one leaves that function
+    // at its start value) and hands every function's key to the board.
+    // Called once the menus are built.
+    void loadStored();
 
-// Fills menus[0] ("Keyboard configuration") and menus[1-4].
-void buildKeyboardConfigurationMenus();
+    // The chosen raw key and the code of the last choice, by function: at
+    // start "S", "D", "Left ctrl", "Left alt", the menus counted from 4000
+    // for all four.
+    uint8_t keyboardConfig[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
+    int32_t keyboardMenu[kKeyFunctions] = {4018, 4003, 4027, 4028};
+    // The menu and its four submenus; entries 5-9 stay null.
+    BMenu* menus[10] = {};
+
+private:
+    void recordChoice(int f, uint32_t code);
+};
 
 // The function whose range holds `code`, or -1.
 int keyFunctionForCode(uint32_t code);
-void applyKeyboardChoice(uint32_t code);
-// Applies the stored choices (a missing or bad one leaves that function at
-// its start value) and hands every function's key to the board. Called once
-// the menus are built.
-void loadKeyboardChoices();

@@ -5,7 +5,6 @@
 
 #include "app/tarnix_app.h"
 #include "app/options.h"
-#include "app/tarnix_window.h"
 #include "host/gamepad.h"
 #include "gamepad_sdl/gamepad_sdl.h"
 #include "files/std_streams.h"
@@ -20,7 +19,8 @@ int main(int argc, char** argv) {
     // A message or the frame rate written to a pipe whose reader has gone
     // must not end the session.
     platform::ignoreBrokenPipes();
-    const LaunchDecision decision = parseLaunchOptions(argc, argv, launchOptions);
+    LaunchOptions options;
+    const LaunchDecision decision = parseLaunchOptions(argc, argv, options);
     if (!decision.run) {
         std::fputs(decision.text.c_str(), decision.status == 0 ? stdout : stderr);
         return decision.status;
@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     platform::setCommandLine(argc, argv);
     // Controller > Joystick reads the host's game controllers through SDL.
     platform::setGamepadReader(platform::readSdlGamepad);
-    auto* app = new TarnixApp();
-    setProgramPath(argc > 0 ? argv[0] : "");
+    auto* app = new TarnixApp(options, argc > 0 && argv[0] ? argv[0] : "");
     app->Run();
     delete app;
     return 0;

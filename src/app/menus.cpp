@@ -4,7 +4,6 @@
 
 #include "app/commands.h"
 #include "app/keyboard_config.h"
-#include "app/tarnix_window.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -24,25 +23,25 @@ BMenu* stateSlotsMenu(const char* name, uint32_t firstCode) {
     return menu;
 }
 
-BMenu* fileMenu() {
+BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot);
     addItem(menu, "Play ADPCM sample", kCmdPlaySample);
-    tmpMenu = stateSlotsMenu("Load state", kCmdLoadStateFirst);
-    menu->AddItem(tmpMenu);
-    tmpMenu->SetEnabled(false);
-    tmpMenu2 = stateSlotsMenu("Save state", kCmdSaveStateFirst);
-    menu->AddItem(tmpMenu2);
-    tmpMenu2->SetEnabled(false);
+    menus.tmpMenu = stateSlotsMenu("Load state", kCmdLoadStateFirst);
+    menu->AddItem(menus.tmpMenu);
+    menus.tmpMenu->SetEnabled(false);
+    menus.tmpMenu2 = stateSlotsMenu("Save state", kCmdSaveStateFirst);
+    menu->AddItem(menus.tmpMenu2);
+    menus.tmpMenu2->SetEnabled(false);
     addItem(menu, "free ROM", kCmdFreeRom);
-    romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
-    romInfoItem->SetEnabled(false);
+    menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
+    menus.romInfoItem->SetEnabled(false);
     menu->AddSeparatorItem();
     addItem(menu, "Quit        Alt-Q", kCmdQuit);
     return menu;
 }
 
-BMenu* emulationMenu() {
+BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     addItem(menu, "Service mode", kCmdServiceMode);
     addItem(menu, "Pause", kCmdPause);
@@ -51,21 +50,20 @@ BMenu* emulationMenu() {
     addItem(menu, "Debug", kCmdDebug);
     menu->AddSeparatorItem();
     auto* speed = new BMenu("Speed", B_ITEMS_IN_COLUMN);
-    fSkip[0] = addItem(speed, "30 fps", kCmdSpeed30);
-    fSkip[1] = addItem(speed, "60 fps", kCmdSpeed60);
-    fSkip[2] = addItem(speed, "Unlimited fps", kCmdSpeedUnlimited);
-    fSkip[1]->SetMarked(true);  // the speed at start
+    menus.fSkip[0] = addItem(speed, "30 fps", kCmdSpeed30);
+    menus.fSkip[1] = addItem(speed, "60 fps", kCmdSpeed60);
+    menus.fSkip[2] = addItem(speed, "Unlimited fps", kCmdSpeedUnlimited);
+    menus.fSkip[1]->SetMarked(true);  // the speed at start
     menu->AddItem(speed);
     return menu;
 }
 
-BMenu* controllerMenu() {
+BMenu* controllerMenu(WindowMenus& menus, KeyboardConfiguration& keyboard) {
     auto* menu = new BMenu("Controller", B_ITEMS_IN_COLUMN);
-    fController[0] = addItem(menu, "Keyboard", kCmdKeyboard);
-    fController[0]->SetMarked(true);
-    fController[1] = addItem(menu, "Joystick", kCmdJoystick);
-    buildKeyboardConfigurationMenus();
-    menu->AddItem(menus[0]);
+    menus.fController[0] = addItem(menu, "Keyboard", kCmdKeyboard);
+    menus.fController[0]->SetMarked(true);
+    menus.fController[1] = addItem(menu, "Joystick", kCmdJoystick);
+    menu->AddItem(keyboard.buildMenus());
     return menu;
 }
 
@@ -77,9 +75,13 @@ BMenu* aboutMenu() {
 
 }  // namespace
 
-void buildMenus(BMenuBar* bar) {
-    bar->AddItem(fileMenu());
-    bar->AddItem(emulationMenu());
-    bar->AddItem(controllerMenu());
-    bar->AddItem(aboutMenu());
+WindowMenus buildMenus(KeyboardConfiguration& keyboard) {
+    WindowMenus menus;
+    menus.menuBar =
+        new BMenuBar(BRect(0, 0, 224, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    menus.menuBar->AddItem(fileMenu(menus));
+    menus.menuBar->AddItem(emulationMenu(menus));
+    menus.menuBar->AddItem(controllerMenu(menus, keyboard));
+    menus.menuBar->AddItem(aboutMenu());
+    return menus;
 }

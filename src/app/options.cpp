@@ -6,8 +6,6 @@
 #include "app/app_settings.h"
 #include "core/version.h"
 
-LaunchOptions launchOptions;
-
 namespace {
 
 constexpr char kUsage[] =

@@ -7,7 +7,8 @@
 // are left to it, with their values. Parsing happens before any window
 // opens: --help and --version print and end the program with status 0, an
 // unknown option or a bad value prints the usage on standard error and ends
-// it with status 2.
+// it with status 2. main hands what it parsed to the application, which
+// hands it to the window.
 #pragma once
 
 #include <string>
@@ -29,6 +30,3 @@ struct LaunchDecision {
 };
 
 LaunchDecision parseLaunchOptions(int argc, char** argv, LaunchOptions& options);
-
-// What this run was started with (main fills it before the window exists).
-extern LaunchOptions launchOptions;

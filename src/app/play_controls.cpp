@@ -14,19 +14,19 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-void showScreenshotFailure(TarnixWindow* window, const std::string& why) {
-    showWarning(window, "Screenshot", "The screenshot was not saved.\n" + why);
+void showScreenshotFailure(BWindow& window, const std::string& why) {
+    showWarning(&window, "Screenshot", "The screenshot was not saved.\n" + why);
 }
 
 // The picture is taken at a frame boundary: waited for without the lock.
-void takeScreenshot(TarnixWindow* window) {
-    if (romPath[0] == 0) {
+void takeScreenshot(BWindow& window, const EmulationControl& emulation) {
+    if (!emulation.booted()) {
         showScreenshotFailure(window, "Nothing is running yet: boot a ROM set first.");
         return;
     }
     std::string path, why;
     {
-        const WindowLockReleased released(window);
+        const WindowLockReleased released(&window);
         why = saveScreenshot(path);
     }
     if (!why.empty()) {
@@ -37,39 +37,40 @@ void takeScreenshot(TarnixWindow* window) {
     std::fprintf(stderr, "Screenshot saved to %s\n", path.c_str());
 }
 
-void keyDown(TarnixWindow* window, WindowKey key) {
+void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
+    quelvan::EmulationLoop& loop = emulation.loop();
     switch (key) {
     case kWindowKeyTab:
-        emulationLoop().fastForward.store(1, relaxed);
+        loop.fastForward.store(1, relaxed);
         break;
     case kWindowKeyBackspace:
-        emulationLoop().rewinding.store(1, relaxed);
+        loop.rewinding.store(1, relaxed);
         break;
     case kWindowKeyF6:
-        if (emulationLoop().wpaused.load(relaxed) != 0) emulationLoop().requestFrameAdvance();
+        if (loop.wpaused.load(relaxed) != 0) loop.requestFrameAdvance();
         break;
     case kWindowKeyF12:
-        takeScreenshot(window);
+        takeScreenshot(window, emulation);
         break;
     case kWindowKeys:
         break;
     }
 }
 
-void keyUp(WindowKey key) {
-    if (key == kWindowKeyTab) emulationLoop().fastForward.store(0, relaxed);
-    if (key == kWindowKeyBackspace) emulationLoop().rewinding.store(0, relaxed);
+void keyUp(quelvan::EmulationLoop& loop, WindowKey key) {
+    if (key == kWindowKeyTab) loop.fastForward.store(0, relaxed);
+    if (key == kWindowKeyBackspace) loop.rewinding.store(0, relaxed);
 }
 
 }  // namespace
 
-bool handlePlayControl(TarnixWindow* window, uint32_t what) {
+bool handlePlayControl(BWindow& window, EmulationControl& emulation, uint32_t what) {
     if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys) {
-        keyDown(window, WindowKey(what - kMsgWindowKeyDown));
+        keyDown(window, emulation, WindowKey(what - kMsgWindowKeyDown));
         return true;
     }
     if (what >= kMsgWindowKeyUp && what < kMsgWindowKeyUp + kWindowKeys) {
-        keyUp(WindowKey(what - kMsgWindowKeyUp));
+        keyUp(emulation.loop(), WindowKey(what - kMsgWindowKeyUp));
         return true;
     }
     return false;

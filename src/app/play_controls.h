@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-class TarnixWindow;
+class BWindow;
+class EmulationControl;
 
-// Acts on a window key message; false for any other code. Called by the
-// window's MessageReceived, with the window locked.
-bool handlePlayControl(TarnixWindow* window, uint32_t what);
+// Acts on a window key message for the window's emulation; false for any
+// other code. Called by the window's MessageReceived, with the window locked.
+bool handlePlayControl(BWindow& window, EmulationControl& emulation, uint32_t what);

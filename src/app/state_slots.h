@@ -12,12 +12,21 @@
 #include <cstdint>
 #include <string>
 
-class TarnixWindow;
+class BWindow;
+class EmulationControl;
+struct WindowMenus;
+
+namespace quelvan {
+class Core;
+}
 
 // Whether `what` is one of the sixteen slot codes.
 bool isStateSlotCommand(uint32_t what);
-void runStateSlotCommand(TarnixWindow* window, uint32_t what);
+// Acts on a slot code for the window's emulation; the window's lock is let
+// go of while the slot waits for a frame boundary or an alert is shown.
+void runStateSlotCommand(BWindow& window, EmulationControl& emulation, const WindowMenus& menus, uint32_t what);
 
-// Every slot item's label from its file ("3   22 Dec 14:05", or "3" when
-// the slot is empty or unreadable).
-void refreshStateSlotLabels();
+// Every slot item's label in the Load state and Save state menus from its
+// file for the core's set ("3   22 Dec 14:05", or "3" when the slot is empty
+// or unreadable).
+void refreshStateSlotLabels(const quelvan::Core& core, const WindowMenus& menus);

@@ -1,21 +1,23 @@
 #include "app/tarnix_app.h"
 
 #include "app/commands.h"
-#include "app/options.h"
+#include <utility>
+
 #include "app/app_settings.h"
 #include "app/tarnix_window.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
 
-TarnixApp::TarnixApp() : BApplication("application/x-wnd.Tarnix") {}
+TarnixApp::TarnixApp(const LaunchOptions& options, std::string programPath)
+    : BApplication("application/x-wnd.Tarnix"), options_(options), programPath_(std::move(programPath)) {}
 
 TarnixApp::~TarnixApp() = default;
 
 void TarnixApp::ReadyToRun() {
-    mWindow = new TarnixWindow();
-    if (launchOptions.fullScreen || storedInteger(kFullscreenSetting) != 0) mWindow->SetFullScreen(true);
+    mWindow = new TarnixWindow(options_, programPath_.c_str());
+    if (options_.fullScreen || storedInteger(kFullscreenSetting) != 0) mWindow->SetFullScreen(true);
     mWindow->Show();
-    if (launchOptions.boot) mWindow->PostMessage(kCmdBoot);
+    if (options_.boot) mWindow->PostMessage(kCmdBoot);
 }
 
 void TarnixApp::MessageReceived(BMessage* message) {

@@ -4,17 +4,26 @@
 // emulation as Boot does, recording that file's path.
 #pragma once
 
+#include <string>
+
+#include "app/options.h"
 #include "toolkit/application.h"
 
 class TarnixWindow;
 
 class TarnixApp : public BApplication {
 public:
-    TarnixApp();
+    // What the program was started with, and its path (argv[0]), for the
+    // window it builds.
+    TarnixApp(const LaunchOptions& options, std::string programPath);
     ~TarnixApp() override;
 
     void MessageReceived(BMessage* message) override;
     void ReadyToRun() override;
 
     TarnixWindow* mWindow = nullptr;
+
+private:
+    const LaunchOptions options_;
+    const std::string programPath_;
 };

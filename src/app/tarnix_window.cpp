@@ -8,9 +8,6 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/emulation_control.h"
-#include "app/keyboard_config.h"
-#include "app/menus.h"
 #include "app/options.h"
 #include "app/play_controls.h"
 #include "app/app_settings.h"
@@ -22,35 +19,16 @@
 #include "loop/emulation_loop.h"
 #include "host/alert.h"
 #include "host/gamepad.h"
+#include "toolkit/application.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
 #include "toolkit/text_dialog.h"
 #include "toolkit/view.h"
 
-BRect kWindowFrame(100, 100, 323, 373);  // scale 1: the bar's row and the picture
-const char* kWindowName = "Quelvan v" QUELVAN_VERSION;
-
-BMenuBar* menuBar = nullptr;
-BView* mView = nullptr;
-BBitmap* mOffscreen = nullptr;
-uint16_t* mBits = nullptr;
-int32_t mBytesPerRow = 0;
-BScreen* screen = nullptr;
-BFilePanel* Load = nullptr;
-char execPath[kPathSize];
-
-BMenu* tmpMenu = nullptr;
-BMenu* tmpMenu2 = nullptr;
-BMenuItem* romInfoItem = nullptr;
-BMenuItem* fSkip[4] = {};
-BMenuItem* fController[2] = {};
-BMenu* menus[10] = {};
-uint8_t controlType = 0;
+const char* const kWindowName = "Quelvan v" QUELVAN_VERSION;
 
 namespace {
-
-bool pathFits = true;
 
 const char kAboutText[] =
     "Quelvan v" QUELVAN_VERSION " (22.05.2000)\n"
@@ -66,59 +44,35 @@ const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the c
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
-// The path the core loads the set from: the directory that holds roms/, with its
-// trailing '/', or what --roms names.
-std::string romBase;
-
 void showAbout() {
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 // What the load at start found: where the set came from, its files and
 // whether it is one we know.
-void showRomInfo() { platform::showTextDialog("Rom info", emulationCore().romInfoLines()); }
+void showRomInfo(const quelvan::Core& core) { platform::showTextDialog("Rom info", core.romInfoLines()); }
 
-// Joystick adds the pad to the keyboard, which drives the board either way.
-void showController(uint8_t type) {
-    fController[0]->SetMarked(type == 0);
-    fController[1]->SetMarked(type == 1);
-    controlType = type;
-    platform::setGamepadEnabled(type == 1);
+void markSpeed(const WindowMenus& menus, int chosen) {
+    for (int i = 0; i < 3; ++i) menus.fSkip[i]->SetMarked(i == chosen);
 }
 
-void chooseController(uint8_t type) {
-    showController(type);
-    storeInteger(kControllerSetting, type);
-}
-
-void markSpeed(int chosen) {
-    for (int i = 0; i < 3; ++i) fSkip[i]->SetMarked(i == chosen);
-}
-
-void markFlag(uint32_t command, const std::atomic<uint8_t>& flag) {
-    if (BMenuItem* item = menuBar->FindItem(command)) item->SetMarked(flag.load() != 0);
-}
-
-// The emulation thread tells the window when the monitor waits; the title
-// changes on the window's thread.
-void monitorWaiting(bool waiting) {
-    if (BWindow* window = menuBar ? menuBar->Window() : nullptr)
-        window->PostMessage(waiting ? kMsgMonitorWaiting : kMsgMonitorDone);
+void markFlag(const WindowMenus& menus, uint32_t command, const std::atomic<uint8_t>& flag) {
+    if (BMenuItem* item = menus.menuBar->FindItem(command)) item->SetMarked(flag.load() != 0);
 }
 
 // A scale given or stored is brought down to what the screen has room
 // for: a window larger than the screen could never be seen whole, nor
 // resized back by the user.
-int initialScale() {
+int initialScale(const LaunchOptions& options) {
     const BRect available = BScreen().Frame();
-    if (launchOptions.scale != 0) return clampScaleToArea(launchOptions.scale, available);
+    if (options.scale != 0) return clampScaleToArea(options.scale, available);
     const int stored = storedInteger(kScaleSetting);
     return stored != 0 ? clampScaleToArea(stored, available) : largestScaleFitting(available, kFitShare);
 }
 
 // What the window's view shows the picture at.
-int currentScale() {
-    const BRect view = mView->Frame();
+int currentScale(const BView& shown) {
+    const BRect view = shown.Frame();
     const int across = int(view.Width() + 1) / kPictureWidth;
     const int down = int(view.Height() + 1) / kPictureHeight;
     return std::max(kMinScale, std::min({across, down, kMaxScale}));
@@ -134,18 +88,15 @@ std::string romBaseFor(const std::string& roms) {
 
 }  // namespace
 
-bool setProgramPath(const char* programPath) {
+bool copyProgramPath(char (&execPath)[kPathSize], const char* programPath) {
     const size_t length = programPath ? std::strlen(programPath) : 0;
-    pathFits = length < sizeof execPath;
-    if (!pathFits) {
+    if (length >= kPathSize) {
         execPath[0] = 0;
         return false;
     }
     std::memcpy(execPath, programPath ? programPath : "", length + 1);
     return true;
 }
-
-bool programPathFits() { return pathFits; }
 
 void cutToDirectory(char* path) {
     char* slash = std::strrchr(path, '/');
@@ -155,59 +106,67 @@ void cutToDirectory(char* path) {
         path[0] = 0;
 }
 
-TarnixWindow::TarnixWindow()
+TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath)
     : BWindow(kWindowFrame, kWindowName, B_TITLED_WINDOW, B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE) {
-    menuBar = new BMenuBar(BRect(0, 0, 224, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
-    cutToDirectory(execPath);
-    mBits = nullptr;
+    const bool pathFits = copyProgramPath(execPath_, programPath);
+    cutToDirectory(execPath_);
 
-    Load = new BFilePanel(B_OPEN_PANEL);
+    Load = std::make_unique<BFilePanel>(B_OPEN_PANEL);
     BMessage openFile(kMsgOpenFile);
     Load->SetMessage(&openFile);
 
     Lock();
-    buildMenus(menuBar);
-    AddChild(menuBar);
+    menus_ = buildMenus(keyboard_);
+    AddChild(menus_.menuBar);
     Unlock();
 
     Lock();
-    mView = new BView(BRect(0, 0, kPictureWidth - 1, kPictureHeight - 1), nullptr, B_FOLLOW_ALL_SIDES, 0);
-    AddChild(mView);
-    mView->MoveBy(0, kMenuBarRows);
-    mView->SetViewColor(0, 0, 0, 255);
-    mView->SetIntegerScaling(kPictureWidth, kPictureHeight);
-
-    mOffscreen = new BBitmap(BRect(0, 0, 224, 256), B_RGB15);
-    mBits = static_cast<uint16_t*>(mOffscreen->Bits());
-    mBytesPerRow = mOffscreen->BytesPerRow();
-    screen = new BScreen(this);
-    blankBitmap();
-
-    cpuThreadId = createEmulationThread(this);
-    quitFlag = false;
+    buildPicture();
+    emulation_ = std::make_unique<EmulationControl>(*this, picture_);
+    quitFlag_ = false;
     Unlock();
 
-    emulationCore().setMonitorWaitObserver(monitorWaiting);
-    const int scale = initialScale();
+    const int scale = initialScale(options);
     ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
-    if (launchOptions.scale != 0) storeInteger(kScaleSetting, scale);
-
-    // A program path too long to keep names no directory: no ROM set.
-    romBase = launchOptions.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath)).path
-                                         : romBaseFor(launchOptions.roms);
-    // A failed load shows its alert itself; the commands that start emulation
-    // show it again.
-    if (programPathFits() || !launchOptions.roms.empty())
-        (void)emulationCore().loadRomSet(romBase);
-    else
-        emulationCore().showRomLoadFailure();
+    if (options.scale != 0) storeInteger(kScaleSetting, scale);
+    loadRomSet(options, pathFits);
     loadKeyboardConfiguration();
 }
 
+// The view, and the bitmap the emulation thread fills.
+void TarnixWindow::buildPicture() {
+    picture_.mView = new BView(BRect(0, 0, kPictureWidth - 1, kPictureHeight - 1), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    AddChild(picture_.mView);
+    picture_.mView->MoveBy(0, kMenuBarRows);
+    picture_.mView->SetViewColor(0, 0, 0, 255);
+    picture_.mView->SetIntegerScaling(kPictureWidth, kPictureHeight);
+
+    picture_.mOffscreen = std::make_unique<BBitmap>(BRect(0, 0, 224, 256), B_RGB15);
+    picture_.mBits = static_cast<uint16_t*>(picture_.mOffscreen->Bits());
+    picture_.mBytesPerRow = picture_.mOffscreen->BytesPerRow();
+    picture_.screen = std::make_unique<BScreen>(this);
+}
+
+// From what --roms names, or else the first place that holds a set. A
+// failed load shows its alert itself; the commands that start emulation
+// show it again.
+void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
+    quelvan::Core& core = emulation_->core();
+    // A program path too long to keep names no directory: no ROM set.
+    if (!pathFits && options.roms.empty()) {
+        core.showRomLoadFailure();
+        return;
+    }
+    // The directory that holds roms/, with its trailing '/', or what --roms names.
+    const std::string romBase = options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path
+                                                     : romBaseFor(options.roms);
+    (void)core.loadRomSet(romBase);
+}
+
 void TarnixWindow::FrameResized(float, float) {
-    if (!IsFullScreen()) storeInteger(kScaleSetting, currentScale());
+    if (!IsFullScreen()) storeInteger(kScaleSetting, currentScale(*picture_.mView));
 }
 
 void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
@@ -216,79 +175,115 @@ TarnixWindow::~TarnixWindow() = default;
 
 void TarnixWindow::loadKeyboardConfiguration() {
     showController(uint8_t(storedInteger(kControllerSetting)));
-    loadKeyboardChoices();
+    keyboard_.loadStored();
+}
+
+// Joystick adds the pad to the keyboard, which drives the board either way.
+void TarnixWindow::showController(uint8_t type) {
+    menus_.fController[0]->SetMarked(type == 0);
+    menus_.fController[1]->SetMarked(type == 1);
+    controlType_ = type;
+    platform::setGamepadEnabled(type == 1);
+}
+
+void TarnixWindow::chooseController(uint8_t type) {
+    showController(type);
+    storeInteger(kControllerSetting, type);
+}
+
+void TarnixWindow::loadRom(const char* path) {
+    if (!emulation_->boot(path)) return;
+    menus_.romInfoItem->SetEnabled(true);
+    menus_.tmpMenu->SetEnabled(true);
+    menus_.tmpMenu2->SetEnabled(true);
+    refreshStateSlotLabels(emulation_->core(), menus_);
+}
+
+bool TarnixWindow::QuitRequested() {
+    emulation_->quit();
+    quitFlag_ = true;
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return BWindow::QuitRequested();
 }
 
 void TarnixWindow::MessageReceived(BMessage* message) {
-    if (handlePlayControl(this, message->what)) return;
-    if (isStateSlotCommand(message->what)) {
-        runStateSlotCommand(this, message->what);
+    const uint32_t what = message->what;
+    if (handlePlayControl(*this, *emulation_, what)) return;
+    if (isStateSlotCommand(what)) {
+        runStateSlotCommand(*this, *emulation_, menus_, what);
         return;
     }
-    switch (message->what) {
+    if (!emulationCommand(what) && !windowCommand(what)) BWindow::MessageReceived(message);
+    // The keyboard configuration codes reach the platform's default handling
+    // above, then their own update here.
+    keyboard_.apply(what);
+}
+
+// The Emulation menu and free ROM; false for any other code.
+bool TarnixWindow::emulationCommand(uint32_t what) {
+    quelvan::EmulationLoop& loop = emulation_->loop();
+    switch (what) {
     case kCmdFreeRom:
-        if (romPath[0] != 0) {
-            emulationLoop().stop(cpuThreadId);
-            clearBitmap();
-            // No frame will draw it now: the window shows the black itself.
-            mView->DrawBitmap(mOffscreen);
-            cpuThreadId = createEmulationThread(this);
-        }
-        break;
+        emulation_->freeRom();
+        return true;
     case kCmdServiceMode:
-        Reset();
-        break;
+        emulation_->Reset();
+        return true;
     case kCmdPause:
-        if (romPath[0] != 0) quelvan::toggleFlag(emulationLoop().wpaused);
-        markFlag(kCmdPause, emulationLoop().wpaused);
-        break;
+        if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
+        markFlag(menus_, kCmdPause, loop.wpaused);
+        return true;
     case kCmdReset:
         // Nothing while no set is booted, even after a failed load: only the
         // commands that start emulation say again that it cannot start.
-        if (romPath[0] != 0) Reset();
-        break;
+        if (emulation_->booted()) emulation_->Reset();
+        return true;
+    case kCmdDebug:
+        quelvan::toggleFlag(loop.debugOn);
+        markFlag(menus_, kCmdDebug, loop.debugOn);
+        return true;
+    case kCmdSpeed30:
+        emulation_->setSpeed(quelvan::kCyclesAt30, quelvan::kPeriodAt30);
+        markSpeed(menus_, 0);
+        return true;
+    case kCmdSpeed60:
+        emulation_->setSpeed(quelvan::kCyclesAt60, quelvan::kPeriodAt60);
+        markSpeed(menus_, 1);
+        return true;
+    case kCmdSpeedUnlimited:
+        emulation_->setSpeed(quelvan::kCyclesAt60, 0);
+        markSpeed(menus_, 2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The other menus and the emulation thread's messages; false for any other code.
+bool TarnixWindow::windowCommand(uint32_t what) {
+    switch (what) {
     case kCmdAbout:
         showAbout();
-        break;
-    case kCmdDebug:
-        quelvan::toggleFlag(emulationLoop().debugOn);
-        markFlag(kCmdDebug, emulationLoop().debugOn);
-        break;
-    case kCmdSpeed30:
-        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt30, quelvan::kPeriodAt30);
-        markSpeed(0);
-        break;
-    case kCmdSpeed60:
-        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt60, quelvan::kPeriodAt60);
-        markSpeed(1);
-        break;
-    case kCmdSpeedUnlimited:
-        emulationLoop().setSpeed(cpuThreadId, quelvan::kCyclesAt60, 0);
-        markSpeed(2);
-        break;
+        return true;
     case kMsgMonitorWaiting:
         SetTitle(kDebugWaitTitle);
-        break;
+        return true;
     case kMsgMonitorDone:
         SetTitle(kWindowName);
-        break;
+        return true;
     case kCmdRomInfo:
-        showRomInfo();
-        break;
+        showRomInfo(emulation_->core());
+        return true;
     case kCmdBoot:
         loadRom("po");
-        break;
+        return true;
     case kCmdKeyboard:
         chooseController(0);
-        break;
+        return true;
     case kCmdJoystick:
         chooseController(1);
-        break;
+        return true;
     default:
-        BWindow::MessageReceived(message);
-        break;
+        return false;
     }
-    // The keyboard configuration codes reach the platform's default handling
-    // above, then their own update here.
-    if (keyFunctionForCode(message->what) >= 0) applyKeyboardChoice(message->what);
 }

@@ -2,32 +2,46 @@
 // the 16-bit off-screen bitmap the emulation thread fills, and the command
 // dispatch of the menus.
 //
+// The window is the one owner of what it shows and runs: the menu bar and
+// the view (as the toolkit's window owns its children), the picture's
+// bitmap and screen (WindowPicture), the menu objects its commands change
+// (WindowMenus, app/menus.h), the keyboard configuration
+// (app/keyboard_config.h), the program's directory, the controller choice,
+// and the emulation control (app/emulation_control.h) with the core, the
+// loop, the emulation thread and the booted-set marker. The units that act
+// for it (menus, state slots, play controls) are handed what they need.
+//
 // The constructor builds everything, creates (but does not start) the
 // emulation thread and sets up the board from the directory of the program
 // file. Commands arrive in MessageReceived with the window locked; Boot,
-// Reset, Service mode and free ROM stop and restart the emulation thread
-// (see app/emulation_control.h), the others change settings it reads once
-// per frame. The user-interface objects are single file-scope objects,
-// created once by the constructor.
+// Reset, Service mode and free ROM stop and restart the emulation thread,
+// the others change settings it reads once per frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-#include "toolkit/interface.h"
+#include "app/emulation_control.h"
+#include "app/keyboard_config.h"
+#include "app/menus.h"
 #include "host/kernel.h"
+#include "toolkit/interface.h"
 #include "toolkit/window.h"
 
-class BBitmap;
 class BFilePanel;
-class BMenu;
-class BMenuBar;
-class BMenuItem;
-class BScreen;
-class BView;
+struct LaunchOptions;
+
+// The window's first frame and its title.
+constexpr BRect kWindowFrame(100, 100, 323, 373);  // scale 1: the bar's row and the picture
+extern const char* const kWindowName;
+
+constexpr int kPathSize = 1024;
 
 class TarnixWindow : public BWindow {
 public:
-    TarnixWindow();
+    // `programPath` is argv[0]: the ROM set is looked for beside it unless
+    // the options name one.
+    TarnixWindow(const LaunchOptions& options, const char* programPath);
     ~TarnixWindow() override;
 
     void MessageReceived(BMessage* message) override;
@@ -36,52 +50,48 @@ public:
     void FrameResized(float width, float height) override;
     void FullScreenChanged(bool on) override;
 
-    // The emulation thread's entry; its argument is the window.
-    static int32_t cpuThread(void* window);
-    // Resets the board and, once booted, restarts the emulation thread.
-    void Reset();
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
-    // Starts emulation from the machine as it is (a state just loaded while
-    // none ran), without a reset.
-    void startFromLoadedState();
     // Applies the stored controller choice and keyboard configuration; what
     // is not stored (or not valid) keeps its start value.
     void loadKeyboardConfiguration();
 
-    thread_id cpuThreadId = -1;
-    bool quitFlag = false;
+    // What the window holds, for the application and the tests.
+    EmulationControl& emulation() { return *emulation_; }
+    const WindowPicture& picture() const { return picture_; }
+    const WindowMenus& windowMenus() const { return menus_; }
+    const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
+    // The program's directory with a trailing '/' (empty for a bare name
+    // or a path too long to keep).
+    const char* execPath() const { return execPath_; }
+    // 0 keyboard, 1 joystick (the pad as well as the keyboard).
+    uint8_t controlType() const { return controlType_; }
+    // Set when the window quits; kept from the original window, nothing
+    // else reads it.
+    bool quitFlag() const { return quitFlag_; }
+
+private:
+    void buildPicture();
+    void loadRomSet(const LaunchOptions& options, bool pathFits);
+    bool emulationCommand(uint32_t what);
+    bool windowCommand(uint32_t what);
+    void showController(uint8_t type);
+    void chooseController(uint8_t type);
+
+    char execPath_[kPathSize] = {};
+    uint8_t controlType_ = 0;
+    bool quitFlag_ = false;
+    std::unique_ptr<BFilePanel> Load;
+    KeyboardConfiguration keyboard_;
+    WindowMenus menus_;
+    WindowPicture picture_;
+    // Last, so that it goes first: its thread draws into the picture.
+    std::unique_ptr<EmulationControl> emulation_;
 };
 
-extern BRect kWindowFrame;
-extern const char* kWindowName;
-
-extern BMenuBar* menuBar;
-extern BView* mView;
-extern BBitmap* mOffscreen;
-extern uint16_t* mBits;
-extern int32_t mBytesPerRow;
-extern BScreen* screen;
-extern BFilePanel* Load;
-
-constexpr int kPathSize = 1024;
-// The program path, then (once the window is built) its directory with a
-// trailing '/'.
-extern char execPath[kPathSize];
-
-extern BMenu* tmpMenu;   // "Load state"
-extern BMenu* tmpMenu2;  // "Save state"
-extern BMenuItem* romInfoItem;
-extern BMenuItem* fSkip[4];  // the three speeds; entry 3 stays null
-extern BMenuItem* fController[2];
-extern BMenu* menus[10];     // keyboard configuration menus; entries 5-9 stay null
-extern uint8_t controlType;  // 0 keyboard, 1 joystick (the pad as well as the keyboard)
-
-// Copies the program path (argv[0]) into execPath. A path that does not fit
-// is refused (execPath left empty, false returned): the program then finds
-// no ROM set.
-bool setProgramPath(const char* programPath);
+// Copies the program path (argv[0]) into `execPath`. A path that does not
+// fit is refused (execPath left empty, false returned): the program then
+// finds no ROM set.
+bool copyProgramPath(char (&execPath)[kPathSize], const char* programPath);
 // Cuts a path after its last '/'; a path without '/' becomes empty.
 void cutToDirectory(char* path);
-// Whether the last setProgramPath fitted.
-bool programPathFits();

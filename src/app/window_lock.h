@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "app/tarnix_window.h"
+#include "toolkit/window.h"
 
 // The lock let go for as long as this lives, then taken again as often as
 // it was held.
 class WindowLockReleased {
 public:
-    explicit WindowLockReleased(TarnixWindow* window) : window_(window) {
+    explicit WindowLockReleased(BWindow* window) : window_(window) {
         while (window_->IsLocked()) {
             window_->Unlock();
             ++locks_;
@@ -27,9 +27,9 @@ public:
     WindowLockReleased& operator=(const WindowLockReleased&) = delete;
 
 private:
-    TarnixWindow* window_;
+    BWindow* window_;
     int locks_ = 0;
 };
 
 // A warning alert with one Ok button, shown with the lock let go.
-void showWarning(TarnixWindow* window, const std::string& title, const std::string& text);
+void showWarning(BWindow* window, const std::string& title, const std::string& text);

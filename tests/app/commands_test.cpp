@@ -85,39 +85,39 @@ TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     EXPECT_EQ(frame.bottom, 373);
     EXPECT_FALSE(window->IsHidden());
 
-    ASSERT_EQ(window->KeyMenuBar(), menuBar);
-    EXPECT_STREQ(menuBar->Name(), "main");
-    EXPECT_EQ(menuBar->Layout(), B_ITEMS_IN_ROW);
+    ASSERT_EQ(window->KeyMenuBar(), menus().menuBar);
+    EXPECT_STREQ(menus().menuBar->Name(), "main");
+    EXPECT_EQ(menus().menuBar->Layout(), B_ITEMS_IN_ROW);
 
     ASSERT_EQ(window->CountChildren(), 1);
-    ASSERT_EQ(window->ChildAt(0), mView);
-    EXPECT_EQ(mView->Frame().top, 18);
-    EXPECT_EQ(mView->Frame().bottom, 273);
-    EXPECT_EQ(mView->Frame().right, 223);
-    EXPECT_EQ(mView->ResizingMode(), uint32_t(B_FOLLOW_ALL_SIDES));
-    const rgb_color color = mView->ViewColor();
+    ASSERT_EQ(window->ChildAt(0), picture().mView);
+    EXPECT_EQ(picture().mView->Frame().top, 18);
+    EXPECT_EQ(picture().mView->Frame().bottom, 273);
+    EXPECT_EQ(picture().mView->Frame().right, 223);
+    EXPECT_EQ(picture().mView->ResizingMode(), uint32_t(B_FOLLOW_ALL_SIDES));
+    const rgb_color color = picture().mView->ViewColor();
     EXPECT_EQ(color.red | color.green | color.blue, 0);
     EXPECT_EQ(color.alpha, 255);
 
-    EXPECT_EQ(mOffscreen->ColorSpace(), B_RGB15);
-    EXPECT_EQ(mOffscreen->Width(), 225);
-    EXPECT_EQ(mOffscreen->Height(), 257);
-    EXPECT_EQ(mBits, mOffscreen->Bits());
-    EXPECT_EQ(mBytesPerRow, mOffscreen->BytesPerRow());
+    EXPECT_EQ(picture().mOffscreen->ColorSpace(), B_RGB15);
+    EXPECT_EQ(picture().mOffscreen->Width(), 225);
+    EXPECT_EQ(picture().mOffscreen->Height(), 257);
+    EXPECT_EQ(picture().mBits, picture().mOffscreen->Bits());
+    EXPECT_EQ(picture().mBytesPerRow, picture().mOffscreen->BytesPerRow());
     EXPECT_TRUE(pictureIsBlack());
 
-    EXPECT_EQ(std::string(execPath), romDir + "/");
-    EXPECT_TRUE(isSuspended(window->cpuThreadId));
-    EXPECT_FALSE(window->quitFlag);
-    EXPECT_STREQ(romPath, "");
+    EXPECT_EQ(std::string(window->execPath()), romDir + "/");
+    EXPECT_TRUE(isSuspended(cpuThreadId()));
+    EXPECT_FALSE(window->quitFlag());
+    EXPECT_STREQ(romPath(), "");
 }
 
 TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
-    ASSERT_EQ(menuBar->CountItems(), 4);
+    ASSERT_EQ(menus().menuBar->CountItems(), 4);
     const char* const titles[] = {"File", "Emulation", "Controller", "About..."};
-    for (int i = 0; i < 4; ++i) EXPECT_STREQ(menuBar->ItemAt(i)->Label(), titles[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(menus().menuBar->ItemAt(i)->Label(), titles[i]);
 
-    BMenu* file = menuBar->ItemAt(0)->Submenu();
+    BMenu* file = menus().menuBar->ItemAt(0)->Submenu();
     expectItems(file, {{"Boot", 0x8040, true, false},
                        {"Play ADPCM sample", 0x8033, true, false},
                        {"Load state", 0, false, false},
@@ -126,13 +126,13 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
                        {"Quit        Alt-Q", B_QUIT_REQUESTED, true, false}});
-    EXPECT_EQ(tmpMenu, submenuOf(file, "Load state"));
-    EXPECT_EQ(tmpMenu2, submenuOf(file, "Save state"));
-    EXPECT_EQ(romInfoItem, file->FindItem("Rom info"));
-    expectItems(tmpMenu, slots(9001));
-    expectItems(tmpMenu2, slots(9101));
+    EXPECT_EQ(menus().tmpMenu, submenuOf(file, "Load state"));
+    EXPECT_EQ(menus().tmpMenu2, submenuOf(file, "Save state"));
+    EXPECT_EQ(menus().romInfoItem, file->FindItem("Rom info"));
+    expectItems(menus().tmpMenu, slots(9001));
+    expectItems(menus().tmpMenu2, slots(9101));
 
-    BMenu* emulation = menuBar->ItemAt(1)->Submenu();
+    BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
     expectItems(emulation, {{"Service mode", 0x8004, true, false},
                             {"Pause", 0x8005, true, false},
                             {"Reset", 0x8006, true, false},
@@ -144,19 +144,19 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
     expectItems(speed, {{"30 fps", 0x8011, true, false},
                         {"60 fps", 0x8012, true, true},
                         {"Unlimited fps", 0x8013, true, false}});
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(fSkip[i], speed->ItemAt(i));
-    EXPECT_EQ(fSkip[3], nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(menus().fSkip[i], speed->ItemAt(i));
+    EXPECT_EQ(menus().fSkip[3], nullptr);
 
-    BMenu* controller = menuBar->ItemAt(2)->Submenu();
+    BMenu* controller = menus().menuBar->ItemAt(2)->Submenu();
     expectItems(controller, {{"Keyboard", 0x9000, true, true},
                              {"Joystick", 0x9001, true, false},
                              {"Keyboard configuration", 0, true, false}});
-    EXPECT_EQ(fController[0], controller->ItemAt(0));
-    EXPECT_EQ(fController[1], controller->ItemAt(1));
-    EXPECT_EQ(menus[0], controller->ItemAt(2)->Submenu());
-    for (int i = 5; i < 10; ++i) EXPECT_EQ(menus[i], nullptr);
+    EXPECT_EQ(menus().fController[0], controller->ItemAt(0));
+    EXPECT_EQ(menus().fController[1], controller->ItemAt(1));
+    EXPECT_EQ(keyboard().menus[0], controller->ItemAt(2)->Submenu());
+    for (int i = 5; i < 10; ++i) EXPECT_EQ(keyboard().menus[i], nullptr);
 
-    expectItems(menuBar->ItemAt(3)->Submenu(), {{"...Quelvan", 0x8007, true, false}});
+    expectItems(menus().menuBar->ItemAt(3)->Submenu(), {{"...Quelvan", 0x8007, true, false}});
 }
 
 // Before Boot, Pause, Reset and free ROM change nothing; Debug and the
@@ -170,118 +170,118 @@ TEST_F(WindowTest, CommandsBeforeBootLeaveTheThreadUnstarted) {
                           {9001, 0},   {9108, 0},   {9105, 0},   {0x1234, 0}, {0x8009, 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        emulationLoop().debugOn = 0;
-        const thread_id before = window->cpuThreadId;
+        loop().debugOn = 0;
+        const thread_id before = cpuThreadId();
         post(c.code);
-        EXPECT_EQ(window->cpuThreadId, before);
+        EXPECT_EQ(cpuThreadId(), before);
         EXPECT_TRUE(isSuspended(before));
-        EXPECT_EQ(emulationLoop().wpaused.load(), 0);
-        EXPECT_EQ(emulationLoop().debugOn.load(), c.debugAfter);
-        EXPECT_STREQ(romPath, "");
-        EXPECT_FALSE(romInfoItem->IsEnabled());
-        EXPECT_FALSE(tmpMenu->IsEnabled());
+        EXPECT_EQ(loop().wpaused.load(), 0);
+        EXPECT_EQ(loop().debugOn.load(), c.debugAfter);
+        EXPECT_STREQ(romPath(), "");
+        EXPECT_FALSE(menus().romInfoItem->IsEnabled());
+        EXPECT_FALSE(menus().tmpMenu->IsEnabled());
     }
 }
 
 TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
-    const thread_id first = window->cpuThreadId;
+    const thread_id first = cpuThreadId();
     post(kCmdBoot);
-    EXPECT_STREQ(romPath, "po");
-    EXPECT_NE(window->cpuThreadId, first);
+    EXPECT_STREQ(romPath(), "po");
+    EXPECT_NE(cpuThreadId(), first);
     EXPECT_FALSE(exists(first));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_TRUE(romInfoItem->IsEnabled());
-    EXPECT_TRUE(tmpMenu->IsEnabled());
-    EXPECT_TRUE(tmpMenu2->IsEnabled());
-    EXPECT_TRUE(tmpMenu->ItemAt(0)->IsEnabled());
+    EXPECT_TRUE(isRunning(cpuThreadId()));
+    EXPECT_TRUE(menus().romInfoItem->IsEnabled());
+    EXPECT_TRUE(menus().tmpMenu->IsEnabled());
+    EXPECT_TRUE(menus().tmpMenu2->IsEnabled());
+    EXPECT_TRUE(menus().tmpMenu->ItemAt(0)->IsEnabled());
 
     // Rom info and the sample player do nothing once enabled (the state
     // slots act: state_slots_test.cpp).
-    const thread_id booted = window->cpuThreadId;
+    const thread_id booted = cpuThreadId();
     for (uint32_t code : {0x8022u, 0x8033u}) post(code);
-    EXPECT_EQ(window->cpuThreadId, booted);
+    EXPECT_EQ(cpuThreadId(), booted);
     EXPECT_TRUE(isRunning(booted));
 }
 
 TEST_F(WindowTest, BootTwiceRestartsFromAResetBoard) {
     post(kCmdBoot);
-    const thread_id first = window->cpuThreadId;
+    const thread_id first = cpuThreadId();
     post(kCmdBoot);
-    EXPECT_NE(window->cpuThreadId, first);
+    EXPECT_NE(cpuThreadId(), first);
     EXPECT_FALSE(exists(first));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
 
     // The board is reset while no thread runs: a scroll register set while
     // emulation is stopped reads 0 once Boot has returned.
     post(kCmdFreeRom);
     WrIOBuffer[0] = 0x55;
     post(kCmdBoot);
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
     EXPECT_EQ(WrIOBuffer[0], 0);
 }
 
 TEST_F(WindowTest, PauseTurnsTheFlagOverAndSurvivesReset) {
     post(kCmdBoot);
     post(kCmdPause);
-    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
+    EXPECT_EQ(loop().wpaused.load(), 0xFF);
     post(kCmdPause);
-    EXPECT_EQ(emulationLoop().wpaused.load(), 0x00);
+    EXPECT_EQ(loop().wpaused.load(), 0x00);
     post(kCmdPause);
-    const thread_id before = window->cpuThreadId;
+    const thread_id before = cpuThreadId();
     post(kCmdReset);
-    EXPECT_NE(window->cpuThreadId, before);
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);  // the new thread starts paused
+    EXPECT_NE(cpuThreadId(), before);
+    EXPECT_TRUE(isRunning(cpuThreadId()));
+    EXPECT_EQ(loop().wpaused.load(), 0xFF);  // the new thread starts paused
 }
 
 TEST_F(WindowTest, FreeRomStopsEmulationAndBlacksTheBitmap) {
     post(kCmdBoot);
-    const thread_id booted = window->cpuThreadId;
-    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(1000);  // the bitmap and the view hold a frame
+    const thread_id booted = cpuThreadId();
+    while (loop().cpuTotalFrames.load() < 2) snooze(1000);  // the bitmap and the view hold a frame
     post(kCmdFreeRom);
     EXPECT_FALSE(exists(booted));
-    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+    EXPECT_TRUE(isSuspended(cpuThreadId()));
     EXPECT_TRUE(pictureIsBlack());
     // What the window shows, too: not the last frame.
     int lit = 0;
-    mView->ReadContent([&](const BView::Content& content) {
+    picture().mView->ReadContent([&](const BView::Content& content) {
         for (int y = 0; y < kPictureHeight; ++y)
             for (int x = 0; x < kPictureWidth; ++x) lit += pixelAt(content, x, y) != 0;
     });
     EXPECT_EQ(lit, 0);
-    EXPECT_STREQ(romPath, "po");
-    EXPECT_TRUE(romInfoItem->IsEnabled());
+    EXPECT_STREQ(romPath(), "po");
+    EXPECT_TRUE(menus().romInfoItem->IsEnabled());
 
     // Pause still turns over, and Reset starts a paused emulation again.
     post(kCmdPause);
-    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
-    const thread_id freed = window->cpuThreadId;
+    EXPECT_EQ(loop().wpaused.load(), 0xFF);
+    const thread_id freed = cpuThreadId();
     post(kCmdReset);
     EXPECT_FALSE(exists(freed));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_EQ(emulationLoop().wpaused.load(), 0xFF);
+    EXPECT_TRUE(isRunning(cpuThreadId()));
+    EXPECT_EQ(loop().wpaused.load(), 0xFF);
 }
 
 TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
-    const thread_id unbooted = window->cpuThreadId;
+    const thread_id unbooted = cpuThreadId();
     post(kCmdServiceMode);
-    EXPECT_EQ(window->cpuThreadId, unbooted);
+    EXPECT_EQ(cpuThreadId(), unbooted);
     EXPECT_TRUE(isSuspended(unbooted));
 
     post(kCmdBoot);
-    const thread_id booted = window->cpuThreadId;
+    const thread_id booted = cpuThreadId();
     post(kCmdServiceMode);
     EXPECT_FALSE(exists(booted));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
 }
 
 TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {
     post(kCmdDebug);
-    EXPECT_EQ(emulationLoop().debugOn.load(), 0xFF);
+    EXPECT_EQ(loop().debugOn.load(), 0xFF);
     post(kCmdBoot);
-    EXPECT_EQ(emulationLoop().debugOn.load(), 0xFF);
+    EXPECT_EQ(loop().debugOn.load(), 0xFF);
     post(kCmdDebug);
-    EXPECT_EQ(emulationLoop().debugOn.load(), 0x00);
+    EXPECT_EQ(loop().debugOn.load(), 0x00);
 }
 
 TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
@@ -296,12 +296,12 @@ TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.code);
             post(c.code);
-            EXPECT_EQ(emulationLoop().newCpucyclesByFrame.load(), c.cycles);
-            EXPECT_EQ(emulationLoop().newSnoozeTime.load(), c.period);
+            EXPECT_EQ(loop().newCpucyclesByFrame.load(), c.cycles);
+            EXPECT_EQ(loop().newSnoozeTime.load(), c.period);
             if (!booted) {
                 EXPECT_EQ(cpucycles_by_frame, c.cycles);
             }
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(fSkip[i]->IsMarked(), i == c.marked) << i;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(menus().fSkip[i]->IsMarked(), i == c.marked) << i;
         }
     }
     // A stopped emulation hands the budget over at once.
@@ -312,13 +312,13 @@ TEST_F(WindowTest, SpeedsSetCyclesAndPeriodAndMarkTheChosenOne) {
 
 TEST_F(WindowTest, ControllerChoiceMovesTheMark) {
     post(kCmdJoystick);
-    EXPECT_TRUE(fController[1]->IsMarked());
-    EXPECT_FALSE(fController[0]->IsMarked());
-    EXPECT_EQ(controlType, 1);
+    EXPECT_TRUE(menus().fController[1]->IsMarked());
+    EXPECT_FALSE(menus().fController[0]->IsMarked());
+    EXPECT_EQ(window->controlType(), 1);
     post(kCmdKeyboard);
-    EXPECT_TRUE(fController[0]->IsMarked());
-    EXPECT_FALSE(fController[1]->IsMarked());
-    EXPECT_EQ(controlType, 0);
+    EXPECT_TRUE(menus().fController[0]->IsMarked());
+    EXPECT_FALSE(menus().fController[1]->IsMarked());
+    EXPECT_EQ(window->controlType(), 0);
 }
 
 TEST_F(WindowTest, AboutBoxShowsTheCredits) {
@@ -335,7 +335,7 @@ TEST_F(WindowTest, AboutBoxShowsTheCredits) {
 // The table of the set loaded at start; the test set is not our demo set.
 TEST_F(WindowTest, RomInfoShowsTheLoadedSetFileByFile) {
     post(kCmdBoot);
-    ASSERT_TRUE(romInfoItem->IsEnabled());
+    ASSERT_TRUE(menus().romInfoItem->IsEnabled());
     testing::internal::CaptureStdout();
     post(kCmdRomInfo);
     const std::string shown = testing::internal::GetCapturedStdout();
@@ -351,12 +351,12 @@ TEST_F(WindowTest, FileMessageBootsAndRecordsThePath) {
     entry_ref ref("/some/where", "set.zip");
     BMessage open(kMsgOpenFile);
     open.AddRef("refs", &ref);
-    const thread_id before = window->cpuThreadId;
+    const thread_id before = cpuThreadId();
     app->MessageReceived(&open);
-    EXPECT_STREQ(romPath, "/some/where/set.zip");
+    EXPECT_STREQ(romPath(), "/some/where/set.zip");
     EXPECT_FALSE(exists(before));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_TRUE(tmpMenu2->IsEnabled());
+    EXPECT_TRUE(isRunning(cpuThreadId()));
+    EXPECT_TRUE(menus().tmpMenu2->IsEnabled());
 }
 
 TEST_F(WindowTest, FileMessageWithoutAFileIsIgnored) {
@@ -366,8 +366,8 @@ TEST_F(WindowTest, FileMessageWithoutAFileIsIgnored) {
     entry_ref nothing;
     empty.AddRef("refs", &nothing);
     app->MessageReceived(&empty);
-    EXPECT_STREQ(romPath, "");
-    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+    EXPECT_STREQ(romPath(), "");
+    EXPECT_TRUE(isSuspended(cpuThreadId()));
 }
 
 TEST_F(WindowTest, LongFilePathIsCutToTheRecordSize) {
@@ -376,8 +376,8 @@ TEST_F(WindowTest, LongFilePathIsCutToTheRecordSize) {
     BMessage open(kMsgOpenFile);
     open.AddRef("refs", &ref);
     app->MessageReceived(&open);
-    EXPECT_EQ(std::strlen(romPath), size_t(kRomPathSize - 1));
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_EQ(std::strlen(romPath()), size_t(kRomPathSize - 1));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
 }
 
 // Without the graphics of the ROM set no frame may run: every command that
@@ -391,7 +391,7 @@ TEST_F(WindowTest, AfterAFailedLoadStartCommandsOnlyShowTheAlert) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     for (uint32_t code : {kCmdBoot, kCmdServiceMode, kMsgOpenFile + 0u}) {
         SCOPED_TRACE(code);
-        const thread_id before = window->cpuThreadId;
+        const thread_id before = cpuThreadId();
         testing::internal::CaptureStderr();
         if (code == kMsgOpenFile) {
             entry_ref ref("/roms", "set");
@@ -402,10 +402,10 @@ TEST_F(WindowTest, AfterAFailedLoadStartCommandsOnlyShowTheAlert) {
             post(code);
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL ERROR!!! ROM LOAD ERROR\n");
-        EXPECT_EQ(window->cpuThreadId, before);
+        EXPECT_EQ(cpuThreadId(), before);
         EXPECT_TRUE(isSuspended(before));
-        EXPECT_STREQ(romPath, "");
-        EXPECT_FALSE(romInfoItem->IsEnabled());
+        EXPECT_STREQ(romPath(), "");
+        EXPECT_FALSE(menus().romInfoItem->IsEnabled());
     }
     tiles[1] = loadedTiles;
 }
@@ -415,7 +415,7 @@ TEST_F(WindowTest, QuitBeforeBootPrintsNothingAndAsksTheApplicationToQuit) {
     testing::internal::CaptureStdout();
     post(B_QUIT_REQUESTED);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(window->quitFlag);
+    EXPECT_TRUE(window->quitFlag());
     EXPECT_TRUE(window->IsClosed());
     EXPECT_EQ(platform::console::countApplicationMessages(B_QUIT_REQUESTED), 1u);
 }
@@ -423,8 +423,8 @@ TEST_F(WindowTest, QuitBeforeBootPrintsNothingAndAsksTheApplicationToQuit) {
 TEST_F(WindowTest, QuitAfterFramesPrintsTheAverageRate) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (emulationLoop().cpuTotalFrames.load() < 3) snooze(1000);
-    const thread_id running = window->cpuThreadId;
+    while (loop().cpuTotalFrames.load() < 3) snooze(1000);
+    const thread_id running = cpuThreadId();
     testing::internal::CaptureStdout();
     post(B_QUIT_REQUESTED);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -437,27 +437,27 @@ TEST_F(WindowTest, QuitAfterFramesPrintsTheAverageRate) {
 TEST_F(WindowTest, QuitAfterFreeRomAveragesTheStoppedThread) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (emulationLoop().cpuTotalFrames.load() < 3) snooze(1000);
+    while (loop().cpuTotalFrames.load() < 3) snooze(1000);
     post(kCmdFreeRom);
-    const uint32_t frames = emulationLoop().cpuTotalFrames.load();
+    const uint32_t frames = loop().cpuTotalFrames.load();
     testing::internal::CaptureStdout();
     post(B_QUIT_REQUESTED);
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Average fps : ", 0), 0u);
-    EXPECT_EQ(emulationLoop().cpuTotalFrames.load(), frames);
+    EXPECT_EQ(loop().cpuTotalFrames.load(), frames);
 }
 
 TEST_F(WindowTest, FramesReachTheViewRotated) {
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
-    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(1000);
+    while (loop().cpuTotalFrames.load() < 2) snooze(1000);
     post(kCmdPause);  // hold the picture still while it is read
-    const uint32_t frames = emulationLoop().cpuTotalFrames.load();
-    while (emulationLoop().cpuTotalFrames.load() < frames + 2) snooze(1000);
+    const uint32_t frames = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);
     // Paused, only the counter digits (picture rows 0-7) still change; every
     // other pixel of the view is the render turned: (x, y) = image[(239 - x) * 256 + y].
     bool drewNonBlack = false;
     int misplaced = 0;
-    mView->ReadContent([&](const BView::Content& content) {
+    picture().mView->ReadContent([&](const BView::Content& content) {
         ASSERT_EQ(content.width, 225);
         for (int y = 8; y < kPictureHeight; ++y)
             for (int x = 0; x < kPictureWidth; ++x) {
@@ -472,8 +472,8 @@ TEST_F(WindowTest, FramesReachTheViewRotated) {
 
 // Pause and Debug carry a mark while on; the speeds mark the chosen one.
 TEST_F(WindowTest, PauseAndDebugAreMarkedWhileOn) {
-    BMenuItem* pause = menuBar->FindItem(kCmdPause);
-    BMenuItem* debug = menuBar->FindItem(kCmdDebug);
+    BMenuItem* pause = menus().menuBar->FindItem(kCmdPause);
+    BMenuItem* debug = menus().menuBar->FindItem(kCmdDebug);
     post(kCmdPause);  // before Boot: nothing is paused, nothing marked
     EXPECT_FALSE(pause->IsMarked());
     post(kCmdBoot);

@@ -32,14 +32,14 @@ protected:
     void expectFunction(int f, const char* label, uint8_t rawKey, int32_t code) {
         SCOPED_TRACE(testing::Message() << "function " << f);
         EXPECT_STREQ(markedLabel(f), label);
-        EXPECT_EQ(keyboardConfig[f], rawKey);
-        EXPECT_EQ(keyboardMenu[f], code);
+        EXPECT_EQ(keyboard().keyboardConfig[f], rawKey);
+        EXPECT_EQ(keyboard().keyboardMenu[f], code);
     }
 
     void expectController(uint8_t type) {
-        EXPECT_EQ(controlType, type);
-        EXPECT_EQ(fController[0]->IsMarked(), type == 0);
-        EXPECT_EQ(fController[1]->IsMarked(), type == 1);
+        EXPECT_EQ(window->controlType(), type);
+        EXPECT_EQ(menus().fController[0]->IsMarked(), type == 0);
+        EXPECT_EQ(menus().fController[1]->IsMarked(), type == 1);
     }
 };
 

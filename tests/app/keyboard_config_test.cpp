@@ -23,12 +23,12 @@ int countMarked(BMenu* menu) {
 
 TEST_F(WindowTest, KeyboardConfigurationSubmenusHoldTheSameKeys) {
     const char* const names[] = {"Start", "Select", "Button A", "Button B"};
-    ASSERT_STREQ(menus[0]->Name(), "Keyboard configuration");
-    ASSERT_EQ(menus[0]->CountItems(), 4);
+    ASSERT_STREQ(keyboard().menus[0]->Name(), "Keyboard configuration");
+    ASSERT_EQ(keyboard().menus[0]->CountItems(), 4);
     for (int f = 0; f < 4; ++f) {
         SCOPED_TRACE(names[f]);
-        BMenu* submenu = menus[f + 1];
-        EXPECT_EQ(menus[0]->ItemAt(f)->Submenu(), submenu);
+        BMenu* submenu = keyboard().menus[f + 1];
+        EXPECT_EQ(keyboard().menus[0]->ItemAt(f)->Submenu(), submenu);
         EXPECT_STREQ(submenu->Name(), names[f]);
         EXPECT_EQ(submenu->Layout(), B_ITEMS_IN_COLUMN);
         ASSERT_EQ(submenu->CountItems(), 34);
@@ -49,8 +49,8 @@ TEST_F(WindowTest, KeyboardConfigurationStartsFromItsDefaults) {
     const uint8_t config[] = {0x3D, 0x3E, 0x5C, 0x5D};
     const int32_t chosen[] = {4018, 4003, 4027, 4028};
     for (int f = 0; f < 4; ++f) {
-        EXPECT_EQ(keyboardConfig[f], config[f]);
-        EXPECT_EQ(keyboardMenu[f], chosen[f]);
+        EXPECT_EQ(keyboard().keyboardConfig[f], config[f]);
+        EXPECT_EQ(keyboard().keyboardMenu[f], chosen[f]);
     }
 }
 
@@ -69,15 +69,15 @@ TEST_F(WindowTest, KeyboardChoiceUpdatesRecordAndMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const uint8_t others[4] = {keyboardConfig[0], keyboardConfig[1], keyboardConfig[2], keyboardConfig[3]};
+        const uint8_t others[4] = {keyboard().keyboardConfig[0], keyboard().keyboardConfig[1], keyboard().keyboardConfig[2], keyboard().keyboardConfig[3]};
         post(c.code);
-        EXPECT_EQ(keyboardMenu[c.function], int32_t(c.code));
-        EXPECT_EQ(keyboardConfig[c.function], c.rawKey);
+        EXPECT_EQ(keyboard().keyboardMenu[c.function], int32_t(c.code));
+        EXPECT_EQ(keyboard().keyboardConfig[c.function], c.rawKey);
         EXPECT_STREQ(markedLabel(c.function), c.label);
         for (int f = 0; f < 4; ++f) {
-            EXPECT_EQ(countMarked(menus[f + 1]), 1);
+            EXPECT_EQ(countMarked(keyboard().menus[f + 1]), 1);
             if (f != c.function) {
-                EXPECT_EQ(keyboardConfig[f], others[f]);
+                EXPECT_EQ(keyboard().keyboardConfig[f], others[f]);
             }
         }
     }
@@ -86,15 +86,15 @@ TEST_F(WindowTest, KeyboardChoiceUpdatesRecordAndMark) {
 TEST_F(WindowTest, ChoosingTheMarkedKeyAgainKeepsItMarked) {
     post(4018);
     EXPECT_STREQ(markedLabel(0), "S");
-    EXPECT_EQ(countMarked(menus[1]), 1);
-    EXPECT_EQ(keyboardMenu[0], 4018);
-    EXPECT_EQ(keyboardConfig[0], 0x3D);
+    EXPECT_EQ(countMarked(keyboard().menus[1]), 1);
+    EXPECT_EQ(keyboard().keyboardMenu[0], 4018);
+    EXPECT_EQ(keyboard().keyboardConfig[0], 0x3D);
 }
 
 TEST_F(WindowTest, CodesOutsideTheRangesLeaveTheRecord) {
     for (uint32_t code : {3999u, 4034u, 4099u, 4134u, 4334u, 4400u}) post(code);
     const int32_t chosen[] = {4018, 4003, 4027, 4028};
-    for (int f = 0; f < 4; ++f) EXPECT_EQ(keyboardMenu[f], chosen[f]);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(keyboard().keyboardMenu[f], chosen[f]);
 }
 
 namespace {

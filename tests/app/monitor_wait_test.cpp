@@ -69,10 +69,10 @@ TEST_F(MonitorWaitDeathTest, StopsEndTheMonitorsWaitForInput) {
             post(kCmdDebug);
             post(kCmdBoot);
             if (!waitForPrompts(output, 1)) finish(kNoPrompt);
-            const thread_id waiting = window->cpuThreadId;
+            const thread_id waiting = cpuThreadId();
             post(kCmdReset);  // must return although the monitor waits
             if (exists(waiting)) finish(kThreadLeft);
-            if (!isRunning(window->cpuThreadId) || !waitForPrompts(output, 2)) finish(kNotRestarted);
+            if (!isRunning(cpuThreadId()) || !waitForPrompts(output, 2)) finish(kNotRestarted);
             post(kCmdFreeRom);
             post(B_QUIT_REQUESTED);
             finish(kStopped);

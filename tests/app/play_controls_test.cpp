@@ -17,25 +17,26 @@ namespace {
 struct HeldKey {
     const char* name;
     WindowKey key;
-    std::atomic<uint8_t>* flag;
+    std::atomic<uint8_t> quelvan::EmulationLoop::*flag;
 };
 
 const HeldKey kHeldKeys[] = {
-    {"TabFastForwards", kWindowKeyTab, &emulationLoop().fastForward},
-    {"BackspaceRewinds", kWindowKeyBackspace, &emulationLoop().rewinding},
+    {"TabFastForwards", kWindowKeyTab, &quelvan::EmulationLoop::fastForward},
+    {"BackspaceRewinds", kWindowKeyBackspace, &quelvan::EmulationLoop::rewinding},
 };
 
 class PlayControls : public WindowTest, public testing::WithParamInterface<HeldKey> {};
 
 TEST_P(PlayControls, AHeldKeyActsFromItsPressToItsRelease) {
     const HeldKey& held = GetParam();
+    const std::atomic<uint8_t>& flag = loop().*held.flag;
     post(kCmdBoot);
     post(kMsgWindowKeyDown + held.key);
-    EXPECT_NE(held.flag->load(), 0);
+    EXPECT_NE(flag.load(), 0);
     post(kMsgWindowKeyDown + kWindowKeyF6);  // another key in between changes nothing
-    EXPECT_NE(held.flag->load(), 0);
+    EXPECT_NE(flag.load(), 0);
     post(kMsgWindowKeyUp + held.key);
-    EXPECT_EQ(held.flag->load(), 0);
+    EXPECT_EQ(flag.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayControls, testing::ValuesIn(kHeldKeys),

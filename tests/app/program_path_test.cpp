@@ -24,15 +24,15 @@ TEST(ProgramPath, IsCutToItsDirectory) {
 }
 
 TEST(ProgramPath, LongerThanTheBufferIsRefused) {
+    char execPath[kPathSize];
     const std::string fits(kPathSize - 1, 'a');
-    EXPECT_TRUE(setProgramPath(fits.c_str()));
-    EXPECT_TRUE(programPathFits());
+    EXPECT_TRUE(copyProgramPath(execPath, fits.c_str()));
     EXPECT_EQ(std::string(execPath), fits);
     const std::string tooLong = "/" + std::string(kPathSize, 'b') + "/quelvan";
-    EXPECT_FALSE(setProgramPath(tooLong.c_str()));
-    EXPECT_FALSE(programPathFits());
+    EXPECT_FALSE(copyProgramPath(execPath, tooLong.c_str()));
     EXPECT_STREQ(execPath, "");
-    EXPECT_TRUE(setProgramPath("./quelvan"));
+    EXPECT_TRUE(copyProgramPath(execPath, "./quelvan"));
+    EXPECT_STREQ(execPath, "./quelvan");
 }
 
 TEST(RawKeys, EveryConfigurableKeyHasAPosition) {

@@ -63,14 +63,13 @@ std::unique_ptr<MachineState> machineNow() {
     return machine;
 }
 
-void waitForFrames(uint32_t more) {
-    const uint32_t until = emulationLoop().cpuTotalFrames.load() + more;
-    while (emulationLoop().cpuTotalFrames.load() < until)
-        snooze(200);
-}
-
 class StateSlots : public WindowTest {
 protected:
+    void waitForFrames(uint32_t more) {
+        const uint32_t until = loop().cpuTotalFrames.load() + more;
+        while (loop().cpuTotalFrames.load() < until)
+            snooze(200);
+    }
     // Booted, frames run, then paused so that the machine holds still.
     void bootAndHold() {
         post(kCmdBoot);
@@ -89,30 +88,30 @@ TEST_F(StateSlots, DoNothingBeforeBoot) {
     for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)})
         EXPECT_EQ(alertFor(code), "");
     EXPECT_FALSE(fs::exists(WindowTest::romDir + "/data"));
-    EXPECT_TRUE(isSuspended(window->cpuThreadId));
+    EXPECT_TRUE(isSuspended(cpuThreadId()));
 }
 
 TEST_F(StateSlots, ASavedSlotLoadsBackTheMachineAndShowsItsTimeInTheLabels) {
     bootAndHold();
-    EXPECT_STREQ(tmpMenu->ItemAt(2)->Label(), "2");
+    EXPECT_STREQ(menus().tmpMenu->ItemAt(2)->Label(), "2");
     EXPECT_EQ(alertFor(saveCode(2)), "");
     const auto saved = machineNow();
     ASSERT_TRUE(fs::is_regular_file(slotPath(2)));
     const std::string label = stateSlotLabel(romSetIdentity(), 2);
     EXPECT_EQ(label.rfind("2   ", 0), 0u) << label;
-    EXPECT_EQ(tmpMenu->ItemAt(2)->Label(), label);
-    EXPECT_EQ(tmpMenu2->ItemAt(2)->Label(), label);
-    EXPECT_STREQ(tmpMenu->ItemAt(3)->Label(), "3");
+    EXPECT_EQ(menus().tmpMenu->ItemAt(2)->Label(), label);
+    EXPECT_EQ(menus().tmpMenu2->ItemAt(2)->Label(), label);
+    EXPECT_STREQ(menus().tmpMenu->ItemAt(3)->Label(), "3");
 
     post(kCmdPause);
     waitForFrames(5);
     post(kCmdPause);
     ASSERT_FALSE(sameMachineState(*machineNow(), *saved));
-    const thread_id running = window->cpuThreadId;
+    const thread_id running = cpuThreadId();
     EXPECT_EQ(alertFor(loadCode(2)), "");
     EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
-    EXPECT_EQ(window->cpuThreadId, running) << "a load while running needs no restart";
-    EXPECT_NE(emulationLoop().wpaused.load(), 0) << "the pause flag is not part of a state";
+    EXPECT_EQ(cpuThreadId(), running) << "a load while running needs no restart";
+    EXPECT_NE(loop().wpaused.load(), 0) << "the pause flag is not part of a state";
 }
 
 TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
@@ -152,7 +151,7 @@ TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
         EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
         EXPECT_TRUE(sameMachineState(*machineNow(), *before)) << c.name;
     }
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
 }
 
 TEST_F(StateSlots, AFailedSaveSaysWhereAndWhyKeepsTheOldSlotAndEmulationGoesOn) {
@@ -176,7 +175,7 @@ TEST_F(StateSlots, AFailedSaveSaysWhereAndWhyKeepsTheOldSlotAndEmulationGoesOn) 
     EXPECT_NE(said.find(states), std::string::npos) << said;
     EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
 
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
+    EXPECT_TRUE(isRunning(cpuThreadId()));
     waitForFrames(3);
 }
 
@@ -188,12 +187,12 @@ TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
     const auto saved = machineNow();
     ASSERT_GT(saved->frameNumber, 0u);
     post(kCmdFreeRom);
-    ASSERT_FALSE(emulationRunning());
-    const thread_id stopped = window->cpuThreadId;
+    ASSERT_FALSE(emulation().running());
+    const thread_id stopped = cpuThreadId();
     EXPECT_EQ(alertFor(loadCode(6)), "");
-    EXPECT_NE(window->cpuThreadId, stopped);
-    EXPECT_TRUE(isRunning(window->cpuThreadId));
-    EXPECT_NE(emulationLoop().wpaused.load(), 0);
+    EXPECT_NE(cpuThreadId(), stopped);
+    EXPECT_TRUE(isRunning(cpuThreadId()));
+    EXPECT_NE(loop().wpaused.load(), 0);
     EXPECT_TRUE(sameMachineState(*machineNow(), *saved)) << "a reset or a frame came between";
     post(kCmdPause);
     waitForFrames(2);

@@ -67,9 +67,9 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
     post(kCmdBoot);
     int restarts = 0;
     for (int i = 0; i < 3000; ++i) {
-        const thread_id before = window->cpuThreadId;
+        const thread_id before = cpuThreadId();
         post(commands[pick(random)]);
-        if (window->cpuThreadId != before) {
+        if (cpuThreadId() != before) {
             ++restarts;
             ASSERT_FALSE(exists(before)) << "a stop returned before its thread ended";
             std::lock_guard lock(drawsMutex);
@@ -79,13 +79,13 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
         if (i % 64 == 0) snooze(200);
     }
     // Whatever the flags ended as, a last restart must run frames again.
-    emulationLoop().wpaused = 0;
-    emulationLoop().debugOn = 0;
-    emulationLoop().fastForward = 0;
-    emulationLoop().rewinding = 0;
+    loop().wpaused = 0;
+    loop().debugOn = 0;
+    loop().fastForward = 0;
+    loop().rewinding = 0;
     post(kCmdBoot);
-    while (emulationLoop().cpuTotalFrames.load() < 2) snooze(200);
-    const thread_id last = window->cpuThreadId;
+    while (loop().cpuTotalFrames.load() < 2) snooze(200);
+    const thread_id last = cpuThreadId();
     post(B_QUIT_REQUESTED);
     EXPECT_FALSE(exists(last));
 

@@ -21,22 +21,10 @@ std::string WindowTest::romDir;
 
 namespace {
 
-// What a new process starts with; the stored settings are left as they are.
-void restoreStartValues() {
-    launchOptions = {};
-    romPath[0] = 0;
-    emulationLoop().wpaused = 0;
-    emulationLoop().debugOn = 0;
-    emulationLoop().setSpeed(-1, quelvan::kCyclesAt60, quelvan::kPeriodAt60);
-    emulationLoop().snoozeTime = quelvan::kPeriodAt60;
-    const uint8_t config[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
-    const int32_t chosen[kKeyFunctions] = {4018, 4003, 4027, 4028};
-    std::memcpy(keyboardConfig, config, sizeof config);
-    std::memcpy(keyboardMenu, chosen, sizeof chosen);
-    controlType = 0;
-    emulationLoop().cpuTotalFrames = 0;
-    emulationLoop().cpuTimeStart = 0;
-    emulationLoop().cpuTimeEnd = 0;
+// What a new process starts with that the window does not make anew: the
+// board's cycle budget. The stored settings are left as they are.
+void restoreStartValues(EmulationControl& emulation) {
+    emulation.setSpeed(quelvan::kCyclesAt60, quelvan::kPeriodAt60);
 }
 
 }  // namespace
@@ -60,13 +48,12 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::startApp() {
-    restoreStartValues();
-    app = new TarnixApp();
-    ASSERT_TRUE(setProgramPath((romDir + "/quelvan").c_str()));
+    app = new TarnixApp(LaunchOptions{}, romDir + "/quelvan");
     app->ReadyToRun();
     window = app->mWindow;
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(tn_romSetLoaded()) << "the test ROM set did not load";
+    restoreStartValues(emulation());
 }
 
 void WindowTest::TearDown() { endApp(); }
@@ -76,15 +63,6 @@ void WindowTest::endApp() {
     delete app;
     app = nullptr;
     window = nullptr;
-    // What the window makes for the whole run and the end of the process
-    // would free; the next window makes its own.
-    delete Load;
-    Load = nullptr;
-    delete screen;
-    screen = nullptr;
-    mBits = nullptr;
-    delete mOffscreen;
-    mOffscreen = nullptr;
 }
 
 void WindowTest::restart() {
@@ -109,14 +87,14 @@ bool WindowTest::exists(thread_id thread) {
     return get_thread_info(thread, &info) == B_OK;
 }
 
-const char* WindowTest::markedLabel(int function) {
-    BMenuItem* marked = menus[function + 1]->FindMarked();
+const char* WindowTest::markedLabel(int function) const {
+    BMenuItem* marked = keyboard().menus[function + 1]->FindMarked();
     return marked ? marked->Label() : "";
 }
 
-bool WindowTest::pictureIsBlack() {
+bool WindowTest::pictureIsBlack() const {
     for (int y = 0; y < kPictureHeight; ++y) {
-        const uint16_t* row = mBits + y * (mBytesPerRow / 2);
+        const uint16_t* row = picture().mBits + y * (picture().mBytesPerRow / 2);
         for (int x = 0; x < kPictureWidth; ++x)
             if (row[x] != 0) return false;
     }

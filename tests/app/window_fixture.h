@@ -28,9 +28,18 @@ protected:
     static bool exists(thread_id thread);
     // The label of the marked item in keyboard configuration function f's
     // submenu, or "" when none is marked.
-    static const char* markedLabel(int function);
+    const char* markedLabel(int function) const;
     // The picture area of the bitmap holds nothing but zero bytes.
-    static bool pictureIsBlack();
+    bool pictureIsBlack() const;
+
+    // What the window holds.
+    EmulationControl& emulation() const { return window->emulation(); }
+    quelvan::EmulationLoop& loop() const { return emulation().loop(); }
+    thread_id cpuThreadId() const { return emulation().cpuThreadId(); }
+    const char* romPath() const { return emulation().romPath(); }
+    const WindowMenus& menus() const { return window->windowMenus(); }
+    const WindowPicture& picture() const { return window->picture(); }
+    const KeyboardConfiguration& keyboard() const { return window->keyboardConfiguration(); }
 
     static std::string romDir;
     TarnixApp* app = nullptr;
