@@ -52,7 +52,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     case kWindowKeyF12:
         takeScreenshot(window, emulation);
         break;
-    case kWindowKeys:
+    default:  // the quick-state keys are the state slots' (app/state_slots.h)
         break;
     }
 }

@@ -19,17 +19,24 @@
 // device pixel ratio, each pixel a uniform block, centred on black.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -47,6 +54,7 @@
 #include "host/keyboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
+#include "qt/overlay_qt.h"
 #include "qt/qt_windows.h"
 #include "toolkit/raw_keys.h"
 #include "toolkit/storage.h"
@@ -66,6 +74,10 @@ constexpr double kNarrowMenuBarFontScale = 0.9;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
 constexpr uint32_t kEvdevEscape = 1;
 constexpr uint32_t kEvdevF11 = 87;
+// Menus whose items show save-state thumbnails: a quarter of the picture.
+constexpr const char* kThumbnailMenu = "quelvanThumbnails";
+constexpr int kThumbnailSize = 64;
+constexpr const char* kLabelProperty = "quelvanLabel";
 
 // The window whose menu bar the alerts block, and a close request that came
 // while one was open.
@@ -98,6 +110,7 @@ public:
     // Four menus must fit a 225-pixel window without an overflow arrow.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (metric == PM_MenuBarHMargin || metric == PM_MenuBarItemSpacing) return 0;
+        if (metric == PM_SmallIconSize && widget && widget->property(kThumbnailMenu).toBool()) return kThumbnailSize;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -107,6 +120,13 @@ public:
         return result;
     }
 };
+
+void addRef(BMessage& message, const QString& file) {
+    const QByteArray path = file.toUtf8();
+    const int slash = path.lastIndexOf('/');
+    const entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
+    message.AddRef("refs", &ref);
+}
 
 void dispatch(BLooper* looper, BMessage* message) {
     std::unique_ptr<BMessage> owned(message);
@@ -230,6 +250,8 @@ public:
         setWindowTitle(QString::fromUtf8(window->Title()));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setAcceptDrops(true);
+        overlay_ = new platform::qt::PictureOverlay(this);
 
         // Every window has the quit shortcut.
         new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
@@ -289,8 +311,18 @@ public:
         layOut();
     }
 
+    // Call with the window locked.
+    void overlayChanged() { overlay_->update(*window_); }
+
     static void sync(QAction* action, BMenuItem* item) {
-        action->setText(QString::fromUtf8(item->Label()));
+        syncIcon(action, item);
+        // The mnemonic mirror() gave stays until the label itself changes.
+        const QString label = QString::fromUtf8(item->Label());
+        if (!item->Submenu() && action->property(kLabelProperty).toString() != label) {
+            QSet<QChar> fresh;
+            if (action->property(kLabelProperty).isValid()) action->setText(withMnemonic(item->Label(), fresh));
+            action->setProperty(kLabelProperty, label);
+        }
         action->setCheckable(item->IsMarked());
         action->setChecked(item->IsMarked());
         action->setEnabled(item->IsEnabled());
@@ -308,6 +340,21 @@ protected:
             closeWhileAlert = true;
         else
             window_->PostMessage(B_QUIT_REQUESTED);
+    }
+
+    // Files dropped on the window reach it as the toolkit's drop message,
+    // one ref each; only local files and folders are taken.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!localPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        const QStringList paths = localPaths(event->mimeData());
+        if (paths.isEmpty()) return;
+        BMessage message(B_SIMPLE_DATA);
+        for (const QString& path : paths) addRef(message, path);
+        window_->PostMessage(&message);
+        event->acceptProposedAction();
     }
 
     void keyPressEvent(QKeyEvent* event) override {
@@ -368,11 +415,48 @@ private:
                 widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
                                     f.IntegerWidth() + 1, f.IntegerHeight() + 1);
             widget->update();
+            if (i == 0) overlay_->place(widget->geometry());
         }
+    }
+
+    // A menu holding a picture shows it at thumbnail size (style's metric).
+    static void syncIcon(QAction* action, BMenuItem* item) {
+        const std::vector<uint8_t>& png = item->Icon();
+        QPixmap pixmap;
+        if (!png.empty()) pixmap.loadFromData(png.data(), uint(png.size()), "PNG");
+        if (!pixmap.isNull())
+            for (QObject* holder : action->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(holder)) menu->setProperty(kThumbnailMenu, true);
+        action->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
+    }
+
+    static QStringList localPaths(const QMimeData* data) {
+        QStringList paths;
+        if (!data || !data->hasUrls()) return paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) paths << url.toLocalFile();
+        return paths;
+    }
+
+    // The label with a mnemonic: the first letter no other item of the menu
+    // has taken; '&' in the label itself stays a plain '&'.
+    static QString withMnemonic(const char* label, QSet<QChar>& taken) {
+        QString text = QString::fromUtf8(label);
+        text.replace('&', "&&");
+        const qsizetype end = text.indexOf('\t') < 0 ? text.size() : text.indexOf('\t');
+        for (qsizetype i = 0; i < end; ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+            if (i > 0 && text[i - 1] == '&') continue;
+            taken.insert(c);
+            return text.insert(i, '&');
+        }
+        return text;
     }
 
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
+        QSet<QChar> taken;
         for (int32_t i = 0; i < menu->CountItems(); ++i) {
             BMenuItem* item = menu->ItemAt(i);
             if (item->IsSeparator()) {
@@ -381,11 +465,11 @@ private:
             }
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
-                QMenu* qmenu = target->addMenu(QString::fromUtf8(item->Label()));
+                QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {
-                action = target->addAction(QString::fromUtf8(item->Label()));
+                action = target->addAction(withMnemonic(item->Label(), taken));
                 QObject::connect(action, &QAction::triggered, action, [this, action, item] {
                     sync(action, item);  // marks change only through the command handlers
                     if (item->Message()) window_->PostMessage(item->Message());
@@ -402,6 +486,7 @@ private:
     int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
     int shift_ = 0;        // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
+    platform::qt::PictureOverlay* overlay_ = nullptr;
 };
 
 class KeyTracker : public QObject {
@@ -601,6 +686,10 @@ public:
         if (WindowWidget* widget = widgetOf(window)) widget->setWindowTitle(QString::fromUtf8(window->Title()));
     }
 
+    void windowOverlayChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->overlayChanged();
+    }
+
     void windowFullScreenChanged(BWindow* window) override {
         WindowWidget* widget = widgetOf(window);
         if (widget && widget->isVisible()) widget->applyFullScreen();
@@ -628,17 +717,16 @@ public:
     void showFilePanel(BFilePanel* panel) override {
         if (!qApp) return;
         const BMessage model = *panel->Message();
-        auto* dialog = new QFileDialog(nullptr, QString(), QString());
+        // Qt's own dialog, the same on every desktop (and driven the same way
+        // by keys); a folder's path typed or chosen is taken as well as a file.
+        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()), QString());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (!panel->NameFilters().empty()) dialog->setNameFilter(QString::fromUtf8(panel->NameFilters()));
         QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model](const QStringList& files) {
             BMessage message(model);
-            for (const QString& file : files) {
-                const QByteArray path = file.toUtf8();
-                const int slash = path.lastIndexOf('/');
-                entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
-                message.AddRef("refs", &ref);
-            }
+            for (const QString& file : files) addRef(message, file);
             if (be_app) be_app->PostMessage(&message);
         });
         dialog->show();

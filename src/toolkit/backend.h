@@ -41,6 +41,9 @@ public:
     virtual void windowLayoutChanged(BWindow* window) = 0;
     virtual void windowTitleChanged(BWindow* window) = 0;
     virtual void windowFullScreenChanged(BWindow* window) = 0;
+    // An on-screen message was shown, or the overlay or placeholder text
+    // changed (BWindow keeps them).
+    virtual void windowOverlayChanged(BWindow* window) = 0;
     // The screen's area that windows may take (without panels and docks).
     virtual BRect screenFrame() = 0;
 

@@ -40,6 +40,12 @@ void BMenuItem::SetMarked(bool marked) {
     if (attached(menu_)) platform::backend().menuItemChanged(this);
 }
 
+void BMenuItem::SetIcon(const std::vector<uint8_t>& png) {
+    if (icon_ == png) return;
+    icon_ = png;
+    if (attached(menu_)) platform::backend().menuItemChanged(this);
+}
+
 void BMenuItem::SetEnabled(bool enabled) {
     if (submenu_) {
         submenu_->SetEnabled(enabled);

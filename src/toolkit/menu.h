@@ -35,6 +35,9 @@ public:
 
     void SetMarked(bool marked);
     bool IsMarked() const { return marked_; }
+    // A picture shown beside the label, as PNG bytes (empty: none).
+    void SetIcon(const std::vector<uint8_t>& png);
+    const std::vector<uint8_t>& Icon() const { return icon_; }
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
 
@@ -52,6 +55,7 @@ private:
     uint32_t modifiers_ = 0;
     bool marked_ = false;
     bool enabled_ = true;
+    std::vector<uint8_t> icon_;
     BMenu* submenu_ = nullptr;
     BMenu* menu_ = nullptr;
 };

@@ -67,9 +67,15 @@ public:
 
     void SetMessage(BMessage* message);  // takes a copy
     const BMessage* Message() const { return message_; }
+    // The dialog's title, and what it lists ("ROM sets (*.zip)"; empty: all).
+    void SetTitle(const char* title) { title_ = title ? title : ""; }
+    const char* Title() const { return title_.c_str(); }
+    void SetNameFilters(const char* filters) { nameFilters_ = filters ? filters : ""; }
+    const std::string& NameFilters() const { return nameFilters_; }
     void Show();
 
 private:
     file_panel_mode mode_;
     BMessage* message_;
+    std::string title_, nameFilters_;
 };

@@ -61,6 +61,7 @@ public:
     void windowLayoutChanged(BWindow*) override {}
     void windowTitleChanged(BWindow*) override {}
     void windowFullScreenChanged(BWindow*) override {}
+    void windowOverlayChanged(BWindow*) override {}
     // A small screen: the window starts at its smallest size.
     BRect screenFrame() override { return BRect(0, 0, 639, 479); }
 
