@@ -311,7 +311,7 @@ TEST_F(StateStorage, ASlotsLabelShowsItsSaveTimeOnceItHoldsAState) {
     std::string path;
     ASSERT_EQ(stateSlotPath(kIdentity, 3, path), "");
     ASSERT_EQ(writeStateFile(path, bytes), "");
-    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3   22 Dec 14:05");
+    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3   22 Dec 14:05:00");
     EXPECT_EQ(stateSlotLabel(kIdentity, 4), "4");
 
     // A damaged file is no saved state.
