@@ -31,6 +31,14 @@ constexpr uint32_t kCmdKeyboard = 0x9000;
 constexpr uint32_t kCmdJoystick = 0x9001;
 constexpr uint32_t kCmdQuit = B_QUIT_REQUESTED;
 
+// The quick states (F1-F4 and their File menu items) and the undos.
+constexpr uint32_t kCmdQuickLoad = 0x8050;
+constexpr uint32_t kCmdQuickSave = 0x8051;
+constexpr uint32_t kCmdPreviousSlot = 0x8052;
+constexpr uint32_t kCmdNextSlot = 0x8053;
+constexpr uint32_t kCmdUndoLoadState = 0x8054;
+constexpr uint32_t kCmdUndoSaveState = 0x8055;
+
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;
 constexpr uint32_t kMsgMonitorDone = 0x8101;

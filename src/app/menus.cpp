@@ -23,6 +23,17 @@ BMenu* stateSlotsMenu(const char* name, uint32_t firstCode) {
     return menu;
 }
 
+// The quick states on their keys (the label's part after the tab is the
+// key the menu shows), and the two undos.
+void addQuickStateItems(BMenu* menu) {
+    addItem(menu, "Load selected slot\tF1", kCmdQuickLoad)->SetEnabled(false);
+    addItem(menu, "Save selected slot\tF2", kCmdQuickSave)->SetEnabled(false);
+    addItem(menu, "Previous slot\tF3", kCmdPreviousSlot)->SetEnabled(false);
+    addItem(menu, "Next slot\tF4", kCmdNextSlot)->SetEnabled(false);
+    addItem(menu, "Undo load state", kCmdUndoLoadState)->SetEnabled(false);
+    addItem(menu, "Undo save state", kCmdUndoSaveState)->SetEnabled(false);
+}
+
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot);
@@ -33,6 +44,7 @@ BMenu* fileMenu(WindowMenus& menus) {
     menus.tmpMenu2 = stateSlotsMenu("Save state", kCmdSaveStateFirst);
     menu->AddItem(menus.tmpMenu2);
     menus.tmpMenu2->SetEnabled(false);
+    addQuickStateItems(menu);
     addItem(menu, "free ROM", kCmdFreeRom);
     menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
     menus.romInfoItem->SetEnabled(false);

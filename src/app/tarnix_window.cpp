@@ -12,6 +12,7 @@
 #include "app/play_controls.h"
 #include "app/app_settings.h"
 #include "app/state_slots.h"
+#include "app/window_tasks.h"
 #include "app/window_size.h"
 #include "core/core.h"
 #include "core/version.h"
@@ -123,6 +124,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Lock();
     buildPicture();
     emulation_ = std::make_unique<EmulationControl>(*this, picture_);
+    slots_ = std::make_unique<StateSlotControl>(*this, *emulation_, menus_);
     quitFlag_ = false;
     Unlock();
 
@@ -194,9 +196,7 @@ void TarnixWindow::chooseController(uint8_t type) {
 void TarnixWindow::loadRom(const char* path) {
     if (!emulation_->boot(path)) return;
     menus_.romInfoItem->SetEnabled(true);
-    menus_.tmpMenu->SetEnabled(true);
-    menus_.tmpMenu2->SetEnabled(true);
-    refreshStateSlotLabels(emulation_->core(), menus_);
+    slots_->refresh();
 }
 
 bool TarnixWindow::QuitRequested() {
@@ -208,12 +208,19 @@ bool TarnixWindow::QuitRequested() {
 
 void TarnixWindow::MessageReceived(BMessage* message) {
     const uint32_t what = message->what;
+    if (runWindowTasks(*this, what)) return;
+    if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys &&
+        slots_->keyDown(WindowKey(what - kMsgWindowKeyDown)))
+        return;
     if (handlePlayControl(*this, *emulation_, what)) return;
-    if (isStateSlotCommand(what)) {
-        runStateSlotCommand(*this, *emulation_, menus_, what);
+    if (StateSlotControl::handles(what)) {
+        slots_->run(what);
         return;
     }
     if (!emulationCommand(what) && !windowCommand(what)) BWindow::MessageReceived(message);
+    // A stop by the command may have met a request handed back whose
+    // message could not get through: it is finished now.
+    runWindowTasks(*this, kMsgRunWindowTasks);
     // The keyboard configuration codes reach the platform's default handling
     // above, then their own update here.
     keyboard_.apply(what);
@@ -225,6 +232,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     switch (what) {
     case kCmdFreeRom:
         emulation_->freeRom();
+        slots_->refresh();
         return true;
     case kCmdServiceMode:
         emulation_->Reset();

@@ -24,6 +24,7 @@
 #include "app/emulation_control.h"
 #include "app/keyboard_config.h"
 #include "app/menus.h"
+#include "app/state_slots.h"
 #include "host/kernel.h"
 #include "toolkit/interface.h"
 #include "toolkit/window.h"
@@ -61,6 +62,7 @@ public:
     const WindowPicture& picture() const { return picture_; }
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
+    const StateSlotControl& stateSlots() const { return *slots_; }
     // The program's directory with a trailing '/' (empty for a bare name
     // or a path too long to keep).
     const char* execPath() const { return execPath_; }
@@ -85,6 +87,8 @@ private:
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;
+    // Goes after the emulation, once nothing can hand it back a request.
+    std::unique_ptr<StateSlotControl> slots_;
     // Last, so that it goes first: its thread draws into the picture.
     std::unique_ptr<EmulationControl> emulation_;
 };

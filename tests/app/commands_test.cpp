@@ -122,6 +122,12 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Play ADPCM sample", 0x8033, true, false},
                        {"Load state", 0, false, false},
                        {"Save state", 0, false, false},
+                       {"Load selected slot\tF1", 0x8050, false, false},
+                       {"Save selected slot\tF2", 0x8051, false, false},
+                       {"Previous slot\tF3", 0x8052, false, false},
+                       {"Next slot\tF4", 0x8053, false, false},
+                       {"Undo load state", 0x8054, false, false},
+                       {"Undo save state", 0x8055, false, false},
                        {"free ROM", 0x8001, true, false},
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
@@ -193,7 +199,7 @@ TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
     EXPECT_TRUE(menus().romInfoItem->IsEnabled());
     EXPECT_TRUE(menus().tmpMenu->IsEnabled());
     EXPECT_TRUE(menus().tmpMenu2->IsEnabled());
-    EXPECT_TRUE(menus().tmpMenu->ItemAt(0)->IsEnabled());
+    EXPECT_FALSE(menus().tmpMenu->ItemAt(0)->IsEnabled()) << "an empty slot offers no load";
 
     // Rom info and the sample player do nothing once enabled (the state
     // slots act: state_slots_test.cpp).

@@ -76,10 +76,12 @@ protected:
         waitForFrames(3);
         post(kCmdPause);
     }
-    // Posts `code` and returns what the alert said.
+    // Posts `code` and returns what the alert said, once the request it
+    // sent to a frame boundary has come back.
     std::string alertFor(uint32_t code) {
         testing::internal::CaptureStderr();
         post(code);
+        waitForStateRequests();
         return testing::internal::GetCapturedStderr();
     }
 };
