@@ -240,6 +240,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     case kCmdPause:
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
         markFlag(menus_, kCmdPause, loop.wpaused);
+        if (emulation_->booted()) ShowOnScreenMessage(loop.wpaused.load() != 0 ? "Paused" : "Playing");
         return true;
     case kCmdReset:
         // Nothing while no set is booted, even after a failed load: only the

@@ -40,7 +40,19 @@ std::string screenshotName(std::time_t when, int copy) {
     return name + ".png";
 }
 
-std::string saveScreenshot(std::string& path) {
+std::string saveScreenshot(std::string& path) { return writeScreenshot(takePicture(), path); }
+
+void requestScreenshotPicture(std::function<void(std::shared_ptr<const ScreenshotPicture>)> taken) {
+    auto picture = std::make_shared<ScreenshotPicture>(size_t(kPictureWidth) * kPictureHeight);
+    quelvan::requestAtFrameBoundary(
+        [picture] {
+            tn_rotateFrame(render_offscreen, picture->data(), kPictureWidth);
+            return std::string();
+        },
+        [picture, taken = std::move(taken)](const std::string&) { taken(picture); });
+}
+
+std::string writeScreenshot(const ScreenshotPicture& picture, std::string& path) {
     std::string folder;
     if (std::string why = platform::picturesFolder(folder); !why.empty()) return why;
     if (folder.empty()) return "no pictures folder: neither XDG_PICTURES_DIR nor a home folder is set";
@@ -48,7 +60,6 @@ std::string saveScreenshot(std::string& path) {
     fs::create_directories(folder, error);
     if (error) return folder + ": cannot create the pictures folder: " + error.message();
 
-    const std::vector<uint16_t> picture = takePicture();
     const RgbImage image = rgbFromRgb15(picture.data(), kPictureWidth, kPictureHeight);
     const std::time_t now = std::time(nullptr);
     for (int copy = 1; copy <= kMostCopies; ++copy) {
