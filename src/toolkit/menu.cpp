@@ -79,6 +79,13 @@ bool BMenu::AddItem(BMenu* submenu) {
 
 bool BMenu::AddSeparatorItem() { return AddItem(new BSeparatorItem); }
 
+void BMenu::RemoveItems() {
+    if (items_.empty()) return;
+    for (BMenuItem* item : items_) delete item;
+    items_.clear();
+    if (attached(this)) platform::backend().menuTreeChanged(this);
+}
+
 BMenuItem* BMenu::ItemAt(int32_t index) const {
     return index >= 0 && index < CountItems() ? items_[size_t(index)] : nullptr;
 }

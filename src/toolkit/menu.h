@@ -79,6 +79,8 @@ public:
     bool AddItem(BMenuItem* item);
     bool AddItem(BMenu* submenu);
     bool AddSeparatorItem();
+    // Deletes every item (and submenu) the menu holds.
+    void RemoveItems();
     int32_t CountItems() const { return int32_t(items_.size()); }
     BMenuItem* ItemAt(int32_t index) const;
 
