@@ -39,12 +39,18 @@ constexpr uint32_t kCmdNextSlot = 0x8053;
 constexpr uint32_t kCmdUndoLoadState = 0x8054;
 constexpr uint32_t kCmdUndoSaveState = 0x8055;
 
+// Opening sets: File > Open ROM set... and the eight Recent sets items.
+constexpr uint32_t kCmdOpenRomSet = 0x8056;
+constexpr uint32_t kCmdRecentSetFirst = 0x8060;
+
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;
 constexpr uint32_t kMsgMonitorDone = 0x8101;
 
 // The application's file message, which names a ROM set under "refs".
 constexpr uint32_t kMsgOpenFile = 0x8001;
+// The Open ROM set panel's message to the application: the set under "refs".
+constexpr uint32_t kMsgOpenRomSet = 0x8057;
 
 // Load state 0-7 and Save state 0-7 (kStateSlots codes each).
 constexpr uint32_t kCmdLoadStateFirst = 9001;

@@ -23,6 +23,13 @@ BMenu* stateSlotsMenu(const char* name, uint32_t firstCode) {
     return menu;
 }
 
+// Opening sets: the dialog, and the recent ones (filled by the window).
+void addOpenSetItems(BMenu* menu, WindowMenus& menus) {
+    addItem(menu, "Open ROM set...", kCmdOpenRomSet);
+    menus.recentSets = new BMenu("Recent sets", B_ITEMS_IN_COLUMN);
+    menu->AddItem(menus.recentSets);
+}
+
 // The quick states on their keys (the label's part after the tab is the
 // key the menu shows), and the two undos.
 void addQuickStateItems(BMenu* menu) {
@@ -37,6 +44,7 @@ void addQuickStateItems(BMenu* menu) {
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot);
+    addOpenSetItems(menu, menus);
     addItem(menu, "Play ADPCM sample", kCmdPlaySample);
     menus.tmpMenu = stateSlotsMenu("Load state", kCmdLoadStateFirst);
     menu->AddItem(menus.tmpMenu);

@@ -13,6 +13,7 @@
 #include "app/app_settings.h"
 #include "app/state_slots.h"
 #include "app/window_tasks.h"
+#include "app/rom_sets.h"
 #include "app/window_size.h"
 #include "core/core.h"
 #include "core/version.h"
@@ -115,6 +116,11 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Load = std::make_unique<BFilePanel>(B_OPEN_PANEL);
     BMessage openFile(kMsgOpenFile);
     Load->SetMessage(&openFile);
+    openSetPanel_ = std::make_unique<BFilePanel>(B_OPEN_PANEL);
+    BMessage openSet(kMsgOpenRomSet);
+    openSetPanel_->SetMessage(&openSet);
+    openSetPanel_->SetTitle("Open ROM set");
+    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP);;All files (*)");
 
     Lock();
     menus_ = buildMenus(keyboard_);
@@ -135,6 +141,8 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
     loadRomSet(options, pathFits);
     loadKeyboardConfiguration();
+    refreshRecentSets();
+    showPlaceholder();
 }
 
 // The view, and the bitmap the emulation thread fills.
@@ -164,7 +172,68 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
     // The directory that holds roms/, with its trailing '/', or what --roms names.
     const std::string romBase = options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path
                                                      : romBaseFor(options.roms);
+    setBase_ = romBase;
     (void)core.loadRomSet(romBase);
+}
+
+// Opening sets: the dialog, drops, the recent sets; false for other codes.
+bool TarnixWindow::setCommand(const BMessage& message) {
+    const uint32_t what = message.what;
+    if (what == kCmdOpenRomSet) {
+        openSetPanel_->Show();
+        return true;
+    }
+    if (what >= kCmdRecentSetFirst && what < kCmdRecentSetFirst + uint32_t(kRecentSets)) {
+        const std::vector<std::string> sets = recentSets();
+        if (const size_t index = what - kCmdRecentSetFirst; index < sets.size()) openRomSet(sets[index]);
+        return true;
+    }
+    if (what != B_SIMPLE_DATA) return false;
+    entry_ref ref;
+    BPath path;
+    if (message.FindRef("refs", &ref) == B_OK && BEntry(&ref).GetPath(&path) == B_OK && path.Path())
+        openRomSet(path.Path());
+    return true;
+}
+
+void TarnixWindow::openRomSet(const std::string& chosen) {
+    const std::string base = romSetBaseFor(chosen);
+    emulation_->freeRom();
+    setBase_ = base;
+    if (!emulation_->core().loadRomSet(base).ok()) {  // the core's alert names the file and why
+        slots_->refresh();
+        showSetTitle();
+        showPlaceholder();
+        return;
+    }
+    rememberRecentSet(base);
+    refreshRecentSets();
+    loadRom(base.c_str());
+}
+
+void TarnixWindow::refreshRecentSets() {
+    if (!menus_.recentSets) return;
+    menus_.recentSets->RemoveItems();
+    const std::vector<std::string> sets = recentSets();
+    for (size_t i = 0; i < sets.size(); ++i)
+        menus_.recentSets->AddItem(new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i))));
+    menus_.recentSets->SetEnabled(!sets.empty());
+}
+
+// The booted set's name after the program's.
+void TarnixWindow::showSetTitle() {
+    const quelvan::Core& core = emulation_->core();
+    if (!emulation_->booted() || !core.romSetLoaded()) {
+        SetTitle(kWindowName);
+        return;
+    }
+    const bool demo = core.romSet().verdict == RomSetVerdict::kOurDemoSet;
+    SetTitle((std::string(kWindowName) + " - " + romSetTitleName(setBase_, demo)).c_str());
+}
+
+// What to do while nothing runs, instead of a black picture.
+void TarnixWindow::showPlaceholder() {
+    SetPlaceholderText(emulation_->running() ? "" : "File > Boot, or drop a ROM set here");
 }
 
 void TarnixWindow::FrameResized(float, float) {
@@ -197,6 +266,8 @@ void TarnixWindow::loadRom(const char* path) {
     if (!emulation_->boot(path)) return;
     menus_.romInfoItem->SetEnabled(true);
     slots_->refresh();
+    showSetTitle();
+    showPlaceholder();
 }
 
 bool TarnixWindow::QuitRequested() {
@@ -217,7 +288,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
         slots_->run(what);
         return;
     }
-    if (!emulationCommand(what) && !windowCommand(what)) BWindow::MessageReceived(message);
+    if (!emulationCommand(what) && !windowCommand(what) && !setCommand(*message)) BWindow::MessageReceived(message);
     // A stop by the command may have met a request handed back whose
     // message could not get through: it is finished now.
     runWindowTasks(*this, kMsgRunWindowTasks);
@@ -233,6 +304,8 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     case kCmdFreeRom:
         emulation_->freeRom();
         slots_->refresh();
+        showSetTitle();
+        showPlaceholder();
         return true;
     case kCmdServiceMode:
         emulation_->Reset();
@@ -278,7 +351,7 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         SetTitle(kDebugWaitTitle);
         return true;
     case kMsgMonitorDone:
-        SetTitle(kWindowName);
+        showSetTitle();
         return true;
     case kCmdRomInfo:
         showRomInfo(emulation_->core());

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/emulation_control.h"
 #include "app/keyboard_config.h"
@@ -53,6 +54,10 @@ public:
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
+    // Loads the set the user chose (a zip, a folder, roms/ or a file in
+    // it) in place of the one loaded and boots it; a set that does not load
+    // is named in the load alert, and nothing runs then.
+    void openRomSet(const std::string& chosen);
     // Applies the stored controller choice and keyboard configuration; what
     // is not stored (or not valid) keeps its start value.
     void loadKeyboardConfiguration();
@@ -77,6 +82,10 @@ private:
     void loadRomSet(const LaunchOptions& options, bool pathFits);
     bool emulationCommand(uint32_t what);
     bool windowCommand(uint32_t what);
+    bool setCommand(const BMessage& message);
+    void refreshRecentSets();
+    void showSetTitle();
+    void showPlaceholder();
     void showController(uint8_t type);
     void chooseController(uint8_t type);
 
@@ -84,6 +93,8 @@ private:
     uint8_t controlType_ = 0;
     bool quitFlag_ = false;
     std::unique_ptr<BFilePanel> Load;
+    std::unique_ptr<BFilePanel> openSetPanel_;
+    std::string setBase_;  // what the loaded set was loaded from
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;

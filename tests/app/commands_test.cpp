@@ -119,6 +119,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
 
     BMenu* file = menus().menuBar->ItemAt(0)->Submenu();
     expectItems(file, {{"Boot", 0x8040, true, false},
+                       {"Open ROM set...", 0x8056, true, false},
+                       {"Recent sets", 0, false, false},
                        {"Play ADPCM sample", 0x8033, true, false},
                        {"Load state", 0, false, false},
                        {"Save state", 0, false, false},
