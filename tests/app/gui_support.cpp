@@ -227,7 +227,7 @@ std::string GuiWindow::xdotool(const std::string& arguments) { return run(displa
 std::string GuiWindow::findWindow() {
     std::string id;
     waitUntil([&] {
-        id = xdotool("search --onlyvisible --name '^Quelvan v0.80$'");
+        id = xdotool("search --onlyvisible --name '^Quelvan v0.80( - .*)?$'");
         return !id.empty();
     });
     return id.substr(0, id.find('\n'));
