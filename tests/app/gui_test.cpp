@@ -34,7 +34,10 @@ TEST_F(GuiWindow, BootThroughTheMenuShowsThePictureAndQuitPrintsTheAverage) {
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
 
-    EXPECT_LT(litShare(screenshot(window, "before-boot")), 0.01) << "the picture is not black before Boot";
+    // Before Boot the picture is black but for the line that says what to do.
+    const double hint = litShare(screenshot(window, "before-boot"));
+    EXPECT_LT(hint, 0.1) << "the picture is not black before Boot";
+    EXPECT_GT(hint, 0.0) << "no word of what to do before Boot";
 
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));  // Boot
     double lit = 0;
