@@ -176,6 +176,13 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
     (void)core.loadRomSet(romBase);
 }
 
+// A paused machine runs no frame that would show the reset one: it is
+// given one, as F6 would, so that the old picture does not stay.
+void TarnixWindow::resetShowingThePicture() {
+    emulation_->Reset();
+    if (emulation_->running() && emulation_->loop().wpaused.load() != 0) emulation_->loop().requestFrameAdvance();
+}
+
 // Opening sets: the dialog, drops, the recent sets; false for other codes.
 bool TarnixWindow::setCommand(const BMessage& message) {
     const uint32_t what = message.what;
@@ -308,7 +315,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
         showPlaceholder();
         return true;
     case kCmdServiceMode:
-        emulation_->Reset();
+        resetShowingThePicture();
         return true;
     case kCmdPause:
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
@@ -318,7 +325,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     case kCmdReset:
         // Nothing while no set is booted, even after a failed load: only the
         // commands that start emulation say again that it cannot start.
-        if (emulation_->booted()) emulation_->Reset();
+        if (emulation_->booted()) resetShowingThePicture();
         return true;
     case kCmdDebug:
         quelvan::toggleFlag(loop.debugOn);

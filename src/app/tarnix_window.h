@@ -83,6 +83,7 @@ private:
     bool emulationCommand(uint32_t what);
     bool windowCommand(uint32_t what);
     bool setCommand(const BMessage& message);
+    void resetShowingThePicture();
     void refreshRecentSets();
     void showSetTitle();
     void showPlaceholder();

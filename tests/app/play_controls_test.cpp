@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
+#include "core/core.h"
 #include "loop/emulation_loop.h"
 #include "toolkit/window_keys.h"
 #include "window_fixture.h"
@@ -47,6 +48,35 @@ TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
     post(kMsgWindowKeyDown + kWindowKeyF12);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("boot a ROM set first"), std::string::npos) << said;
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t frameOfTheMachine(quelvan::Core& core) {
+    uint64_t frame = 0;
+    quelvan::atFrameBoundary([&] {
+        frame = core.frameNumber();
+        return std::string();
+    });
+    return frame;
+}
+
+// A paused machine ran no frame after a reset, so the window kept showing
+// the picture from before it until play resumed: it now runs the reset
+// machine's first frame, and only that one.
+TEST_F(WindowTest, ResetWhilePausedShowsTheResetMachinesFirstPicture) {
+    post(kCmdBoot);
+    while (loop().cpuTotalFrames.load() < 5) snooze(200);
+    post(kCmdPause);
+    post(kCmdReset);
+    quelvan::Core& core = emulation().core();
+    for (int wait = 0; wait < 10'000 && frameOfTheMachine(core) == 0; ++wait) snooze(1000);
+    EXPECT_EQ(frameOfTheMachine(core), 1u) << "the reset machine ran no frame to show";
+    const uint32_t passes = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < passes + 3) snooze(200);
+    EXPECT_EQ(frameOfTheMachine(core), 1u) << "the pause did not hold after that frame";
 }
 
 }  // namespace
