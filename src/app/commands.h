@@ -42,6 +42,8 @@ constexpr uint32_t kCmdUndoSaveState = 0x8055;
 // Opening sets: File > Open ROM set... and the eight Recent sets items.
 constexpr uint32_t kCmdOpenRomSet = 0x8056;
 constexpr uint32_t kCmdRecentSetFirst = 0x8060;
+// Emulation > Pause in background.
+constexpr uint32_t kCmdPauseInBackground = 0x8058;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

@@ -61,11 +61,15 @@ BMenu* fileMenu(WindowMenus& menus) {
     return menu;
 }
 
+// How the emulation behaves while the window is in the background.
+void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmdPauseInBackground); }
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     addItem(menu, "Service mode", kCmdServiceMode);
     addItem(menu, "Pause", kCmdPause);
     addItem(menu, "Reset", kCmdReset);
+    addBackgroundItems(menu);
     menu->AddSeparatorItem();
     addItem(menu, "Debug", kCmdDebug);
     menu->AddSeparatorItem();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/options.h"
@@ -143,6 +144,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     loadKeyboardConfiguration();
     refreshRecentSets();
     showPlaceholder();
+    choosePauseInBackground(storedInteger(kPauseInBackgroundSetting) != 0);
 }
 
 // The view, and the bitmap the emulation thread fills.
@@ -174,6 +176,26 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
                                                      : romBaseFor(options.roms);
     setBase_ = romBase;
     (void)core.loadRomSet(romBase);
+}
+
+void TarnixWindow::choosePauseInBackground(bool on) {
+    pauseInBackground_ = on;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdPauseInBackground)) item->SetMarked(on);
+}
+
+void TarnixWindow::WindowActivated(bool active) {
+    quelvan::EmulationLoop& loop = emulation_->loop();
+    if (active) {
+        if (!std::exchange(pausedInBackground_, false) || loop.wpaused.load() == 0) return;
+        loop.wpaused.store(0);
+        markFlag(menus_, kCmdPause, loop.wpaused);
+        return;
+    }
+    if (!pauseInBackground_ || !emulation_->booted() || loop.wpaused.load() != 0) return;
+    loop.wpaused.store(0xFF);
+    pausedInBackground_ = true;
+    markFlag(menus_, kCmdPause, loop.wpaused);
+    ShowOnScreenMessage("Paused");
 }
 
 // A paused machine runs no frame that would show the reset one: it is
@@ -317,7 +339,12 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     case kCmdServiceMode:
         resetShowingThePicture();
         return true;
+    case kCmdPauseInBackground:
+        choosePauseInBackground(!pauseInBackground_);
+        storeInteger(kPauseInBackgroundSetting, pauseInBackground_ ? 1 : 0);
+        return true;
     case kCmdPause:
+        pausedInBackground_ = false;
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
         markFlag(menus_, kCmdPause, loop.wpaused);
         if (emulation_->booted()) ShowOnScreenMessage(loop.wpaused.load() != 0 ? "Paused" : "Playing");

@@ -51,6 +51,9 @@ public:
     // The user's size and full screen choice are remembered for the next run.
     void FrameResized(float width, float height) override;
     void FullScreenChanged(bool on) override;
+    // With Emulation > Pause in background on, a window without the focus
+    // pauses, and plays again once it has it back (unless paused by hand).
+    void WindowActivated(bool active) override;
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
@@ -84,6 +87,7 @@ private:
     bool windowCommand(uint32_t what);
     bool setCommand(const BMessage& message);
     void resetShowingThePicture();
+    void choosePauseInBackground(bool on);
     void refreshRecentSets();
     void showSetTitle();
     void showPlaceholder();
@@ -96,6 +100,8 @@ private:
     std::unique_ptr<BFilePanel> Load;
     std::unique_ptr<BFilePanel> openSetPanel_;
     std::string setBase_;  // what the loaded set was loaded from
+    bool pauseInBackground_ = false;
+    bool pausedInBackground_ = false;  // paused by a focus loss, not by hand
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;

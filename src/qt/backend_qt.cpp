@@ -518,13 +518,17 @@ protected:
             break;
         }
         case QEvent::WindowActivate:
-            if (dynamic_cast<WindowWidget*>(target)) platform::setGamepadFocus(true);
+            if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
+                platform::setGamepadFocus(true);
+                activated(widget->window(), true);
+            }
             break;
         case QEvent::WindowDeactivate:
             if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
                 release_all_keys();
                 releaseWindowKeys(widget->window());
                 platform::setGamepadFocus(false);
+                activated(widget->window(), false);
             }
             break;
         default:
@@ -540,6 +544,12 @@ private:
         return window ? window->window() : nullptr;
     }
     static bool inWindow(QObject* target) { return windowOf(target) != nullptr; }
+
+    static void activated(BWindow* window, bool active) {
+        if (!window->Lock()) return;
+        window->WindowActivated(active);
+        window->Unlock();
+    }
 
     // A press in a window tells that window, once however long the key is
     // held; the release tells the same window wherever it lands. Outside

@@ -69,6 +69,8 @@ void BWindow::FrameResized(float, float) {}
 
 void BWindow::FullScreenChanged(bool) {}
 
+void BWindow::WindowActivated(bool) {}
+
 void BWindow::Show() {
     if (closed_) return;
     hidden_ = false;

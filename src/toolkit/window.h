@@ -61,6 +61,9 @@ public:
     // height), after full screen was turned on or off.
     virtual void FrameResized(float width, float height);
     virtual void FullScreenChanged(bool on);
+    // The window got (true) or lost the keyboard focus; the backend calls
+    // it with the window locked.
+    virtual void WindowActivated(bool active);
     // For the backend: the user resized the window's content to this size.
     void resizedByUser(float width, float height);
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "close_request.h"
 #include "files/png_image.h"
 #include "gui_support.h"
 #include "test_roms.h"
@@ -365,4 +366,22 @@ TEST_F(GuiStates, QuickStatesWorkInFullScreen) {
     EXPECT_EQ(windowSize(window).width, 640) << "full screen was left";
     kill(program, SIGTERM);
     exitStatus();
+}
+
+// With Emulation > Pause in background chosen, the count stops while another
+// program has the focus and goes on once the window has it back.
+TEST_F(GuiCounting, PauseInBackgroundStopsWhileTheWindowHasNoFocus) {
+    ASSERT_NO_FATAL_FAILURE(startCounting());
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Down Return", 1));  // Emulation > Pause in background
+    ASSERT_TRUE(takeFocusAway(display));
+    int still = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        const int before = frameShown();
+        std::this_thread::sleep_for(kStillSpan);
+        still = frameShown();
+        return before >= 0 && still == before;
+    })) << "the count went on without the focus";
+    xdotool("windowfocus --sync " + window);
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != still; })) << "the count did not go on with the focus back";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }

@@ -10,6 +10,7 @@
 #include "app/emulation_control.h"
 #include "core/core.h"
 #include "loop/emulation_loop.h"
+#include "toolkit/menu.h"
 #include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
@@ -77,6 +78,38 @@ TEST_F(WindowTest, ResetWhilePausedShowsTheResetMachinesFirstPicture) {
     const uint32_t passes = loop().cpuTotalFrames.load();
     while (loop().cpuTotalFrames.load() < passes + 3) snooze(200);
     EXPECT_EQ(frameOfTheMachine(core), 1u) << "the pause did not hold after that frame";
+}
+
+}  // namespace
+
+namespace {
+
+// Off by default; once chosen (and kept for the next run) a window without
+// the focus pauses, and plays again with it, unless paused by hand.
+TEST_F(WindowTest, PauseInBackgroundPausesWhileTheWindowHasNoFocus) {
+    post(kCmdBoot);
+    BMenuItem* item = menus().menuBar->FindItem(kCmdPauseInBackground);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->IsMarked());
+    window->WindowActivated(false);
+    EXPECT_EQ(loop().wpaused.load(), 0) << "paused in the background while not chosen";
+    window->WindowActivated(true);
+
+    post(kCmdPauseInBackground);
+    EXPECT_TRUE(item->IsMarked());
+    window->WindowActivated(false);
+    EXPECT_NE(loop().wpaused.load(), 0);
+    EXPECT_EQ(window->OnScreenMessage(), "Paused");
+    window->WindowActivated(true);
+    EXPECT_EQ(loop().wpaused.load(), 0);
+
+    post(kCmdPause);  // by hand: the focus coming back does not undo it
+    window->WindowActivated(false);
+    window->WindowActivated(true);
+    EXPECT_NE(loop().wpaused.load(), 0);
+
+    restart();
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdPauseInBackground)->IsMarked()) << "the choice was not kept";
 }
 
 }  // namespace
