@@ -740,6 +740,9 @@ public:
             if (be_app) be_app->PostMessage(&message);
         });
         dialog->show();
+        // Without a window manager nothing else gives the new window the keys.
+        dialog->raise();
+        dialog->activateWindow();
     }
 
 private:

@@ -353,3 +353,28 @@ TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// File > Open ROM set... by keys only: the dialog takes a typed path, the
+// set boots, the title names it, and it is kept among the recent sets.
+TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) {
+    const std::string zip = dir + "/picked.zip";
+    fs::copy_file(fs::path(QUELVAN_BINARY_DIR) / "demo-roms.zip", zip);
+    launch();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
+    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Open ROM set$'").empty(); }))
+        << "no dialog";
+    xdotool("type --delay 0 '" + zip + "'");
+    xdotool("key Return");
+    EXPECT_TRUE(waitUntil([&] {
+        return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty();
+    })) << "the set did not boot: " << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    const std::string settings = readFile(dir + "/config/quelvan/quelvan.ini");
+    EXPECT_NE(settings.find(zip), std::string::npos) << settings;
+}
+
+}  // namespace
