@@ -44,6 +44,8 @@ constexpr uint32_t kCmdOpenRomSet = 0x8056;
 constexpr uint32_t kCmdRecentSetFirst = 0x8060;
 // Emulation > Pause in background.
 constexpr uint32_t kCmdPauseInBackground = 0x8058;
+// Emulation > Show speed.
+constexpr uint32_t kCmdShowSpeed = 0x8059;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

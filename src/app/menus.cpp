@@ -64,12 +64,16 @@ BMenu* fileMenu(WindowMenus& menus) {
 // How the emulation behaves while the window is in the background.
 void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmdPauseInBackground); }
 
+// The readout over the picture.
+void addOverlayItems(BMenu* menu) { addItem(menu, "Show speed", kCmdShowSpeed); }
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     addItem(menu, "Service mode", kCmdServiceMode);
     addItem(menu, "Pause", kCmdPause);
     addItem(menu, "Reset", kCmdReset);
     addBackgroundItems(menu);
+    addOverlayItems(menu);
     menu->AddSeparatorItem();
     addItem(menu, "Debug", kCmdDebug);
     menu->AddSeparatorItem();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -40,6 +41,10 @@ const char kAboutText[] =
     "\n"
     "\tZ80\t7.6 Mhz\n"
     "\t\n";
+
+// How often the speed readout is made anew, and the board's frame rate.
+constexpr bigtime_t kSpeedReadoutPeriod = 500'000;
+constexpr double kBoardFrameRate = 60.0;
 
 // Shown in the title while the console monitor holds the picture.
 const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
@@ -145,6 +150,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     refreshRecentSets();
     showPlaceholder();
     choosePauseInBackground(storedInteger(kPauseInBackgroundSetting) != 0);
+    chooseShowSpeed(storedInteger(kShowSpeedSetting) != 0);
 }
 
 // The view, and the bitmap the emulation thread fills.
@@ -181,6 +187,32 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
 void TarnixWindow::choosePauseInBackground(bool on) {
     pauseInBackground_ = on;
     if (BMenuItem* item = menus_.menuBar->FindItem(kCmdPauseInBackground)) item->SetMarked(on);
+}
+
+void TarnixWindow::chooseShowSpeed(bool on) {
+    showSpeed_ = on;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdShowSpeed)) item->SetMarked(on);
+    speedFrames_ = emulation_->loop().cpuTotalFrames.load();
+    speedSince_ = system_time();
+    SetPulseRate(on ? kSpeedReadoutPeriod : 0);
+    SetOverlayText("");
+}
+
+// The frames run since the last readout, as a rate and as the board's speed:
+// 100 % is 60 frames of 7.6 MHz a second.
+void TarnixWindow::Pulse() {
+    if (!showSpeed_) return;
+    const quelvan::EmulationLoop& loop = emulation_->loop();
+    const uint32_t frames = loop.cpuTotalFrames.load();
+    const bigtime_t now = system_time();
+    const bool counted = emulation_->running() && loop.wpaused.load() == 0 && frames >= speedFrames_ && now > speedSince_;
+    const double rate = counted ? double(frames - speedFrames_) * 1e6 / double(now - speedSince_) : 0.0;
+    const double percent = rate * loop.newCpucyclesByFrame.load() / quelvan::kCyclesAt60 / kBoardFrameRate * 100.0;
+    speedFrames_ = frames;
+    speedSince_ = now;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f fps  %.0f %%", rate, percent);
+    SetOverlayText(emulation_->running() ? text : "");
 }
 
 void TarnixWindow::WindowActivated(bool active) {
@@ -338,6 +370,10 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
         return true;
     case kCmdServiceMode:
         resetShowingThePicture();
+        return true;
+    case kCmdShowSpeed:
+        chooseShowSpeed(!showSpeed_);
+        storeInteger(kShowSpeedSetting, showSpeed_ ? 1 : 0);
         return true;
     case kCmdPauseInBackground:
         choosePauseInBackground(!pauseInBackground_);

@@ -54,6 +54,8 @@ public:
     // With Emulation > Pause in background on, a window without the focus
     // pauses, and plays again once it has it back (unless paused by hand).
     void WindowActivated(bool active) override;
+    // With Emulation > Show speed on: the readout over the picture anew.
+    void Pulse() override;
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
@@ -88,6 +90,7 @@ private:
     bool setCommand(const BMessage& message);
     void resetShowingThePicture();
     void choosePauseInBackground(bool on);
+    void chooseShowSpeed(bool on);
     void refreshRecentSets();
     void showSetTitle();
     void showPlaceholder();
@@ -102,6 +105,9 @@ private:
     std::string setBase_;  // what the loaded set was loaded from
     bool pauseInBackground_ = false;
     bool pausedInBackground_ = false;  // paused by a focus loss, not by hand
+    bool showSpeed_ = false;
+    uint32_t speedFrames_ = 0;  // the frame count and time the readout counts from
+    bigtime_t speedSince_ = 0;
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;

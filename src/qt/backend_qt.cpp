@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
@@ -252,6 +253,11 @@ public:
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAcceptDrops(true);
         overlay_ = new platform::qt::PictureOverlay(this);
+        QObject::connect(&pulse_, &QTimer::timeout, this, [this] {
+            if (!window_->Lock()) return;
+            window_->Pulse();
+            window_->Unlock();
+        });
 
         // Every window has the quit shortcut.
         new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
@@ -313,6 +319,16 @@ public:
 
     // Call with the window locked.
     void overlayChanged() { overlay_->update(*window_); }
+
+    void pulseChanged() {
+        constexpr int64_t kMicrosecondsPerMs = 1000;
+        const int64_t rate = window_->PulseRate();
+        if (rate <= 0) {
+            pulse_.stop();
+            return;
+        }
+        pulse_.start(int(std::max<int64_t>(1, rate / kMicrosecondsPerMs)));
+    }
 
     static void sync(QAction* action, BMenuItem* item) {
         syncIcon(action, item);
@@ -487,6 +503,7 @@ private:
     int shift_ = 0;        // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
     platform::qt::PictureOverlay* overlay_ = nullptr;
+    QTimer pulse_;
 };
 
 class KeyTracker : public QObject {
@@ -694,6 +711,10 @@ public:
 
     void windowTitleChanged(BWindow* window) override {
         if (WindowWidget* widget = widgetOf(window)) widget->setWindowTitle(QString::fromUtf8(window->Title()));
+    }
+
+    void windowPulseChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->pulseChanged();
     }
 
     void windowOverlayChanged(BWindow* window) override {

@@ -66,7 +66,7 @@ void PictureOverlay::place(const QRect& area) {
     message_->adjustSize();
     message_->move(area.left() + kMargin, area.top() + kMargin);
     overlay_->adjustSize();
-    overlay_->move(area.right() + 1 - kMargin - overlay_->width(), area.top() + kMargin);
+    overlay_->move(area.right() + 1 - kMargin - overlay_->width(), area.bottom() + 1 - kMargin - overlay_->height());
     placeholder_->setGeometry(area.adjusted(kMargin, kMargin, -kMargin, -kMargin));
     for (QLabel* label : {placeholder_, overlay_, message_}) label->raise();
 }

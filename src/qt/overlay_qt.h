@@ -1,7 +1,7 @@
 // What the Qt window shows over the picture without drawing it into the
 // picture: the on-screen message in the top left corner (fading about two
-// seconds after it came), the overlay line in the top right corner (the
-// speed readout) and the placeholder hint in the middle. They are widgets
+// seconds after it came), the overlay line in the bottom right corner (the
+// speed readout, clear of the board's own counter at the top) and the placeholder hint in the middle. They are widgets
 // of their own above the picture's, so screenshots and save-state
 // thumbnails, taken from the emulated picture, never hold them.
 #pragma once

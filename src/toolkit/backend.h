@@ -44,6 +44,8 @@ public:
     // An on-screen message was shown, or the overlay or placeholder text
     // changed (BWindow keeps them).
     virtual void windowOverlayChanged(BWindow* window) = 0;
+    // The window's pulse rate changed (BWindow::SetPulseRate).
+    virtual void windowPulseChanged(BWindow* window) = 0;
     // The screen's area that windows may take (without panels and docks).
     virtual BRect screenFrame() = 0;
 

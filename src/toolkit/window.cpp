@@ -71,6 +71,14 @@ void BWindow::FullScreenChanged(bool) {}
 
 void BWindow::WindowActivated(bool) {}
 
+void BWindow::SetPulseRate(int64_t rate) {
+    if (rate == pulseRate_) return;
+    pulseRate_ = rate;
+    platform::backend().windowPulseChanged(this);
+}
+
+void BWindow::Pulse() {}
+
 void BWindow::Show() {
     if (closed_) return;
     hidden_ = false;

@@ -45,7 +45,7 @@ public:
     void ShowOnScreenMessage(const std::string& text);
     const std::string& OnScreenMessage() const { return onScreenMessage_; }
     uint64_t OnScreenMessageCount() const { return onScreenMessages_; }
-    // A line that stays in the picture's other corner until cleared (empty).
+    // A line that stays in another corner of the picture until cleared (empty).
     void SetOverlayText(const std::string& text);
     const std::string& OverlayText() const { return overlayText_; }
     // A hint shown in the middle of the picture's view (what to do while
@@ -64,6 +64,11 @@ public:
     // The window got (true) or lost the keyboard focus; the backend calls
     // it with the window locked.
     virtual void WindowActivated(bool active);
+    // Pulse is called every `rate` microseconds on the window's thread,
+    // with the window locked; 0 (the default) calls it never.
+    void SetPulseRate(int64_t rate);
+    int64_t PulseRate() const { return pulseRate_; }
+    virtual void Pulse();
     // For the backend: the user resized the window's content to this size.
     void resizedByUser(float width, float height);
 
@@ -95,6 +100,7 @@ private:
     std::string title_;
     std::string onScreenMessage_, overlayText_, placeholderText_;
     uint64_t onScreenMessages_ = 0;
+    int64_t pulseRate_ = 0;
     window_type type_;
     uint32_t flags_;
     bool hidden_ = true;

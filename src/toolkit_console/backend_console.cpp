@@ -62,6 +62,8 @@ public:
     void windowTitleChanged(BWindow*) override {}
     void windowFullScreenChanged(BWindow*) override {}
     void windowOverlayChanged(BWindow*) override {}
+    // No clock drives the console windows: tests call Pulse themselves.
+    void windowPulseChanged(BWindow*) override {}
     // A small screen: the window starts at its smallest size.
     BRect screenFrame() override { return BRect(0, 0, 639, 479); }
 

@@ -145,6 +145,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Pause", 0x8005, true, false},
                             {"Reset", 0x8006, true, false},
                             {"Pause in background", 0x8058, true, false},
+                            {"Show speed", 0x8059, true, false},
                             {nullptr, 0, true, false},
                             {"Debug", 0x8009, true, false},
                             {nullptr, 0, true, false},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "app/commands.h"
@@ -110,6 +111,35 @@ TEST_F(WindowTest, PauseInBackgroundPausesWhileTheWindowHasNoFocus) {
 
     restart();
     EXPECT_TRUE(menus().menuBar->FindItem(kCmdPauseInBackground)->IsMarked()) << "the choice was not kept";
+}
+
+}  // namespace
+
+namespace {
+
+// Emulation > Show speed: a readout over the picture of the frames run since
+// the last one, as a rate and as a share of the board's speed; none while
+// nothing runs or once it is turned off.
+TEST_F(WindowTest, ShowSpeedReadsTheFrameRateAndSpeedOverThePicture) {
+    post(kCmdShowSpeed);
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdShowSpeed)->IsMarked());
+    EXPECT_GT(window->PulseRate(), 0);
+    window->Pulse();
+    EXPECT_EQ(window->OverlayText(), "") << "a speed while nothing runs";
+
+    post(kCmdBoot);
+    const uint32_t from = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < from + 5) snooze(200);
+    window->Pulse();
+    double rate = 0, percent = 0;
+    ASSERT_EQ(std::sscanf(window->OverlayText().c_str(), "%lf fps  %lf %%", &rate, &percent), 2)
+        << window->OverlayText();
+    EXPECT_GT(rate, 0.0);
+    EXPECT_GT(percent, 0.0);
+
+    post(kCmdShowSpeed);
+    EXPECT_EQ(window->OverlayText(), "");
+    EXPECT_EQ(window->PulseRate(), 0);
 }
 
 }  // namespace
