@@ -25,7 +25,7 @@ void showScreenshotFailure(BWindow& window, const std::string& why) {
 // On the window's thread, once the boundary has handed the picture back.
 void writeShot(BWindow& window, const ScreenshotPicture& picture) {
     std::string path;
-    if (std::string why = writeScreenshot(picture, path); !why.empty()) {
+    if (const std::string why = writeScreenshot(picture, path).message; !why.empty()) {
         std::fprintf(stderr, "Screenshot not saved: %s\n", why.c_str());
         showScreenshotFailure(window, why);
         return;
@@ -41,7 +41,7 @@ void takeScreenshot(BWindow& window, const EmulationControl& emulation) {
         return;
     }
     requestScreenshotPicture([target = &window](std::shared_ptr<const ScreenshotPicture> picture) {
-        postWindowTask(*target, [target, picture] { writeShot(*target, *picture); });
+        quelvan::postWindowTask(*target, [target, picture] { writeShot(*target, *picture); });
     });
 }
 

@@ -7,6 +7,8 @@
 
 #include "host/settings.h"
 
+namespace quelvan {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,3 +67,5 @@ void rememberRecentSet(const std::string& base) {
         }
     }
 }
+
+}  // namespace quelvan

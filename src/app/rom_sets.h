@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quelvan {
+
 constexpr int kRecentSets = 8;
 
 // The path Core::loadRomSet takes for what was chosen: a folder with its
@@ -20,3 +22,5 @@ std::vector<std::string> recentSets();
 // `base` first, any older mention of it dropped, at most kRecentSets kept.
 // A path no settings line can hold (a line break in it) is not kept.
 void rememberRecentSet(const std::string& base);
+
+}  // namespace quelvan

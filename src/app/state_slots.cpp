@@ -13,6 +13,8 @@
 #include "toolkit/menu.h"
 #include "toolkit/window.h"
 
+namespace quelvan {
+
 namespace {
 
 int slotOf(uint32_t what, uint32_t first) { return int(what - first); }
@@ -111,7 +113,7 @@ void StateSlotControl::save(int slot) {
 void StateSlotControl::finishSave(int slot, const std::string& path, const std::string& identity,
                                   const void* taken) {
     const auto& snapshot = *static_cast<const StateSnapshot*>(taken);
-    if (std::string why = writeStateSnapshot(snapshot, path, identity); !why.empty()) {
+    if (const std::string why = writeStateSnapshot(snapshot, path, identity).message; !why.empty()) {
         refresh();
         showWarning(&window_, "Save state " + std::to_string(slot), "The state was not saved. " + why);
         return;
@@ -180,7 +182,7 @@ void StateSlotControl::undoSave() {
     const int slot = lastSaved_;
     std::string path;
     std::string why = stateSlotPath(emulation_.core().romSetIdentity(), slot, path);
-    if (why.empty()) why = restoreStateBackup(path);
+    if (why.empty()) why = restoreStateBackup(path).message;
     refresh();
     if (!why.empty()) {
         showWarning(&window_, "Undo save state", "The save was not undone. " + why);
@@ -220,3 +222,5 @@ void StateSlotControl::refresh() {
         if (BMenuItem* item = menus_.menuBar->FindItem(code)) item->SetEnabled(emulation_.booted());
     if (BMenuItem* item = menus_.menuBar->FindItem(kCmdQuickSave)) item->SetEnabled(emulation_.running());
 }
+
+}  // namespace quelvan

@@ -29,6 +29,8 @@ class BWindow;
 class EmulationControl;
 struct WindowMenus;
 
+namespace quelvan {
+
 class StateSlotControl {
 public:
     StateSlotControl(BWindow& window, EmulationControl& emulation, const WindowMenus& menus);
@@ -74,3 +76,5 @@ private:
     bool canUndoLoad_ = false;
     int lastSaved_ = -1;  // the slot the last save went to, for its undo
 };
+
+}  // namespace quelvan

@@ -32,6 +32,19 @@
 
 const char* const kWindowName = "Quelvan v" QUELVAN_VERSION;
 
+using quelvan::clampScaleToArea;
+using quelvan::kMenuBarRows;
+using quelvan::kRecentSets;
+using quelvan::largestScaleFitting;
+using quelvan::recentSets;
+using quelvan::rememberRecentSet;
+using quelvan::romSetBaseFor;
+using quelvan::romSetTitleName;
+using quelvan::runWindowTasks;
+using quelvan::StateSlotControl;
+using quelvan::windowHeight;
+using quelvan::windowWidth;
+
 namespace {
 
 const char kAboutText[] =
@@ -352,7 +365,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     if (!emulationCommand(what) && !windowCommand(what) && !setCommand(*message)) BWindow::MessageReceived(message);
     // A stop by the command may have met a request handed back whose
     // message could not get through: it is finished now.
-    runWindowTasks(*this, kMsgRunWindowTasks);
+    runWindowTasks(*this, quelvan::kMsgRunWindowTasks);
     // The keyboard configuration codes reach the platform's default handling
     // above, then their own update here.
     keyboard_.apply(what);

@@ -72,7 +72,7 @@ public:
     const WindowPicture& picture() const { return picture_; }
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
-    const StateSlotControl& stateSlots() const { return *slots_; }
+    const quelvan::StateSlotControl& stateSlots() const { return *slots_; }
     // The program's directory with a trailing '/' (empty for a bare name
     // or a path too long to keep).
     const char* execPath() const { return execPath_; }
@@ -112,7 +112,7 @@ private:
     WindowMenus menus_;
     WindowPicture picture_;
     // Goes after the emulation, once nothing can hand it back a request.
-    std::unique_ptr<StateSlotControl> slots_;
+    std::unique_ptr<quelvan::StateSlotControl> slots_;
     // Last, so that it goes first: its thread draws into the picture.
     std::unique_ptr<EmulationControl> emulation_;
 };

@@ -5,6 +5,8 @@
 #include "app/options.h"
 #include "core/frame_rotate.h"
 
+namespace quelvan {
+
 int windowWidth(int scale) { return scale * kPictureWidth; }
 
 int windowHeight(int scale) { return kMenuBarRows + scale * kPictureHeight; }
@@ -22,3 +24,5 @@ int largestScaleFitting(const BRect& area, float heightShare) {
 int clampScaleToArea(int scale, const BRect& area) {
     return std::clamp(scale, kMinScale, largestScaleFitting(area));
 }
+
+}  // namespace quelvan

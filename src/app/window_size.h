@@ -6,6 +6,8 @@
 
 #include "toolkit/interface.h"
 
+namespace quelvan {
+
 // The model's menu bar row: the picture's view starts below it.
 constexpr int kMenuBarRows = 18;
 
@@ -20,3 +22,5 @@ int largestScaleFitting(const BRect& area, float heightShare = 1.0f);
 
 // `scale` brought down to what fits `area` whole.
 int clampScaleToArea(int scale, const BRect& area);
+
+}  // namespace quelvan

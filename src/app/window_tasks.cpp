@@ -6,6 +6,8 @@
 
 #include "toolkit/window.h"
 
+namespace quelvan {
+
 namespace {
 
 struct WindowTask {
@@ -43,3 +45,5 @@ bool runWindowTasks(const BWindow& window, uint32_t what) {
 }
 
 void dropWindowTasks(const BWindow& window) { takeTasks(window); }
+
+}  // namespace quelvan

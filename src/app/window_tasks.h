@@ -11,6 +11,8 @@
 
 class BWindow;
 
+namespace quelvan {
+
 constexpr uint32_t kMsgRunWindowTasks = 0x8102;
 
 // Any thread.
@@ -20,3 +22,5 @@ void postWindowTask(BWindow& window, std::function<void()> task);
 bool runWindowTasks(const BWindow& window, uint32_t what);
 // Drops what is still queued for `window` (it is going away).
 void dropWindowTasks(const BWindow& window);
+
+}  // namespace quelvan

@@ -79,13 +79,14 @@ void requestStateSnapshot(std::function<void(std::shared_ptr<const StateSnapshot
         [snapshot, taken = std::move(taken)](const std::string&) { taken(snapshot); });
 }
 
-std::string writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path, const std::string& setIdentity) {
+quelvan::Result writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path,
+                                   const std::string& setIdentity) {
     std::vector<uint8_t> bytes;
     if (std::string why = encodeStateFile(snapshot.machine, setIdentity, int64_t(std::time(nullptr)), snapshot.picture,
                                           bytes);
         !why.empty())
-        return why;
-    return writeStateFile(path, bytes);
+        return {why};
+    return {writeStateFile(path, bytes)};
 }
 
 void requestStateLoad(const std::string& path, const std::string& setIdentity, std::shared_ptr<MachineState> before,

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
 
@@ -40,7 +41,8 @@ struct StateSnapshot {
     uint16_t picture[kPictureWidth * kPictureHeight];
 };
 void requestStateSnapshot(std::function<void(std::shared_ptr<const StateSnapshot>)> taken);
-std::string writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path, const std::string& setIdentity);
+[[nodiscard]] quelvan::Result writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path,
+                                                const std::string& setIdentity);
 
 // A load: the file is read and checked on the calling thread, at once (a
 // refusal comes back before the call returns); the machine is put back at

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
+
 // quelvan-YYYYMMDD-HHMMSS.png for `when`; `copy` above 1 adds -<copy>
 // before the extension, for a second picture within the same second.
 std::string screenshotName(std::time_t when, int copy = 1);
@@ -29,4 +31,4 @@ std::string saveScreenshot(std::string& path);
 // then written by the caller's own thread.
 using ScreenshotPicture = std::vector<uint16_t>;
 void requestScreenshotPicture(std::function<void(std::shared_ptr<const ScreenshotPicture>)> taken);
-std::string writeScreenshot(const ScreenshotPicture& picture, std::string& path);
+[[nodiscard]] quelvan::Result writeScreenshot(const ScreenshotPicture& picture, std::string& path);

@@ -199,12 +199,12 @@ StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot) {
     return info;
 }
 
-std::string restoreStateBackup(const std::string& path) {
+quelvan::Result restoreStateBackup(const std::string& path) {
     const std::string backup = path + kBackupSuffix;
     std::vector<uint8_t> bytes;
-    if (std::string why = readStateFile(backup, bytes); !why.empty()) return why;
+    if (std::string why = readStateFile(backup, bytes); !why.empty()) return {why};
     StateFileHeader header;
     if (std::string why = readStateFileHeader(bytes.data(), bytes.size(), header); !why.empty())
-        return backup + ": " + why;
-    return writeStateFile(path, bytes);
+        return {backup + ": " + why};
+    return {writeStateFile(path, bytes)};
 }

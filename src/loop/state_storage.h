@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
+
 constexpr int kStateSlots = 8;
 
 // Writes `bytes` to `path` through the safe-write helper
@@ -52,4 +54,4 @@ StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot);
 
 // Puts the slot's previous file (path.bak) back as the slot, through
 // writeStateFile, so that the state it replaces becomes the backup.
-std::string restoreStateBackup(const std::string& path);
+[[nodiscard]] quelvan::Result restoreStateBackup(const std::string& path);

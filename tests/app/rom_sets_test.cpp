@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using quelvan::romSetBaseFor;
+using quelvan::romSetTitleName;
+
 TEST(RomSetBase, WhatWasChosenStandsForItsSet) {
     const std::string dir = makeTempDir("set-base");
     ASSERT_TRUE(writeTestRomSet(dir + "/mine"));
