@@ -96,14 +96,14 @@ void StateSlotControl::save(int slot) {
     const std::string identity = emulation_.core().romSetIdentity();
     std::string path;
     if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
-        finishLoad("Save state " + std::to_string(slot), "", "The state was not saved. " + why);
+        showWarning(&window_, "Save state " + std::to_string(slot), "The state was not saved. " + why);
         return;
     }
     ++pending_;
     requestStateSnapshot([this, window = &window_, slot, path, identity](std::shared_ptr<const StateSnapshot> snapshot) {
         postWindowTask(*window, [this, slot, path, identity, snapshot] {
             const RequestFinished finished(pending_);
-            finishSave(slot, path, identity, snapshot.get());
+            finishSave(slot, path, identity, *snapshot);
         });
     });
 }
@@ -111,8 +111,7 @@ void StateSlotControl::save(int slot) {
 // On the window's thread: compressing and writing take a moment, and the
 // frames go on meanwhile.
 void StateSlotControl::finishSave(int slot, const std::string& path, const std::string& identity,
-                                  const void* taken) {
-    const auto& snapshot = *static_cast<const StateSnapshot*>(taken);
+                                  const StateSnapshot& snapshot) {
     if (const std::string why = writeStateSnapshot(snapshot, path, identity).message; !why.empty()) {
         refresh();
         showWarning(&window_, "Save state " + std::to_string(slot), "The state was not saved. " + why);
@@ -128,7 +127,7 @@ void StateSlotControl::load(int slot) {
     std::string path;
     const std::string title = "Load state " + std::to_string(slot);
     if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
-        finishLoad(title, "", "The state was not loaded. " + why);
+        showWarning(&window_, title, "The state was not loaded. " + why);
         return;
     }
     ++pending_;

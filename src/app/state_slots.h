@@ -27,6 +27,7 @@
 
 class BWindow;
 class EmulationControl;
+struct StateSnapshot;
 struct WindowMenus;
 
 namespace quelvan {
@@ -61,7 +62,7 @@ private:
     void undoLoad();
     void undoSave();
     void select(int step);
-    void finishSave(int slot, const std::string& path, const std::string& identity, const void* taken);
+    void finishSave(int slot, const std::string& path, const std::string& identity, const StateSnapshot& snapshot);
     void finishLoad(const std::string& title, const std::string& message, const std::string& why);
     void say(const std::string& text);
     void refreshSlot(int slot);

@@ -35,6 +35,8 @@ constexpr int kFramesBeyondThePace = 3000;
 constexpr auto kRateSpan = std::chrono::milliseconds(1500);
 // A paced program counts some 30 frames in this time; a paused one none.
 constexpr auto kStillSpan = std::chrono::milliseconds(500);
+// Well within the time an on-screen message stays.
+constexpr auto kMessageShown = std::chrono::milliseconds(1000);
 
 class GuiPlay : public GuiWindow {
 protected:
@@ -273,7 +275,13 @@ TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
     ASSERT_EQ(file.height, kPictureHeight);
     // The message naming the file is over the picture for a moment, and
     // never in the file: the file is the picture once the message has gone.
-    EXPECT_FALSE(shotHolds(screenshot(window, "with-message"), file)) << "no message over the picture";
+    // It shows for about two seconds; a shot that took longer than one to
+    // come (a loaded machine) may have missed it.
+    const auto asked = std::chrono::steady_clock::now();
+    const Picture withMessage = screenshot(window, "with-message");
+    if (std::chrono::steady_clock::now() - asked < kMessageShown) {
+        EXPECT_FALSE(shotHolds(withMessage, file)) << "no message over the picture";
+    }
     EXPECT_TRUE(waitUntil([&] { return shotHolds(screenshot(window, "shown"), file); }))
         << saved << " is not the picture the window shows";
 }
