@@ -35,6 +35,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSet>
+#include <QStyleOption>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -78,6 +79,7 @@ constexpr uint32_t kEvdevF11 = 87;
 // Menus whose items show save-state thumbnails: a quarter of the picture.
 constexpr const char* kThumbnailMenu = "quelvanThumbnails";
 constexpr int kThumbnailSize = 64;
+constexpr int kThumbnailRowMargin = 4;
 constexpr const char* kLabelProperty = "quelvanLabel";
 
 // The window whose menu bar the alerts block, and a close request that came
@@ -118,6 +120,10 @@ public:
                            const QWidget* widget) const override {
         QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuBarItem) result.setWidth(size.width() + kMenuBarItemPadding);
+        // A thumbnail's row is as tall as the thumbnail, so that it keeps its shape.
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item && !item->icon.isNull() && widget && widget->property(kThumbnailMenu).toBool())
+            result.setHeight(std::max(result.height(), kThumbnailSize + kThumbnailRowMargin));
         return result;
     }
 };
