@@ -19,6 +19,10 @@ struct IntegerSetting {
 // one that fits the screen.
 constexpr IntegerSetting kScaleSetting{"window/scale", kMinScale, kMaxScale, 0};
 constexpr IntegerSetting kFullscreenSetting{"window/fullscreen", 0, 1, 0};
+// Emulation > Pause in background: 1 pauses while the window has no focus.
+constexpr IntegerSetting kPauseInBackgroundSetting{"emulation/pause_in_background", 0, 1, 0};
+// Emulation > Show speed: 1 shows the frame rate and speed over the picture.
+constexpr IntegerSetting kShowSpeedSetting{"emulation/show_speed", 0, 1, 0};
 // Controller: 0 keyboard, 1 joystick.
 constexpr IntegerSetting kControllerSetting{"controller/type", 0, 1, 0};
 // The item chosen in each keyboard configuration submenu, 0 ("A") to 33

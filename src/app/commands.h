@@ -6,7 +6,11 @@
 //   0x8050-0x8052  File > Record input..., Stop recording, Play input...
 //   0x8060         Emulation > Debugger
 //   0x8070-0x8073  Emulation > Run-ahead: 0x8070 plus the frames (Off is 0)
+//   0x8080-0x8089  quick states and undos (F1-F4), File > Open ROM set...
+//                  and its panel's answer, Pause in background, Show speed
+//   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
 //   0x8100-0x8101  messages the emulation thread sends the window
+//   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8111  the movie file panels' answers to the window
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
@@ -37,12 +41,30 @@ constexpr uint32_t kCmdKeyboard = 0x9000;
 constexpr uint32_t kCmdJoystick = 0x9001;
 constexpr uint32_t kCmdQuit = B_QUIT_REQUESTED;
 
+// The quick states (F1-F4 and their File menu items) and the undos.
+constexpr uint32_t kCmdQuickLoad = 0x8080;
+constexpr uint32_t kCmdQuickSave = 0x8081;
+constexpr uint32_t kCmdPreviousSlot = 0x8082;
+constexpr uint32_t kCmdNextSlot = 0x8083;
+constexpr uint32_t kCmdUndoLoadState = 0x8084;
+constexpr uint32_t kCmdUndoSaveState = 0x8085;
+
+// Opening sets: File > Open ROM set... and the eight Recent sets items.
+constexpr uint32_t kCmdOpenRomSet = 0x8086;
+constexpr uint32_t kCmdRecentSetFirst = 0x8090;
+// Emulation > Pause in background.
+constexpr uint32_t kCmdPauseInBackground = 0x8088;
+// Emulation > Show speed.
+constexpr uint32_t kCmdShowSpeed = 0x8089;
+
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;
 constexpr uint32_t kMsgMonitorDone = 0x8101;
 
 // The application's file message, which names a ROM set under "refs".
 constexpr uint32_t kMsgOpenFile = 0x8001;
+// The Open ROM set panel's message to the application: the set under "refs".
+constexpr uint32_t kMsgOpenRomSet = 0x8087;
 
 // Load state 0-7 and Save state 0-7 (kStateSlots codes each).
 constexpr uint32_t kCmdLoadStateFirst = 9001;

@@ -38,9 +38,28 @@ void addRunAheadMenu(BMenu* emulation) {
     emulation->AddItem(quelvan::runAheadMenu());
 }
 
+// Opening sets: the dialog, and the recent ones (filled by the window).
+void addOpenSetItems(BMenu* menu, WindowMenus& menus) {
+    addItem(menu, "Open ROM set...", kCmdOpenRomSet);
+    menus.recentSets = new BMenu("Recent sets", B_ITEMS_IN_COLUMN);
+    menu->AddItem(menus.recentSets);
+}
+
+// The quick states on their keys (the label's part after the tab is the
+// key the menu shows), and the two undos.
+void addQuickStateItems(BMenu* menu) {
+    addItem(menu, "Load selected slot\tF1", kCmdQuickLoad)->SetEnabled(false);
+    addItem(menu, "Save selected slot\tF2", kCmdQuickSave)->SetEnabled(false);
+    addItem(menu, "Previous slot\tF3", kCmdPreviousSlot)->SetEnabled(false);
+    addItem(menu, "Next slot\tF4", kCmdNextSlot)->SetEnabled(false);
+    addItem(menu, "Undo load state", kCmdUndoLoadState)->SetEnabled(false);
+    addItem(menu, "Undo save state", kCmdUndoSaveState)->SetEnabled(false);
+}
+
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot);
+    addOpenSetItems(menu, menus);
     addItem(menu, "Play ADPCM sample", kCmdPlaySample);
     menus.tmpMenu = stateSlotsMenu("Load state", kCmdLoadStateFirst);
     menu->AddItem(menus.tmpMenu);
@@ -49,6 +68,7 @@ BMenu* fileMenu(WindowMenus& menus) {
     menu->AddItem(menus.tmpMenu2);
     menus.tmpMenu2->SetEnabled(false);
     addMovieMenuItems(menu);
+    addQuickStateItems(menu);
     addItem(menu, "free ROM", kCmdFreeRom);
     menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
     menus.romInfoItem->SetEnabled(false);
@@ -57,11 +77,19 @@ BMenu* fileMenu(WindowMenus& menus) {
     return menu;
 }
 
+// How the emulation behaves while the window is in the background.
+void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmdPauseInBackground); }
+
+// The readout over the picture.
+void addOverlayItems(BMenu* menu) { addItem(menu, "Show speed", kCmdShowSpeed); }
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     addItem(menu, "Service mode", kCmdServiceMode);
     addItem(menu, "Pause", kCmdPause);
     addItem(menu, "Reset", kCmdReset);
+    addBackgroundItems(menu);
+    addOverlayItems(menu);
     addRunAheadMenu(menu);
     menu->AddSeparatorItem();
     addItem(menu, "Debugger", kCmdDebugger);

@@ -16,6 +16,7 @@ struct WindowMenus {
     BMenuItem* romInfoItem = nullptr;
     BMenuItem* fSkip[4] = {};        // the three speeds; entry 3 stays null
     BMenuItem* fController[2] = {};  // Keyboard, Joystick
+    BMenu* recentSets = nullptr;     // "Recent sets", filled by the window
 };
 
 // Builds the menu bar and its menus; the keyboard configuration submenus

@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/emulation_control.h"
 #include "app/window_lock.h"
+#include "app/window_tasks.h"
 #include "loop/emulation_loop.h"
 #include "loop/screenshot.h"
 #include "toolkit/window_keys.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
@@ -18,23 +22,27 @@ void showScreenshotFailure(BWindow& window, const std::string& why) {
     showWarning(&window, "Screenshot", "The screenshot was not saved.\n" + why);
 }
 
-// The picture is taken at a frame boundary: waited for without the lock.
-void takeScreenshot(BWindow& window, const EmulationControl& emulation) {
-    if (!emulation.booted()) {
-        showScreenshotFailure(window, "Nothing is running yet: boot a ROM set first.");
-        return;
-    }
-    std::string path, why;
-    {
-        const WindowLockReleased released(&window);
-        why = saveScreenshot(path);
-    }
-    if (!why.empty()) {
+// On the window's thread, once the boundary has handed the picture back.
+void writeShot(BWindow& window, const ScreenshotPicture& picture) {
+    std::string path;
+    if (const std::string why = writeScreenshot(picture, path).message; !why.empty()) {
         std::fprintf(stderr, "Screenshot not saved: %s\n", why.c_str());
         showScreenshotFailure(window, why);
         return;
     }
     std::fprintf(stderr, "Screenshot saved to %s\n", path.c_str());
+    window.ShowOnScreenMessage("Screenshot saved: " + fs::path(path).filename().string());
+}
+
+// The picture is taken at the next frame boundary, never waited for.
+void takeScreenshot(BWindow& window, const EmulationControl& emulation) {
+    if (!emulation.booted()) {
+        showScreenshotFailure(window, "Nothing is running yet: boot a ROM set first.");
+        return;
+    }
+    requestScreenshotPicture([target = &window](std::shared_ptr<const ScreenshotPicture> picture) {
+        quelvan::postWindowTask(*target, [target, picture] { writeShot(*target, *picture); });
+    });
 }
 
 void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
@@ -42,6 +50,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     switch (key) {
     case kWindowKeyTab:
         loop.fastForward.store(1, relaxed);
+        if (emulation.booted()) window.ShowOnScreenMessage("Fast-forward");
         break;
     case kWindowKeyBackspace:
         loop.rewinding.store(1, relaxed);
@@ -52,7 +61,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     case kWindowKeyF12:
         takeScreenshot(window, emulation);
         break;
-    case kWindowKeys:
+    default:  // the quick-state keys are the state slots' (app/state_slots.h)
         break;
     }
 }

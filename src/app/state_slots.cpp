@@ -6,64 +6,220 @@
 #include "app/emulation_control.h"
 #include "app/menus.h"
 #include "app/window_lock.h"
+#include "app/window_tasks.h"
 #include "core/core.h"
 #include "loop/save_state.h"
 #include "loop/state_storage.h"
 #include "toolkit/menu.h"
+#include "toolkit/window.h"
+
+namespace quelvan {
 
 namespace {
 
 int slotOf(uint32_t what, uint32_t first) { return int(what - first); }
 bool inRange(uint32_t what, uint32_t first) { return what >= first && what < first + uint32_t(kStateSlots); }
 
-// Saving or loading: both take the slot's file and the set's identity.
-using SlotAction = quelvan::Result (*)(const std::string& path, const std::string& setIdentity);
+std::string slotName(int slot) { return "State " + std::to_string(slot); }
 
-std::string actOnSlot(BWindow& window, const quelvan::Core& core, int slot, SlotAction action) {
-    const std::string& identity = core.romSetIdentity();
-    std::string path;
-    if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) return why;
-    const WindowLockReleased released(&window);
-    return action(path, identity);
-}
+// A request counts as pending until what it handed back is finished.
+class RequestFinished {
+public:
+    explicit RequestFinished(std::atomic<int>& pending) : pending_(pending) {}
+    ~RequestFinished() { --pending_; }
+    RequestFinished(const RequestFinished&) = delete;
+    RequestFinished& operator=(const RequestFinished&) = delete;
 
-void setLabels(const quelvan::Core& core, BMenu* menu, uint32_t first) {
-    for (int slot = 0; slot < kStateSlots; ++slot)
-        if (BMenuItem* item = menu ? menu->FindItem(first + uint32_t(slot)) : nullptr)
-            item->SetLabel(stateSlotLabel(core.romSetIdentity(), slot).c_str());
-}
-
-void saveSlot(BWindow& window, EmulationControl& emulation, const WindowMenus& menus, int slot) {
-    if (std::string why = actOnSlot(window, emulation.core(), slot, saveState); !why.empty())
-        showWarning(&window, "Save state " + std::to_string(slot), "The state was not saved. " + why);
-    refreshStateSlotLabels(emulation.core(), menus);
-}
-
-void loadSlot(BWindow& window, EmulationControl& emulation, int slot) {
-    if (std::string why = actOnSlot(window, emulation.core(), slot, loadState); !why.empty()) {
-        showWarning(&window, "Load state " + std::to_string(slot), "The state was not loaded. " + why);
-        return;
-    }
-    // After "free ROM" the machine was kept but nothing runs it: start it
-    // from the loaded state, as Boot would but without its reset.
-    if (!emulation.running()) emulation.startFromLoadedState();
-}
+private:
+    std::atomic<int>& pending_;
+};
 
 }  // namespace
 
-bool isStateSlotCommand(uint32_t what) {
-    return inRange(what, kCmdSaveStateFirst) || inRange(what, kCmdLoadStateFirst);
+StateSlotControl::StateSlotControl(BWindow& window, EmulationControl& emulation, const WindowMenus& menus)
+    : window_(window), emulation_(emulation), menus_(menus), beforeLoad_(std::make_shared<MachineState>()) {}
+
+// Once the emulation has stopped: what its last boundary handed back is
+// never finished.
+StateSlotControl::~StateSlotControl() { dropWindowTasks(window_); }
+
+bool StateSlotControl::handles(uint32_t what) {
+    return inRange(what, kCmdSaveStateFirst) || inRange(what, kCmdLoadStateFirst) ||
+           (what >= kCmdQuickLoad && what <= kCmdUndoSaveState);
 }
 
-void runStateSlotCommand(BWindow& window, EmulationControl& emulation, const WindowMenus& menus, uint32_t what) {
-    if (!emulation.booted()) return;
-    if (inRange(what, kCmdSaveStateFirst))
-        saveSlot(window, emulation, menus, slotOf(what, kCmdSaveStateFirst));
-    else
-        loadSlot(window, emulation, slotOf(what, kCmdLoadStateFirst));
+void StateSlotControl::run(uint32_t what) {
+    if (!emulation_.booted()) return;
+    if (inRange(what, kCmdSaveStateFirst)) return save(slotOf(what, kCmdSaveStateFirst));
+    if (inRange(what, kCmdLoadStateFirst)) return load(slotOf(what, kCmdLoadStateFirst));
+    switch (what) {
+    case kCmdQuickLoad:
+        return load(selected_);
+    case kCmdQuickSave:
+        return save(selected_);
+    case kCmdPreviousSlot:
+        return select(-1);
+    case kCmdNextSlot:
+        return select(+1);
+    case kCmdUndoLoadState:
+        return undoLoad();
+    case kCmdUndoSaveState:
+        return undoSave();
+    default:
+        return;
+    }
 }
 
-void refreshStateSlotLabels(const quelvan::Core& core, const WindowMenus& menus) {
-    setLabels(core, menus.tmpMenu, kCmdLoadStateFirst);
-    setLabels(core, menus.tmpMenu2, kCmdSaveStateFirst);
+bool StateSlotControl::keyDown(WindowKey key) {
+    switch (key) {
+    case kWindowKeyF1:
+        run(kCmdQuickLoad);
+        return true;
+    case kWindowKeyF2:
+        run(kCmdQuickSave);
+        return true;
+    case kWindowKeyF3:
+        run(kCmdPreviousSlot);
+        return true;
+    case kWindowKeyF4:
+        run(kCmdNextSlot);
+        return true;
+    default:
+        return false;
+    }
 }
+
+// Only a machine that runs can be saved: after "free ROM" it is stopped and
+// no longer shown, so its picture would be one the user does not see.
+void StateSlotControl::save(int slot) {
+    if (!emulation_.running()) return;
+    const std::string identity = emulation_.core().romSetIdentity();
+    std::string path;
+    if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
+        showWarning(&window_, "Save state " + std::to_string(slot), "The state was not saved. " + why);
+        return;
+    }
+    ++pending_;
+    requestStateSnapshot([this, window = &window_, slot, path, identity](std::shared_ptr<const StateSnapshot> snapshot) {
+        postWindowTask(*window, [this, slot, path, identity, snapshot] {
+            const RequestFinished finished(pending_);
+            finishSave(slot, path, identity, *snapshot);
+        });
+    });
+}
+
+// On the window's thread: compressing and writing take a moment, and the
+// frames go on meanwhile.
+void StateSlotControl::finishSave(int slot, const std::string& path, const std::string& identity,
+                                  const StateSnapshot& snapshot) {
+    if (const std::string why = writeStateSnapshot(snapshot, path, identity).message; !why.empty()) {
+        refresh();
+        showWarning(&window_, "Save state " + std::to_string(slot), "The state was not saved. " + why);
+        return;
+    }
+    lastSaved_ = slot;
+    refresh();
+    say(slotName(slot) + " saved");
+}
+
+void StateSlotControl::load(int slot) {
+    const std::string identity = emulation_.core().romSetIdentity();
+    std::string path;
+    const std::string title = "Load state " + std::to_string(slot);
+    if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
+        showWarning(&window_, title, "The state was not loaded. " + why);
+        return;
+    }
+    ++pending_;
+    auto before = std::make_shared<MachineState>();
+    requestStateLoad(path, identity, before, [this, window = &window_, title, slot, before](const std::string& why) {
+        postWindowTask(*window, [this, title, slot, before, why] {
+            const RequestFinished finished(pending_);
+            if (why.empty()) {
+                beforeLoad_ = before;
+                canUndoLoad_ = true;
+            }
+            finishLoad(title, slotName(slot) + " loaded", why.empty() ? why : "The state was not loaded. " + why);
+        });
+    });
+}
+
+// A load that went well starts a machine that nothing runs (after "free
+// ROM") from the loaded state, as Boot would but without its reset.
+void StateSlotControl::finishLoad(const std::string& title, const std::string& message, const std::string& why) {
+    if (!why.empty()) {
+        showWarning(&window_, title, why);
+        return;
+    }
+    if (!emulation_.running()) emulation_.startFromLoadedState();
+    refresh();
+    say(message);
+}
+
+// The machine from before the last load; undoing again redoes the load.
+void StateSlotControl::undoLoad() {
+    if (!canUndoLoad_) {
+        say("No load to undo");
+        return;
+    }
+    ++pending_;
+    auto replaced = std::make_shared<MachineState>();
+    requestMachineRestore(beforeLoad_, replaced, [this, window = &window_, replaced](const std::string& why) {
+        postWindowTask(*window, [this, replaced, why] {
+            const RequestFinished finished(pending_);
+            if (why.empty()) beforeLoad_ = replaced;
+            finishLoad("Undo load state", "Load undone", why.empty() ? why : "The load was not undone. " + why);
+        });
+    });
+}
+
+void StateSlotControl::undoSave() {
+    if (lastSaved_ < 0) {
+        say("No save to undo");
+        return;
+    }
+    const int slot = lastSaved_;
+    std::string path;
+    std::string why = stateSlotPath(emulation_.core().romSetIdentity(), slot, path);
+    if (why.empty()) why = restoreStateBackup(path).message;
+    refresh();
+    if (!why.empty()) {
+        showWarning(&window_, "Undo save state", "The save was not undone. " + why);
+        return;
+    }
+    say(slotName(slot) + ": previous save back");
+}
+
+void StateSlotControl::select(int step) {
+    selected_ = (selected_ + step + kStateSlots) % kStateSlots;
+    const StateSlotInfo info = stateSlotInfo(emulation_.core().romSetIdentity(), selected_);
+    std::string text = "Slot " + std::to_string(selected_) + ": ";
+    text += info.saved ? info.when : info.otherSet ? "another ROM set" : "empty";
+    say(text);
+}
+
+void StateSlotControl::say(const std::string& text) { window_.ShowOnScreenMessage(text); }
+
+void StateSlotControl::refreshSlot(int slot) {
+    const StateSlotInfo info = stateSlotInfo(emulation_.core().romSetIdentity(), slot);
+    if (BMenuItem* item = menus_.tmpMenu ? menus_.tmpMenu->FindItem(kCmdLoadStateFirst + uint32_t(slot)) : nullptr) {
+        item->SetLabel(info.label.c_str());
+        item->SetIcon(info.thumbnailPng);
+        item->SetEnabled(info.saved);
+    }
+    if (BMenuItem* item = menus_.tmpMenu2 ? menus_.tmpMenu2->FindItem(kCmdSaveStateFirst + uint32_t(slot)) : nullptr) {
+        item->SetLabel(info.label.c_str());
+        item->SetIcon(info.thumbnailPng);
+    }
+}
+
+void StateSlotControl::refresh() {
+    for (int slot = 0; slot < kStateSlots; ++slot) refreshSlot(slot);
+    if (menus_.tmpMenu) menus_.tmpMenu->SetEnabled(emulation_.booted());
+    if (menus_.tmpMenu2) menus_.tmpMenu2->SetEnabled(emulation_.running());
+    for (uint32_t code : {kCmdQuickLoad, kCmdPreviousSlot, kCmdNextSlot, kCmdUndoLoadState, kCmdUndoSaveState})
+        if (BMenuItem* item = menus_.menuBar->FindItem(code)) item->SetEnabled(emulation_.booted());
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdQuickSave)) item->SetEnabled(emulation_.running());
+}
+
+}  // namespace quelvan

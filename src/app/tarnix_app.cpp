@@ -5,6 +5,7 @@
 
 #include "app/app_settings.h"
 #include "app/tarnix_window.h"
+#include "core/core.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
 
@@ -13,14 +14,31 @@ TarnixApp::TarnixApp(const LaunchOptions& options, std::string programPath)
 
 TarnixApp::~TarnixApp() = default;
 
+// The Open ROM set panel's choice, for the window.
+void TarnixApp::openRomSet(const BMessage& message) {
+    entry_ref ref;
+    BPath path;
+    if (message.FindRef("refs", &ref) != B_OK || BEntry(&ref).GetPath(&path) != B_OK || !path.Path() || !mWindow)
+        return;
+    if (!mWindow->Lock()) return;
+    mWindow->openRomSet(path.Path());
+    mWindow->Unlock();
+}
+
 void TarnixApp::ReadyToRun() {
     mWindow = new TarnixWindow(options_, programPath_.c_str());
     if (options_.fullScreen || storedInteger(kFullscreenSetting) != 0) mWindow->SetFullScreen(true);
     mWindow->Show();
-    if (options_.boot) mWindow->PostMessage(kCmdBoot);
+    // A set that did not load has said so once already: booting it would
+    // only say it again.
+    if (options_.boot && mWindow->emulation().core().romSetLoaded()) mWindow->PostMessage(kCmdBoot);
 }
 
 void TarnixApp::MessageReceived(BMessage* message) {
+    if (message->what == kMsgOpenRomSet) {
+        openRomSet(*message);
+        return;
+    }
     if (message->what != kMsgOpenFile) {
         BApplication::MessageReceived(message);
         return;

@@ -24,6 +24,7 @@ public:
     TarnixWindow* mWindow = nullptr;
 
 private:
+    void openRomSet(const BMessage& message);
     const LaunchOptions options_;
     const std::string programPath_;
 };

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/options.h"
@@ -14,6 +16,9 @@
 #include "app/play_controls.h"
 #include "app/app_settings.h"
 #include "app/state_slots.h"
+#include "app/window_tasks.h"
+#include "app/rom_sets.h"
+#include "app/window_size.h"
 #include "core/core.h"
 #include "core/version.h"
 #include "files/rom_location.h"
@@ -29,6 +34,19 @@
 
 const char* const kWindowName = "Quelvan v" QUELVAN_VERSION;
 
+using quelvan::clampScaleToArea;
+using quelvan::kMenuBarRows;
+using quelvan::kRecentSets;
+using quelvan::largestScaleFitting;
+using quelvan::recentSets;
+using quelvan::rememberRecentSet;
+using quelvan::romSetBaseFor;
+using quelvan::romSetTitleName;
+using quelvan::runWindowTasks;
+using quelvan::StateSlotControl;
+using quelvan::windowHeight;
+using quelvan::windowWidth;
+
 namespace {
 
 const char kAboutText[] =
@@ -39,13 +57,13 @@ const char kAboutText[] =
     "\tZ80\t7.6 Mhz\n"
     "\t\n";
 
+// How often the speed readout is made anew, and the board's frame rate.
+constexpr bigtime_t kSpeedReadoutPeriod = 500'000;
+constexpr double kBoardFrameRate = 60.0;
+
 // Shown in the title while the console monitor holds the picture.
 const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
 
-// The window's size for a picture scale: at scale 1 that of kWindowFrame,
-// each step adding one picture's width and height.
-constexpr float kBaseWidth = 224;
-constexpr float kBaseHeight = 276;
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
@@ -65,27 +83,14 @@ void markFlag(const WindowMenus& menus, uint32_t command, const std::atomic<uint
     if (BMenuItem* item = menus.menuBar->FindItem(command)) item->SetMarked(flag.load() != 0);
 }
 
-// Window size in pixels for a picture scale.
-float windowWidth(int scale) { return kBaseWidth + 1 + float(scale - 1) * kPictureWidth; }
-float windowHeight(int scale) { return kBaseHeight + 1 + float(scale - 1) * kPictureHeight; }
-
-// The largest scale whose window fits the screen's width and the share of
-// its height.
-int scaleForScreen() {
-    const BRect available = BScreen().Frame();
-    const auto fits = [&](int scale) {
-        return windowWidth(scale) <= available.Width() + 1 &&
-               windowHeight(scale) <= kFitShare * (available.Height() + 1);
-    };
-    int scale = kMinScale;
-    while (scale < kMaxScale && fits(scale + 1)) ++scale;
-    return scale;
-}
-
+// A scale given or stored is brought down to what the screen has room
+// for: a window larger than the screen could never be seen whole, nor
+// resized back by the user.
 int initialScale(const LaunchOptions& options) {
-    if (options.scale != 0) return options.scale;
+    const BRect available = BScreen().Frame();
+    if (options.scale != 0) return clampScaleToArea(options.scale, available);
     const int stored = storedInteger(kScaleSetting);
-    return stored != 0 ? stored : scaleForScreen();
+    return stored != 0 ? clampScaleToArea(stored, available) : largestScaleFitting(available, kFitShare);
 }
 
 // What the window's view shows the picture at.
@@ -143,6 +148,11 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Load = std::make_unique<BFilePanel>(B_OPEN_PANEL);
     BMessage openFile(kMsgOpenFile);
     Load->SetMessage(&openFile);
+    openSetPanel_ = std::make_unique<BFilePanel>(B_OPEN_PANEL);
+    BMessage openSet(kMsgOpenRomSet);
+    openSetPanel_->SetMessage(&openSet);
+    openSetPanel_->SetTitle("Open ROM set");
+    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP);;All files (*)");
 
     Lock();
     menus_ = buildMenus(keyboard_);
@@ -152,16 +162,21 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Lock();
     buildPicture();
     emulation_ = std::make_unique<EmulationControl>(*this, picture_);
+    slots_ = std::make_unique<StateSlotControl>(*this, *emulation_, menus_);
     quitFlag_ = false;
     Unlock();
 
     const int scale = initialScale(options);
-    ResizeTo(windowWidth(scale) - 1, windowHeight(scale) - 1);
+    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
     loadRomSet(options, pathFits);
     loadKeyboardConfiguration();
+    refreshRecentSets();
+    showPlaceholder();
+    choosePauseInBackground(storedInteger(kPauseInBackgroundSetting) != 0);
+    chooseShowSpeed(storedInteger(kShowSpeedSetting) != 0);
     buildMovieControls();
 }
 
@@ -173,6 +188,9 @@ void TarnixWindow::buildMovieControls() {
 bool TarnixWindow::movieCommand(const BMessage& message) {
     if (!movies_->handle(message)) return false;
     refreshTitle();
+    // The movie's controls let the pulse go when their movie ends; the speed
+    // readout still wants it.
+    if (showSpeed_ && PulseRate() == 0) SetPulseRate(kSpeedReadoutPeriod);
     return true;
 }
 
@@ -188,9 +206,9 @@ void TarnixWindow::refreshTitle() {
 
 // The view, and the bitmap the emulation thread fills.
 void TarnixWindow::buildPicture() {
-    picture_.mView = new BView(BRect(0, 0, 224, 256), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    picture_.mView = new BView(BRect(0, 0, kPictureWidth - 1, kPictureHeight - 1), nullptr, B_FOLLOW_ALL_SIDES, 0);
     AddChild(picture_.mView);
-    picture_.mView->MoveBy(0, 18);
+    picture_.mView->MoveBy(0, kMenuBarRows);
     picture_.mView->SetViewColor(0, 0, 0, 255);
     picture_.mView->SetIntegerScaling(kPictureWidth, kPictureHeight);
 
@@ -213,7 +231,123 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
     // The directory that holds roms/, with its trailing '/', or what --roms names.
     const std::string romBase = options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path
                                                      : romBaseFor(options.roms);
+    setBase_ = romBase;
     if (core.loadRomSet(romBase).ok()) loadSymbolsBeside(core, romBase);
+}
+
+void TarnixWindow::choosePauseInBackground(bool on) {
+    pauseInBackground_ = on;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdPauseInBackground)) item->SetMarked(on);
+}
+
+void TarnixWindow::chooseShowSpeed(bool on) {
+    showSpeed_ = on;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdShowSpeed)) item->SetMarked(on);
+    speedFrames_ = emulation_->loop().cpuTotalFrames.load();
+    speedSince_ = system_time();
+    // A movie's mark keeps the pulse it has.
+    const bool movieRuns = emulation_->loop().movieStatus().mode != quelvan::MovieMode::kNone;
+    if (on || !movieRuns) SetPulseRate(on ? kSpeedReadoutPeriod : 0);
+    SetOverlayText("");
+}
+
+// The frames run since the last readout, as a rate and as the board's speed:
+// 100 % is 60 frames of 7.6 MHz a second.
+void TarnixWindow::Pulse() {
+    if (!showSpeed_) return;
+    const quelvan::EmulationLoop& loop = emulation_->loop();
+    const uint32_t frames = loop.cpuTotalFrames.load();
+    const bigtime_t now = system_time();
+    const bool counted = emulation_->running() && loop.wpaused.load() == 0 && frames >= speedFrames_ && now > speedSince_;
+    const double rate = counted ? double(frames - speedFrames_) * 1e6 / double(now - speedSince_) : 0.0;
+    const double percent = rate * loop.newCpucyclesByFrame.load() / quelvan::kCyclesAt60 / kBoardFrameRate * 100.0;
+    speedFrames_ = frames;
+    speedSince_ = now;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f fps  %.0f %%", rate, percent);
+    SetOverlayText(emulation_->running() ? text : "");
+}
+
+void TarnixWindow::WindowActivated(bool active) {
+    quelvan::EmulationLoop& loop = emulation_->loop();
+    if (active) {
+        if (!std::exchange(pausedInBackground_, false) || loop.wpaused.load() == 0) return;
+        loop.wpaused.store(0);
+        markFlag(menus_, kCmdPause, loop.wpaused);
+        return;
+    }
+    if (!pauseInBackground_ || !emulation_->booted() || loop.wpaused.load() != 0) return;
+    loop.wpaused.store(0xFF);
+    pausedInBackground_ = true;
+    markFlag(menus_, kCmdPause, loop.wpaused);
+    ShowOnScreenMessage("Paused");
+}
+
+// A paused machine runs no frame that would show the reset one: it is
+// given one, as F6 would, so that the old picture does not stay.
+void TarnixWindow::resetShowingThePicture() {
+    emulation_->Reset();
+    if (emulation_->running() && emulation_->loop().wpaused.load() != 0) emulation_->loop().requestFrameAdvance();
+}
+
+// Opening sets: the dialog, drops, the recent sets; false for other codes.
+bool TarnixWindow::setCommand(const BMessage& message) {
+    const uint32_t what = message.what;
+    if (what == kCmdOpenRomSet) {
+        openSetPanel_->Show();
+        return true;
+    }
+    if (what >= kCmdRecentSetFirst && what < kCmdRecentSetFirst + uint32_t(kRecentSets)) {
+        const std::vector<std::string> sets = recentSets();
+        if (const size_t index = what - kCmdRecentSetFirst; index < sets.size()) openRomSet(sets[index]);
+        return true;
+    }
+    if (what != B_SIMPLE_DATA) return false;
+    entry_ref ref;
+    BPath path;
+    if (message.FindRef("refs", &ref) == B_OK && BEntry(&ref).GetPath(&path) == B_OK && path.Path())
+        openRomSet(path.Path());
+    return true;
+}
+
+void TarnixWindow::openRomSet(const std::string& chosen) {
+    const std::string base = romSetBaseFor(chosen);
+    emulation_->freeRom();
+    setBase_ = base;
+    if (!emulation_->core().loadRomSet(base).ok()) {  // the core's alert names the file and why
+        slots_->refresh();
+        showSetTitle();
+        showPlaceholder();
+        return;
+    }
+    rememberRecentSet(base);
+    refreshRecentSets();
+    loadRom(base.c_str());
+}
+
+void TarnixWindow::refreshRecentSets() {
+    if (!menus_.recentSets) return;
+    menus_.recentSets->RemoveItems();
+    const std::vector<std::string> sets = recentSets();
+    for (size_t i = 0; i < sets.size(); ++i)
+        menus_.recentSets->AddItem(new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i))));
+    menus_.recentSets->SetEnabled(!sets.empty());
+}
+
+// The booted set's name after the program's.
+void TarnixWindow::showSetTitle() {
+    const quelvan::Core& core = emulation_->core();
+    if (!emulation_->booted() || !core.romSetLoaded()) {
+        setBaseTitle(kWindowName);
+        return;
+    }
+    const bool demo = core.romSet().verdict == RomSetVerdict::kOurDemoSet;
+    setBaseTitle((std::string(kWindowName) + " - " + romSetTitleName(setBase_, demo)).c_str());
+}
+
+// What to do while nothing runs, instead of a black picture.
+void TarnixWindow::showPlaceholder() {
+    SetPlaceholderText(emulation_->running() ? "" : "File > Boot, or drop a ROM set here");
 }
 
 void TarnixWindow::FrameResized(float, float) {
@@ -245,9 +379,9 @@ void TarnixWindow::chooseController(uint8_t type) {
 void TarnixWindow::loadRom(const char* path) {
     if (!emulation_->boot(path)) return;
     menus_.romInfoItem->SetEnabled(true);
-    menus_.tmpMenu->SetEnabled(true);
-    menus_.tmpMenu2->SetEnabled(true);
-    refreshStateSlotLabels(emulation_->core(), menus_);
+    slots_->refresh();
+    showSetTitle();
+    showPlaceholder();
 }
 
 // Made on first use; later uses bring it forward.
@@ -265,13 +399,22 @@ bool TarnixWindow::QuitRequested() {
 
 void TarnixWindow::MessageReceived(BMessage* message) {
     const uint32_t what = message->what;
+    if (runWindowTasks(*this, what)) return;
+    if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys &&
+        slots_->keyDown(WindowKey(what - kMsgWindowKeyDown)))
+        return;
     if (handlePlayControl(*this, *emulation_, what)) return;
+    // The pulse serves the speed readout and the movie's mark alike.
+    if (message->what == B_PULSE) Pulse();
     if (movieCommand(*message)) return;
-    if (isStateSlotCommand(what)) {
-        runStateSlotCommand(*this, *emulation_, menus_, what);
+    if (StateSlotControl::handles(what)) {
+        slots_->run(what);
         return;
     }
-    if (!emulationCommand(what) && !windowCommand(what)) BWindow::MessageReceived(message);
+    if (!emulationCommand(what) && !windowCommand(what) && !setCommand(*message)) BWindow::MessageReceived(message);
+    // A stop by the command may have met a request handed back whose
+    // message could not get through: it is finished now.
+    runWindowTasks(*this, quelvan::kMsgRunWindowTasks);
     // The keyboard configuration codes reach the platform's default handling
     // above, then their own update here.
     keyboard_.apply(what);
@@ -283,18 +426,31 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     switch (what) {
     case kCmdFreeRom:
         emulation_->freeRom();
+        slots_->refresh();
+        showSetTitle();
+        showPlaceholder();
         return true;
     case kCmdServiceMode:
-        emulation_->Reset();
+        resetShowingThePicture();
+        return true;
+    case kCmdShowSpeed:
+        chooseShowSpeed(!showSpeed_);
+        storeInteger(kShowSpeedSetting, showSpeed_ ? 1 : 0);
+        return true;
+    case kCmdPauseInBackground:
+        choosePauseInBackground(!pauseInBackground_);
+        storeInteger(kPauseInBackgroundSetting, pauseInBackground_ ? 1 : 0);
         return true;
     case kCmdPause:
+        pausedInBackground_ = false;
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
         markFlag(menus_, kCmdPause, loop.wpaused);
+        if (emulation_->booted()) ShowOnScreenMessage(loop.wpaused.load() != 0 ? "Paused" : "Playing");
         return true;
     case kCmdReset:
         // Nothing while no set is booted, even after a failed load: only the
         // commands that start emulation say again that it cannot start.
-        if (emulation_->booted()) emulation_->Reset();
+        if (emulation_->booted()) resetShowingThePicture();
         return true;
     case kCmdDebug:
         quelvan::toggleFlag(loop.debugOn);
@@ -327,7 +483,7 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         setBaseTitle(kDebugWaitTitle);
         return true;
     case kMsgMonitorDone:
-        setBaseTitle(kWindowName);
+        showSetTitle();
         return true;
     case kCmdRomInfo:
         showRomInfo(emulation_->core());

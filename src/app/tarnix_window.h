@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/emulation_control.h"
 #include "app/keyboard_config.h"
 #include "app/menus.h"
+#include "app/state_slots.h"
 #include "host/kernel.h"
 #include "toolkit/interface.h"
 #include "toolkit/window.h"
@@ -36,7 +38,7 @@ class MovieControls;
 }
 
 // The window's first frame and its title.
-constexpr BRect kWindowFrame(100, 100, 324, 376);
+constexpr BRect kWindowFrame(100, 100, 323, 373);  // scale 1: the bar's row and the picture
 extern const char* const kWindowName;
 
 constexpr int kPathSize = 1024;
@@ -53,9 +55,19 @@ public:
     // The user's size and full screen choice are remembered for the next run.
     void FrameResized(float width, float height) override;
     void FullScreenChanged(bool on) override;
+    // With Emulation > Pause in background on, a window without the focus
+    // pauses, and plays again once it has it back (unless paused by hand).
+    void WindowActivated(bool active) override;
+    // With Emulation > Show speed on: the readout over the picture anew, on
+    // each B_PULSE.
+    void Pulse();
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
+    // Loads the set the user chose (a zip, a folder, roms/ or a file in
+    // it) in place of the one loaded and boots it; a set that does not load
+    // is named in the load alert, and nothing runs then.
+    void openRomSet(const std::string& chosen);
     // Applies the stored controller choice and keyboard configuration; what
     // is not stored (or not valid) keeps its start value.
     void loadKeyboardConfiguration();
@@ -66,6 +78,7 @@ public:
     const WindowPicture& picture() const { return picture_; }
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
+    const quelvan::StateSlotControl& stateSlots() const { return *slots_; }
     // The program's directory with a trailing '/' (empty for a bare name
     // or a path too long to keep).
     const char* execPath() const { return execPath_; }
@@ -80,6 +93,13 @@ private:
     void loadRomSet(const LaunchOptions& options, bool pathFits);
     bool emulationCommand(uint32_t what);
     bool windowCommand(uint32_t what);
+    bool setCommand(const BMessage& message);
+    void resetShowingThePicture();
+    void choosePauseInBackground(bool on);
+    void chooseShowSpeed(bool on);
+    void refreshRecentSets();
+    void showSetTitle();
+    void showPlaceholder();
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
@@ -95,9 +115,18 @@ private:
     uint8_t controlType_ = 0;
     bool quitFlag_ = false;
     std::unique_ptr<BFilePanel> Load;
+    std::unique_ptr<BFilePanel> openSetPanel_;
+    std::string setBase_;  // what the loaded set was loaded from
+    bool pauseInBackground_ = false;
+    bool pausedInBackground_ = false;  // paused by a focus loss, not by hand
+    bool showSpeed_ = false;
+    uint32_t speedFrames_ = 0;  // the frame count and time the readout counts from
+    bigtime_t speedSince_ = 0;
     KeyboardConfiguration keyboard_;
     WindowMenus menus_;
     WindowPicture picture_;
+    // Goes after the emulation, once nothing can hand it back a request.
+    std::unique_ptr<quelvan::StateSlotControl> slots_;
     // Before the control, so that it goes after the emulation thread has
     // stopped: a stop inside a frame waits in it.
     std::unique_ptr<quelvan::DebuggerWindow> debugger_;
@@ -105,7 +134,7 @@ private:
     std::unique_ptr<EmulationControl> emulation_;
     // After the emulation, which it acts on; it goes before it.
     std::unique_ptr<quelvan::MovieControls> movies_;
-    const char* baseTitle_ = kWindowName;
+    std::string baseTitle_ = kWindowName;  // the title without the movie's mark
 };
 
 // Copies the program path (argv[0]) into `execPath`. A path that does not

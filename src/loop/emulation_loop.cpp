@@ -1,7 +1,10 @@
 #include "loop/emulation_loop.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/frame_rate.h"
 #include "loop/rewind_history.h"
@@ -24,6 +27,63 @@ std::mutex boundaryMutex;
 std::condition_variable boundaryChanged;
 bool frameRunning = false;  // guarded by boundaryMutex
 int workWaiting = 0;        // guarded by boundaryMutex
+
+// Requests that wait for the next boundary, and how many loops run to serve
+// them (both guarded by boundaryMutex).
+struct BoundaryRequest {
+    std::function<std::string()> work;
+    std::function<void(const std::string&)> done;
+};
+std::deque<BoundaryRequest> requests;
+int loopsRunning = 0;
+
+// Runs the requests taken from the queue; called with boundaryMutex held,
+// at a boundary. The results go out once the mutex is let go.
+using Results = std::vector<std::pair<std::function<void(const std::string&)>, std::string>>;
+Results runRequests(std::deque<BoundaryRequest>& taken) {
+    Results results;
+    for (BoundaryRequest& request : taken) results.emplace_back(std::move(request.done), request.work());
+    return results;
+}
+
+void handBack(Results& results) {
+    for (auto& [done, result] : results)
+        if (done) done(result);
+}
+
+// The requests queued since the last pass, served at this boundary.
+void serveRequests() {
+    Results results;
+    {
+        std::lock_guard boundary(boundaryMutex);
+        if (requests.empty()) return;
+        std::deque<BoundaryRequest> taken = std::exchange(requests, {});
+        results = runRequests(taken);
+    }
+    handBack(results);
+}
+
+// A loop counts as serving requests for as long as it runs; what is still
+// queued when the last one ends is served then, at its final boundary.
+struct LoopPresence {
+    LoopPresence() {
+        std::lock_guard boundary(boundaryMutex);
+        ++loopsRunning;
+    }
+    ~LoopPresence() {
+        Results results;
+        {
+            std::lock_guard boundary(boundaryMutex);
+            if (--loopsRunning == 0) {
+                std::deque<BoundaryRequest> taken = std::exchange(requests, {});
+                results = runRequests(taken);
+            }
+        }
+        handBack(results);
+    }
+    LoopPresence(const LoopPresence&) = delete;
+    LoopPresence& operator=(const LoopPresence&) = delete;
+};
 
 // Marks the frame as ended, however it ends.
 struct FrameEnd {
@@ -107,6 +167,7 @@ int32_t EmulationLoop::passPeriod() const {
 // One frame run and turned into the sink's picture at a boundary: false
 // when a stop came first (the frame is then not shown).
 bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
+    serveRequests();
     if (sink.stopRequested() || !startFrame()) return false;
     const FrameEnd end;
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
@@ -173,6 +234,7 @@ void EmulationLoop::stop(thread_id thread) {
 }
 
 void EmulationLoop::run(FrameSink& sink, InputSource& input) {
+    const LoopPresence presence;
     const bigtime_t start = system_time();
     cpuTimeStart.store(start, relaxed);
     cpuTotalFrames.store(0, relaxed);
@@ -212,6 +274,20 @@ std::string atFrameBoundary(const std::function<std::string()>& work) {
 bool frameBoundaryWanted() {
     std::lock_guard boundary(boundaryMutex);
     return workWaiting > 0;
+}
+
+void requestAtFrameBoundary(std::function<std::string()> work, std::function<void(const std::string&)> done) {
+    std::string result;
+    {
+        std::lock_guard boundary(boundaryMutex);
+        if (loopsRunning > 0) {
+            requests.push_back({std::move(work), std::move(done)});
+            return;
+        }
+        // No loop: no frame can be running, and none starts while we hold this.
+        result = work();
+    }
+    if (done) done(result);
 }
 
 void toggleFlag(std::atomic<uint8_t>& flag) { flag.store(uint8_t(~flag.load(relaxed)), relaxed); }

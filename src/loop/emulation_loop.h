@@ -184,4 +184,14 @@ std::string atFrameBoundary(const std::function<std::string()>& work);
 // atFrameBoundary would wait for a frame that never ends.
 bool frameBoundaryWanted();
 
+// The same without waiting, for a thread that must never wait for the
+// loop's (the window's: a frame can last as long as the console monitor's
+// prompt waits). `work` is queued and runs at the next frame boundary on
+// the loop's thread; `done` gets its result there once the boundary is let
+// go, and is where the result is handed back (a message posted to the
+// window). When no loop runs, both run at once on the calling thread. A
+// loop that ends runs what is still queued before it returns, so no
+// request is lost; `done` must not wait for the calling thread either.
+void requestAtFrameBoundary(std::function<std::string()> work, std::function<void(const std::string&)> done);
+
 }  // namespace quelvan

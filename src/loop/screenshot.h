@@ -8,8 +8,14 @@
 
 #include "host/result.h"
 
+#include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "core/core.h"
 
 // quelvan-YYYYMMDD-HHMMSS.png for `when`; `copy` above 1 adds -<copy>
 // before the extension, for a second picture within the same second.
@@ -20,3 +26,11 @@ std::string screenshotName(std::time_t when, int copy = 1);
 // gets where. An empty string on success, otherwise one line of why with
 // the path.
 quelvan::Result saveScreenshot(std::string& path);
+
+// The same in two steps for a thread that must not wait for a frame
+// boundary (requestAtFrameBoundary in loop/emulation_loop.h): the picture
+// queued to be taken at the next boundary and handed to `taken` from there,
+// then written by the caller's own thread.
+using ScreenshotPicture = std::vector<uint16_t>;
+void requestScreenshotPicture(std::function<void(std::shared_ptr<const ScreenshotPicture>)> taken);
+[[nodiscard]] quelvan::Result writeScreenshot(const ScreenshotPicture& picture, std::string& path);

@@ -170,19 +170,41 @@ quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::str
     return {};
 }
 
-std::string stateSlotLabel(const std::string& setIdentity, int slot) {
-    const std::string digit = std::to_string(slot);
+std::string stateSlotLabel(const std::string& setIdentity, int slot) { return stateSlotInfo(setIdentity, slot).label; }
+
+StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot) {
+    StateSlotInfo info;
+    info.label = std::to_string(slot);
     std::string folder, path;
     std::vector<uint8_t> bytes;
     StateFileHeader header;
     if (!slotFile(setIdentity, slot, folder, path).empty() || !readStateFile(path, bytes).ok() ||
         !readStateFileHeader(bytes.data(), bytes.size(), header).ok())
-        return digit;
+        return info;
+    if (header.setIdentity != setIdentity) {
+        info.otherSet = true;
+        info.label += "   another ROM set";
+        return info;
+    }
     const std::time_t when = std::time_t(header.savedAt);
     std::tm local;
-    if (!::localtime_r(&when, &local)) return digit;
-    char text[48];
-    std::snprintf(text, sizeof text, "%s   %d %s %02d:%02d", digit.c_str(), local.tm_mday, kMonths[local.tm_mon],
-                  local.tm_hour, local.tm_min);
-    return text;
+    if (!::localtime_r(&when, &local)) return info;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %s %02d:%02d:%02d", local.tm_mday, kMonths[local.tm_mon], local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    info.saved = true;
+    info.when = text;
+    info.label += "   " + info.when;
+    info.thumbnailPng = std::move(header.thumbnailPng);
+    return info;
+}
+
+quelvan::Result restoreStateBackup(const std::string& path) {
+    const std::string backup = path + kBackupSuffix;
+    std::vector<uint8_t> bytes;
+    if (std::string why = readStateFile(backup, bytes); !why.empty()) return {why};
+    StateFileHeader header;
+    if (std::string why = readStateFileHeader(bytes.data(), bytes.size(), header); !why.empty())
+        return {backup + ": " + why};
+    return {writeStateFile(path, bytes)};
 }

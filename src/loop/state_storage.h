@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core.h"
+
 constexpr int kStateSlots = 8;
 
 // Writes `bytes` to `path` through the safe-write helper
@@ -37,6 +39,21 @@ quelvan::Result readStateFile(const std::string& path, std::vector<uint8_t>& byt
 quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::string& path);
 
 // The slot's menu label: the digit, and when the slot holds a readable
-// state its save time in local time after three spaces ("3   22 Dec 14:05").
-// Creates nothing.
+// state its save time in local time to the second after three spaces
+// ("3   22 Dec 14:05:07"), or that another set's state is there ("3   another
+// ROM set"). Creates nothing.
 std::string stateSlotLabel(const std::string& setIdentity, int slot);
+
+// What a slot holds, for its menu items and the quick-state messages.
+struct StateSlotInfo {
+    bool saved = false;     // a readable state of this set
+    bool otherSet = false;  // a readable state of another set
+    std::string when;       // its save time, "22 Dec 14:05:07"; empty if none
+    std::string label;      // as stateSlotLabel
+    std::vector<uint8_t> thumbnailPng;
+};
+StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot);
+
+// Puts the slot's previous file (path.bak) back as the slot, through
+// writeStateFile, so that the state it replaces becomes the backup.
+[[nodiscard]] quelvan::Result restoreStateBackup(const std::string& path);

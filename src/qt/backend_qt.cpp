@@ -19,18 +19,26 @@
 // device pixel ratio, each pixel a uniform block, centred on black.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
+#include <QSet>
+#include <QStyleOption>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -48,6 +56,7 @@
 #include "host/keyboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
+#include "qt/overlay_qt.h"
 #include "qt/qt_windows.h"
 #include "toolkit/raw_keys.h"
 #include "toolkit/storage.h"
@@ -67,6 +76,11 @@ constexpr double kNarrowMenuBarFontScale = 0.9;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
 constexpr uint32_t kEvdevEscape = 1;
 constexpr uint32_t kEvdevF11 = 87;
+// Menus whose items show save-state thumbnails: a quarter of the picture.
+constexpr const char* kThumbnailMenu = "quelvanThumbnails";
+constexpr int kThumbnailSize = 64;
+constexpr int kThumbnailRowMargin = 4;
+constexpr const char* kLabelProperty = "quelvanLabel";
 
 // The window whose menu bar the alerts block, and a close request that came
 // while one was open.
@@ -99,15 +113,27 @@ public:
     // Four menus must fit a 225-pixel window without an overflow arrow.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (metric == PM_MenuBarHMargin || metric == PM_MenuBarItemSpacing) return 0;
+        if (metric == PM_SmallIconSize && widget && widget->property(kThumbnailMenu).toBool()) return kThumbnailSize;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
         QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuBarItem) result.setWidth(size.width() + kMenuBarItemPadding);
+        // A thumbnail's row is as tall as the thumbnail, so that it keeps its shape.
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item && !item->icon.isNull() && widget && widget->property(kThumbnailMenu).toBool())
+            result.setHeight(std::max(result.height(), kThumbnailSize + kThumbnailRowMargin));
         return result;
     }
 };
+
+void addRef(BMessage& message, const QString& file) {
+    const QByteArray path = file.toUtf8();
+    const int slash = path.lastIndexOf('/');
+    const entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
+    message.AddRef("refs", &ref);
+}
 
 void dispatch(BLooper* looper, BMessage* message) {
     std::unique_ptr<BMessage> owned(message);
@@ -231,6 +257,8 @@ public:
         setWindowTitle(QString::fromUtf8(window->Title()));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setAcceptDrops(true);
+        overlay_ = new platform::qt::PictureOverlay(this);
 
         // Every window has the quit shortcut.
         new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Q), this, [this] { window_->PostMessage(B_QUIT_REQUESTED); });
@@ -260,9 +288,12 @@ public:
             setMenuFont(width < kNarrowWindowWidth);
             menuBar_->setVisible(!full);
         }
-        const int barHeight = menuBar_ && !full ? menuBar_->sizeHint().height() : 0;
+        // Measured whether the bar shows or not: the window's frame is
+        // converted with it, and a resize that comes in while full screen
+        // is left must not be taken as the window grown by the bar.
+        const int barHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
         shift_ = std::max(0, barHeight - kModelMenuBarBottom);
-        if (menuBar_) menuBar_->setGeometry(0, 0, width, barHeight);
+        if (menuBar_) menuBar_->setGeometry(0, 0, width, full ? 0 : barHeight);
         placeViews();
         if (full) return;
         const QSize size(width, frame.IntegerHeight() + 1 + shift_);
@@ -298,8 +329,18 @@ public:
         layOut();
     }
 
+    // Call with the window locked.
+    void overlayChanged() { overlay_->update(*window_); }
+
     static void sync(QAction* action, BMenuItem* item) {
-        action->setText(QString::fromUtf8(item->Label()));
+        syncIcon(action, item);
+        // The mnemonic mirror() gave stays until the label itself changes.
+        const QString label = QString::fromUtf8(item->Label());
+        if (!item->Submenu() && action->property(kLabelProperty).toString() != label) {
+            QSet<QChar> fresh;
+            if (action->property(kLabelProperty).isValid()) action->setText(withMnemonic(item->Label(), fresh));
+            action->setProperty(kLabelProperty, label);
+        }
         action->setCheckable(item->IsMarked());
         action->setChecked(item->IsMarked());
         action->setEnabled(item->IsEnabled());
@@ -317,6 +358,21 @@ protected:
             closeWhileAlert = true;
         else
             window_->PostMessage(B_QUIT_REQUESTED);
+    }
+
+    // Files dropped on the window reach it as the toolkit's drop message,
+    // one ref each; only local files and folders are taken.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!localPaths(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    }
+
+    void dropEvent(QDropEvent* event) override {
+        const QStringList paths = localPaths(event->mimeData());
+        if (paths.isEmpty()) return;
+        BMessage message(B_SIMPLE_DATA);
+        for (const QString& path : paths) addRef(message, path);
+        window_->PostMessage(&message);
+        event->acceptProposedAction();
     }
 
     void keyPressEvent(QKeyEvent* event) override {
@@ -342,8 +398,9 @@ protected:
     }
 
 private:
-    static constexpr int kModelMinimumWidth = 225;
-    static constexpr int kModelMinimumHeight = 277;
+    // Scale 1: the bar's row and the picture.
+    static constexpr int kModelMinimumWidth = 224;
+    static constexpr int kModelMinimumHeight = kModelMenuBarBottom + 256;
 
     void setFullScreen(bool on) {
         if (!window_->Lock()) return;
@@ -376,11 +433,48 @@ private:
                 widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
                                     f.IntegerWidth() + 1, f.IntegerHeight() + 1);
             widget->update();
+            if (i == 0) overlay_->place(widget->geometry());
         }
+    }
+
+    // A menu holding a picture shows it at thumbnail size (style's metric).
+    static void syncIcon(QAction* action, BMenuItem* item) {
+        const std::vector<uint8_t>& png = item->Icon();
+        QPixmap pixmap;
+        if (!png.empty()) pixmap.loadFromData(png.data(), uint(png.size()), "PNG");
+        if (!pixmap.isNull())
+            for (QObject* holder : action->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(holder)) menu->setProperty(kThumbnailMenu, true);
+        action->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
+    }
+
+    static QStringList localPaths(const QMimeData* data) {
+        QStringList paths;
+        if (!data || !data->hasUrls()) return paths;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) paths << url.toLocalFile();
+        return paths;
+    }
+
+    // The label with a mnemonic: the first letter no other item of the menu
+    // has taken; '&' in the label itself stays a plain '&'.
+    static QString withMnemonic(const char* label, QSet<QChar>& taken) {
+        QString text = QString::fromUtf8(label);
+        text.replace('&', "&&");
+        const qsizetype end = text.indexOf('\t') < 0 ? text.size() : text.indexOf('\t');
+        for (qsizetype i = 0; i < end; ++i) {
+            const QChar c = text[i].toLower();
+            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
+            if (i > 0 && text[i - 1] == '&') continue;
+            taken.insert(c);
+            return text.insert(i, '&');
+        }
+        return text;
     }
 
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
+        QSet<QChar> taken;
         for (int32_t i = 0; i < menu->CountItems(); ++i) {
             BMenuItem* item = menu->ItemAt(i);
             if (item->IsSeparator()) {
@@ -389,11 +483,11 @@ private:
             }
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
-                QMenu* qmenu = target->addMenu(QString::fromUtf8(item->Label()));
+                QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {
-                action = target->addAction(QString::fromUtf8(item->Label()));
+                action = target->addAction(withMnemonic(item->Label(), taken));
                 QObject::connect(action, &QAction::triggered, action, [this, action, item] {
                     sync(action, item);  // marks change only through the command handlers
                     if (item->Message()) window_->PostMessage(item->Message());
@@ -410,6 +504,7 @@ private:
     int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
     int shift_ = 0;        // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
+    platform::qt::PictureOverlay* overlay_ = nullptr;
     QTimer pulse_;
 };
 
@@ -442,13 +537,17 @@ protected:
             break;
         }
         case QEvent::WindowActivate:
-            if (dynamic_cast<WindowWidget*>(target)) platform::setGamepadFocus(true);
+            if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
+                platform::setGamepadFocus(true);
+                activated(widget->window(), true);
+            }
             break;
         case QEvent::WindowDeactivate:
             if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
                 release_all_keys();
                 releaseWindowKeys(widget->window());
                 platform::setGamepadFocus(false);
+                activated(widget->window(), false);
             }
             break;
         default:
@@ -464,6 +563,12 @@ private:
         return window ? window->window() : nullptr;
     }
     static bool inWindow(QObject* target) { return windowOf(target) != nullptr; }
+
+    static void activated(BWindow* window, bool active) {
+        if (!window->Lock()) return;
+        window->WindowActivated(active);
+        window->Unlock();
+    }
 
     // A press in a window tells that window, once however long the key is
     // held; the release tells the same window wherever it lands. Outside
@@ -610,6 +715,10 @@ public:
         if (WindowWidget* widget = widgetOf(window)) widget->setWindowTitle(QString::fromUtf8(window->Title()));
     }
 
+    void windowOverlayChanged(BWindow* window) override {
+        if (WindowWidget* widget = widgetOf(window)) widget->overlayChanged();
+    }
+
     void windowFullScreenChanged(BWindow* window) override {
         WindowWidget* widget = widgetOf(window);
         if (widget && widget->isVisible()) widget->applyFullScreen();
@@ -641,22 +750,21 @@ public:
     void showFilePanel(BFilePanel* panel) override {
         if (!qApp) return;
         const BMessage model = *panel->Message();
-        auto* dialog = new QFileDialog(nullptr, QString(), QString());
+        // Qt's own dialog, the same on every desktop (and driven the same way
+        // by keys); a folder's path typed or chosen is taken as well as a file.
+        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()), QString());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
         const bool save = panel->Mode() == B_SAVE_PANEL;
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!panel->NameFilters().empty()) dialog->setNameFilter(QString::fromUtf8(panel->NameFilters()));
         // A window that goes while the dialog is open gets nothing.
         QPointer<WindowWidget> target = panel->Target() ? widgetOf(panel->Target()) : nullptr;
         const bool toWindow = panel->Target() != nullptr;
         QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model, target, toWindow](const QStringList& files) {
             BMessage message(model);
-            for (const QString& file : files) {
-                const QByteArray path = file.toUtf8();
-                const int slash = path.lastIndexOf('/');
-                entry_ref ref(path.left(std::max(0, slash)).constData(), path.mid(slash + 1).constData());
-                message.AddRef("refs", &ref);
-            }
+            for (const QString& file : files) addRef(message, file);
             if (!toWindow) {
                 if (be_app) be_app->PostMessage(&message);
             } else if (target) {
@@ -665,6 +773,7 @@ public:
         });
         dialog->show();
         // Typing goes to the dialog at once, also without a window manager.
+        dialog->raise();
         dialog->activateWindow();
     }
 

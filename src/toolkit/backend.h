@@ -43,6 +43,9 @@ public:
     virtual void windowFullScreenChanged(BWindow* window) = 0;
     // The window's pulse rate changed (BWindow::PulseRate, 0 for none).
     virtual void windowPulseRateChanged(BWindow* window) = 0;
+    // An on-screen message was shown, or the overlay or placeholder text
+    // changed (BWindow keeps them).
+    virtual void windowOverlayChanged(BWindow* window) = 0;
     // The screen's area that windows may take (without panels and docks).
     virtual BRect screenFrame() = 0;
 

@@ -40,6 +40,12 @@ void BMenuItem::SetMarked(bool marked) {
     if (attached(menu_)) platform::backend().menuItemChanged(this);
 }
 
+void BMenuItem::SetIcon(const std::vector<uint8_t>& png) {
+    if (icon_ == png) return;
+    icon_ = png;
+    if (attached(menu_)) platform::backend().menuItemChanged(this);
+}
+
 void BMenuItem::SetEnabled(bool enabled) {
     if (submenu_) {
         submenu_->SetEnabled(enabled);
@@ -72,6 +78,13 @@ bool BMenu::AddItem(BMenu* submenu) {
 }
 
 bool BMenu::AddSeparatorItem() { return AddItem(new BSeparatorItem); }
+
+void BMenu::RemoveItems() {
+    if (items_.empty()) return;
+    for (BMenuItem* item : items_) delete item;
+    items_.clear();
+    if (attached(this)) platform::backend().menuTreeChanged(this);
+}
 
 BMenuItem* BMenu::ItemAt(int32_t index) const {
     return index >= 0 && index < CountItems() ? items_[size_t(index)] : nullptr;

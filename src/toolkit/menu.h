@@ -35,6 +35,9 @@ public:
 
     void SetMarked(bool marked);
     bool IsMarked() const { return marked_; }
+    // A picture shown beside the label, as PNG bytes (empty: none).
+    void SetIcon(const std::vector<uint8_t>& png);
+    const std::vector<uint8_t>& Icon() const { return icon_; }
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
 
@@ -52,6 +55,7 @@ private:
     uint32_t modifiers_ = 0;
     bool marked_ = false;
     bool enabled_ = true;
+    std::vector<uint8_t> icon_;
     BMenu* submenu_ = nullptr;
     BMenu* menu_ = nullptr;
 };
@@ -75,6 +79,8 @@ public:
     bool AddItem(BMenuItem* item);
     bool AddItem(BMenu* submenu);
     bool AddSeparatorItem();
+    // Deletes every item (and submenu) the menu holds.
+    void RemoveItems();
     int32_t CountItems() const { return int32_t(items_.size()); }
     BMenuItem* ItemAt(int32_t index) const;
 

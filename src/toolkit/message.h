@@ -15,6 +15,8 @@
 #include "host/support.h"
 
 constexpr uint32_t B_QUIT_REQUESTED = 0x5F515251;  // '_QRQ'
+// Files dropped on a window, one "refs" entry each, posted to that window.
+constexpr uint32_t B_SIMPLE_DATA = 0x44415441;  // 'DATA'
 
 constexpr status_t B_NAME_NOT_FOUND = -2147454969;
 constexpr status_t B_BAD_INDEX = -2147483640;

@@ -76,10 +76,16 @@ public:
     // outlive the panel.
     void SetTarget(BWindow* window) { target_ = window; }
     BWindow* Target() const { return target_; }
+    // The dialog's title, and what it lists ("ROM sets (*.zip)"; empty: all).
+    void SetTitle(const char* title) { title_ = title ? title : ""; }
+    const char* Title() const { return title_.c_str(); }
+    void SetNameFilters(const char* filters) { nameFilters_ = filters ? filters : ""; }
+    const std::string& NameFilters() const { return nameFilters_; }
     void Show();
 
 private:
     file_panel_mode mode_;
     BMessage* message_;
     BWindow* target_ = nullptr;
+    std::string title_, nameFilters_;
 };

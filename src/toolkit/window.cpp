@@ -24,6 +24,24 @@ void BWindow::SetTitle(const char* title) {
     platform::backend().windowTitleChanged(this);
 }
 
+void BWindow::ShowOnScreenMessage(const std::string& text) {
+    onScreenMessage_ = text;
+    ++onScreenMessages_;
+    platform::backend().windowOverlayChanged(this);
+}
+
+void BWindow::SetOverlayText(const std::string& text) {
+    if (text == overlayText_) return;
+    overlayText_ = text;
+    platform::backend().windowOverlayChanged(this);
+}
+
+void BWindow::SetPlaceholderText(const std::string& text) {
+    if (text == placeholderText_) return;
+    placeholderText_ = text;
+    platform::backend().windowOverlayChanged(this);
+}
+
 void BWindow::ResizeTo(float width, float height) {
     const float dx = width - frame_.Width();
     const float dy = height - frame_.Height();
@@ -57,6 +75,8 @@ void BWindow::SetPulseRate(bigtime_t rate) {
 void BWindow::FrameResized(float, float) {}
 
 void BWindow::FullScreenChanged(bool) {}
+
+void BWindow::WindowActivated(bool) {}
 
 void BWindow::Show() {
     if (closed_) return;

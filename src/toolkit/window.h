@@ -43,6 +43,21 @@ public:
     uint32_t Flags() const { return flags_; }
 
     void SetTitle(const char* title);
+
+    // A short line shown over the picture's corner for a moment (about two
+    // seconds, then it fades), for what went well: never drawn into any
+    // bitmap, so screenshots and thumbnails never hold it. A new one
+    // replaces the one shown. The last one stays readable here.
+    void ShowOnScreenMessage(const std::string& text);
+    const std::string& OnScreenMessage() const { return onScreenMessage_; }
+    uint64_t OnScreenMessageCount() const { return onScreenMessages_; }
+    // A line that stays in another corner of the picture until cleared (empty).
+    void SetOverlayText(const std::string& text);
+    const std::string& OverlayText() const { return overlayText_; }
+    // A hint shown in the middle of the picture's view (what to do while
+    // nothing runs); empty for none.
+    void SetPlaceholderText(const std::string& text);
+    const std::string& PlaceholderText() const { return placeholderText_; }
     // Width and height in the frame's inclusive coordinates (224 is 225 pixels).
     void ResizeTo(float width, float height);
     void SetFullScreen(bool on);
@@ -55,6 +70,9 @@ public:
     // height), after full screen was turned on or off.
     virtual void FrameResized(float width, float height);
     virtual void FullScreenChanged(bool on);
+    // The window got (true) or lost the keyboard focus; the backend calls
+    // it with the window locked.
+    virtual void WindowActivated(bool active);
     // For the backend: the user resized the window's content to this size.
     void resizedByUser(float width, float height);
 
@@ -84,6 +102,8 @@ public:
 private:
     BRect frame_;
     std::string title_;
+    std::string onScreenMessage_, overlayText_, placeholderText_;
+    uint64_t onScreenMessages_ = 0;
     window_type type_;
     uint32_t flags_;
     bool hidden_ = true;

@@ -1,5 +1,5 @@
-// The keys a window keeps for itself: Tab, Backspace, F6 and F12, by their
-// position on the keyboard. The window system never reports them to the
+// The keys a window keeps for itself: Tab, Backspace, F6, F12 and F1-F4
+// (the quick states), by their position on the keyboard. The window system never reports them to the
 // keyboard snapshot (host/keyboard.h), so the board cannot see them; it
 // posts the window a message instead, kMsgWindowKeyDown + key on the press
 // (not on the repeats while held) and kMsgWindowKeyUp + key on the release.
@@ -9,7 +9,17 @@
 
 #include <cstdint>
 
-enum WindowKey : uint32_t { kWindowKeyTab, kWindowKeyBackspace, kWindowKeyF6, kWindowKeyF12, kWindowKeys };
+enum WindowKey : uint32_t {
+    kWindowKeyTab,
+    kWindowKeyBackspace,
+    kWindowKeyF6,
+    kWindowKeyF12,
+    kWindowKeyF1,
+    kWindowKeyF2,
+    kWindowKeyF3,
+    kWindowKeyF4,
+    kWindowKeys
+};
 
 constexpr uint32_t kMsgWindowKeyDown = 0x574B4400;  // 'WKD' + key
 constexpr uint32_t kMsgWindowKeyUp = 0x574B5500;    // 'WKU' + key

@@ -63,6 +63,7 @@ public:
     void windowFullScreenChanged(BWindow*) override {}
     // No clock of its own: a test sends B_PULSE when it wants one.
     void windowPulseRateChanged(BWindow*) override {}
+    void windowOverlayChanged(BWindow*) override {}
     // A small screen: the window starts at its smallest size.
     BRect screenFrame() override { return BRect(0, 0, 639, 479); }
 

@@ -16,3 +16,12 @@ bool requestClose(const std::string& display, const std::string& window) {
     XCloseDisplay(x);
     return sent;
 }
+
+bool takeFocusAway(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XSetInputFocus(x, None, RevertToNone, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}

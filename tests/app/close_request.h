@@ -7,3 +7,7 @@
 
 // False if the display cannot be opened or the event not sent.
 bool requestClose(const std::string& display, const std::string& window);
+
+// Takes the keyboard focus from every window, as a click on another
+// program's window would; false if the display cannot be opened.
+bool takeFocusAway(const std::string& display);

@@ -81,8 +81,8 @@ TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     const BRect frame = window->Frame();
     EXPECT_EQ(frame.left, 100);
     EXPECT_EQ(frame.top, 100);
-    EXPECT_EQ(frame.right, 324);
-    EXPECT_EQ(frame.bottom, 376);
+    EXPECT_EQ(frame.right, 323);  // the bar's 18 rows and the picture, nothing more
+    EXPECT_EQ(frame.bottom, 373);
     EXPECT_FALSE(window->IsHidden());
 
     ASSERT_EQ(window->KeyMenuBar(), menus().menuBar);
@@ -92,8 +92,8 @@ TEST_F(WindowTest, WindowViewAndBitmapAreBuiltAsTheProgramShowsThem) {
     ASSERT_EQ(window->CountChildren(), 1);
     ASSERT_EQ(window->ChildAt(0), picture().mView);
     EXPECT_EQ(picture().mView->Frame().top, 18);
-    EXPECT_EQ(picture().mView->Frame().bottom, 274);
-    EXPECT_EQ(picture().mView->Frame().right, 224);
+    EXPECT_EQ(picture().mView->Frame().bottom, 273);
+    EXPECT_EQ(picture().mView->Frame().right, 223);
     EXPECT_EQ(picture().mView->ResizingMode(), uint32_t(B_FOLLOW_ALL_SIDES));
     const rgb_color color = picture().mView->ViewColor();
     EXPECT_EQ(color.red | color.green | color.blue, 0);
@@ -119,6 +119,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
 
     BMenu* file = menus().menuBar->ItemAt(0)->Submenu();
     expectItems(file, {{"Boot", 0x8040, true, false},
+                       {"Open ROM set...", 0x8086, true, false},
+                       {"Recent sets", 0, false, false},
                        {"Play ADPCM sample", 0x8033, true, false},
                        {"Load state", 0, false, false},
                        {"Save state", 0, false, false},
@@ -127,6 +129,12 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Stop recording", 0x8051, true, false},
                        {"Play input...", 0x8052, true, false},
                        {nullptr, 0, true, false},
+                       {"Load selected slot\tF1", 0x8080, false, false},
+                       {"Save selected slot\tF2", 0x8081, false, false},
+                       {"Previous slot\tF3", 0x8082, false, false},
+                       {"Next slot\tF4", 0x8083, false, false},
+                       {"Undo load state", 0x8084, false, false},
+                       {"Undo save state", 0x8085, false, false},
                        {"free ROM", 0x8001, true, false},
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
@@ -141,6 +149,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
     expectItems(emulation, {{"Service mode", 0x8004, true, false},
                             {"Pause", 0x8005, true, false},
                             {"Reset", 0x8006, true, false},
+                            {"Pause in background", 0x8088, true, false},
+                            {"Show speed", 0x8089, true, false},
                             {nullptr, 0, true, false},
                             {"Run-ahead", 0, true, false},
                             {nullptr, 0, true, false},
@@ -205,7 +215,7 @@ TEST_F(WindowTest, BootStartsANewThreadAndEnablesTheRomEntries) {
     EXPECT_TRUE(menus().romInfoItem->IsEnabled());
     EXPECT_TRUE(menus().tmpMenu->IsEnabled());
     EXPECT_TRUE(menus().tmpMenu2->IsEnabled());
-    EXPECT_TRUE(menus().tmpMenu->ItemAt(0)->IsEnabled());
+    EXPECT_FALSE(menus().tmpMenu->ItemAt(0)->IsEnabled()) << "an empty slot offers no load";
 
     // Rom info and the sample player do nothing once enabled (the state
     // slots act: state_slots_test.cpp).

@@ -53,14 +53,14 @@ class GuiDebugger : public GuiWindow {
 protected:
     GuiDebugger() : GuiWindow("1920x1200x24") {}
 
-    // Boots the set and opens Emulation > Debugger (the fifth item, after
-    // Run-ahead).
+    // Boots the set and opens Emulation > Debugger (the seventh item, after
+    // Pause in background, Show speed and Run-ahead).
     void openDebugger() {
         launch({"--boot"});
         window = findWindow();
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(waitUntil([&] { return !mainColours().empty(); })) << "the picture never showed";
-        ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Down Down Return", 1, false));
+        ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Down Down Down Down Return", 1, false));
         ASSERT_TRUE(waitUntil([&] {
             const std::string found = xdotool("search --onlyvisible --name '^Quelvan debugger'");
             debugger = found.substr(0, found.find('\n'));

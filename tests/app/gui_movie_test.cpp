@@ -21,12 +21,18 @@ namespace {
 constexpr int kPictureHeight = 256;
 // The frame-rate counter's rows at the picture's top move on by themselves.
 constexpr int kCounterRows = 8;
+// The on-screen messages ("Paused", "State 1 saved") sit in the picture's
+// top corner over the counter's rows for a couple of seconds; the window
+// draws them over the picture, so its screenshots hold them.
+constexpr int kMessageRows = 32;
 // Recorded with the key held: a few seconds' frames.
 constexpr long kFramesToRecord = 150;
-// Down presses from the top of File to each movie item (separators skipped).
-constexpr const char* kRecordInput = "Down Down Down Down Down Return";
-constexpr const char* kStopRecording = "Down Down Down Down Down Down Return";
-constexpr const char* kPlayInput = "Down Down Down Down Down Down Down Return";
+// The movie items by the letters the window gives them in File (each item
+// takes the first letter of its label no item above it took): counting
+// Down presses would depend on which items above are enabled at the time.
+constexpr const char* kRecordInput = "e";    // Record input...
+constexpr const char* kStopRecording = "t";  // Stop recording
+constexpr const char* kPlayInput = "a";      // Play input...
 
 class GuiMovie : public GuiWindow {
 protected:
@@ -93,7 +99,7 @@ protected:
     // Below the frame-rate counter, whatever the menu bar's height.
     static bool samePicture(const Picture& a, const Picture& b) {
         if (a.rgb.empty() || a.width != b.width || a.height != b.height || a.height < kPictureHeight) return false;
-        const size_t from = size_t(a.height - kPictureHeight + kCounterRows) * size_t(a.width) * 3;
+        const size_t from = size_t(a.height - kPictureHeight + std::max(kCounterRows, kMessageRows)) * size_t(a.width) * 3;
         return std::equal(a.rgb.begin() + long(from), a.rgb.end(), b.rgb.begin() + long(from));
     }
     // Once two shots a while apart agree: a paused picture has been drawn.

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "close_request.h"
 #include "files/png_image.h"
 #include "gui_support.h"
 #include "test_roms.h"
@@ -33,6 +35,8 @@ constexpr int kFramesBeyondThePace = 3000;
 constexpr auto kRateSpan = std::chrono::milliseconds(1500);
 // A paced program counts some 30 frames in this time; a paused one none.
 constexpr auto kStillSpan = std::chrono::milliseconds(500);
+// Well within the time an on-screen message stays.
+constexpr auto kMessageShown = std::chrono::milliseconds(1000);
 
 class GuiPlay : public GuiWindow {
 protected:
@@ -269,7 +273,17 @@ TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
     ASSERT_EQ(readPng(saved, file), "");
     ASSERT_EQ(file.width, kPictureWidth);
     ASSERT_EQ(file.height, kPictureHeight);
-    EXPECT_TRUE(shotHolds(screenshot(window, "shown"), file)) << saved << " is not the picture the window shows";
+    // The message naming the file is over the picture for a moment, and
+    // never in the file: the file is the picture once the message has gone.
+    // It shows for about two seconds; a shot that took longer than one to
+    // come (a loaded machine) may have missed it.
+    const auto asked = std::chrono::steady_clock::now();
+    const Picture withMessage = screenshot(window, "with-message");
+    if (std::chrono::steady_clock::now() - asked < kMessageShown) {
+        EXPECT_FALSE(shotHolds(withMessage, file)) << "no message over the picture";
+    }
+    EXPECT_TRUE(waitUntil([&] { return shotHolds(screenshot(window, "shown"), file); }))
+        << saved << " is not the picture the window shows";
 }
 
 // With both outputs pipes whose reader has gone (`quelvan --boot 2>&1 |
@@ -295,4 +309,87 @@ TEST_F(GuiPlay, AScreenshotThatCannotBeWrittenShowsWhy) {
     const std::string why = errorLine("Screenshot not saved: ");
     EXPECT_NE(why.find(notAFolder), std::string::npos) << why;
     EXPECT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "no alert came up";
+}
+
+namespace {
+
+// The saves of the demo set's slots, in the test's data folder.
+class GuiStates : public GuiDemo {
+protected:
+    std::string slotFile(int slot) {
+        for (const auto& set : fs::directory_iterator(dir + "/data/quelvan/states"))
+            return (set.path() / ("slot-" + std::to_string(slot) + ".state")).string();
+        return {};
+    }
+    bool slotSaved(int slot) {
+        std::error_code error;
+        return fs::is_directory(dir + "/data/quelvan/states", error) && fs::is_regular_file(slotFile(slot), error);
+    }
+};
+
+}  // namespace
+
+// Debug mode waits at the console monitor's prompt inside a frame. A save
+// asked for meanwhile used to wait for that frame on the window's thread:
+// no repaint, no menus, no keys until the prompt was left. Now the window
+// goes on (F11 still takes it to full screen and back) and the save is done
+// once the prompt lets the frame end.
+TEST_F(GuiStates, ASaveWhileTheMonitorWaitsLeavesTheWindowWorking) {
+    launch({"--boot", "--scale", "1"}, Input::pipe);
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 1));  // Emulation > Debug, above Speed
+    ASSERT_TRUE(waitUntil([&] { return printed().find("Z80 Debugger by") != std::string::npos; }))
+        << "the monitor never ran: " << printed();
+
+    typeKeys(window, "F2");  // save the selected slot, 0
+    typeKeys(window, "F11");
+    EXPECT_TRUE(waitUntil([&] { return windowSize(window).width == 640; })) << "the window no longer takes keys";
+    typeKeys(window, "Escape");
+    EXPECT_TRUE(waitUntil([&] { return windowSize(window).width == kPictureWidth; }));
+    EXPECT_FALSE(slotSaved(0)) << "saved while the frame was still held at the prompt";
+
+    typeToMonitor("Q 0");  // leave the monitor: the frame ends, debug mode off
+    EXPECT_TRUE(waitUntil([&] { return slotSaved(0); })) << "the save was lost";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// F2 saves, F1 loads, F4 selects the next slot, also in full screen where
+// no menu is there to reach; each says so over the picture.
+TEST_F(GuiStates, QuickStatesWorkInFullScreen) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    typeKeys(window, "F11");
+    ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == 640; })) << "no full screen";
+    typeKeys(window, "F4");  // slot 1
+    typeKeys(window, "F2");
+    EXPECT_TRUE(waitUntil([&] { return slotSaved(1); })) << "F2 saved nothing in slot 1";
+    EXPECT_FALSE(slotSaved(0));
+    const auto saved = fs::last_write_time(slotFile(1));
+    typeKeys(window, "F1");
+    typeKeys(window, "F2");  // saved again after the load: a new file, the old one its backup
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(slotFile(1) + ".bak"); })) << "no second save";
+    EXPECT_GE(fs::last_write_time(slotFile(1)), saved);
+    EXPECT_EQ(windowSize(window).width, 640) << "full screen was left";
+    kill(program, SIGTERM);
+    exitStatus();
+}
+
+// With Emulation > Pause in background chosen, the count stops while another
+// program has the focus and goes on once the window has it back.
+TEST_F(GuiCounting, PauseInBackgroundStopsWhileTheWindowHasNoFocus) {
+    ASSERT_NO_FATAL_FAILURE(startCounting());
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Down Return", 1));  // Emulation > Pause in background
+    ASSERT_TRUE(takeFocusAway(display));
+    int still = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        const int before = frameShown();
+        std::this_thread::sleep_for(kStillSpan);
+        still = frameShown();
+        return before >= 0 && still == before;
+    })) << "the count went on without the focus";
+    xdotool("windowfocus --sync " + window);
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != still; })) << "the count did not go on with the focus back";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }

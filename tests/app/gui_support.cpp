@@ -100,6 +100,7 @@ pid_t startProcess(const std::vector<std::string>& args, const std::string& out,
     for (int fd = 3; fd < 256; ++fd)
         if (fd != keepFd) close(fd);
     if (input == Input::closed) close(0);
+    if (input == Input::pipe && (keepFd < 0 || dup2(keepFd, 0) != 0)) _exit(127);
     if (outputs == Outputs::brokenPipes) {
         int ends[2];
         if (pipe(ends) != 0 || dup2(ends[1], 1) != 1 || dup2(ends[1], 2) != 2) _exit(127);
@@ -185,6 +186,7 @@ void GuiWindow::TearDown() {
         waitpid(xvfb, nullptr, 0);
     }
     if (serverPipe_ >= 0) close(serverPipe_);
+    if (monitorInput_ >= 0) close(monitorInput_);
     removeTheFolder();
 }
 
@@ -205,7 +207,19 @@ void GuiWindow::launch(const std::vector<std::string>& options, Input input, Out
     setenv("DISPLAY", display.c_str(), 1);
     std::vector<std::string> args{dir + "/quelvan"};
     args.insert(args.end(), options.begin(), options.end());
-    program = startProcess(args, dir + "/stdout.txt", dir + "/stderr.txt", -1, input, dir, outputs);
+    int ends[2] = {-1, -1};
+    if (input == Input::pipe) {
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    }
+    program = startProcess(args, dir + "/stdout.txt", dir + "/stderr.txt", ends[0], input, dir, outputs);
+    if (ends[0] >= 0) close(ends[0]);
+    if (monitorInput_ >= 0) close(monitorInput_);
+    monitorInput_ = ends[1];
+}
+
+void GuiWindow::typeToMonitor(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(monitorInput_, text.data(), text.size()), ssize_t(text.size()));
 }
 
 std::string GuiWindow::xdotool(const std::string& arguments) { return run(display, "xdotool " + arguments); }
@@ -213,7 +227,7 @@ std::string GuiWindow::xdotool(const std::string& arguments) { return run(displa
 std::string GuiWindow::findWindow() {
     std::string id;
     waitUntil([&] {
-        id = xdotool("search --onlyvisible --name '^Quelvan v0.80$'");
+        id = xdotool("search --onlyvisible --name '^Quelvan v0.80( - .*)?$'");
         return !id.empty();
     });
     return id.substr(0, id.find('\n'));

@@ -38,7 +38,9 @@ bool readPpm(const std::string& path, Picture& picture);
 
 std::string readFile(const std::string& path);
 
-enum class Input { devNull, closed };
+// Standard input on /dev/null, closed, or a pipe the test writes to
+// (GuiWindow::typeToMonitor), which stays open and silent meanwhile.
+enum class Input { devNull, closed, pipe };
 // The outputs in their files, or both pipes whose reader has gone (every
 // write there meets a broken pipe).
 enum class Outputs { files, brokenPipes };
@@ -101,6 +103,9 @@ protected:
     // gone (or, with waitForClose false, once the keys went out).
     void chooseFromFile(const std::string& window, const std::string& keys, int menusRight = 0,
                         bool waitForClose = true);
+    // A line written to the program's standard input (launched with
+    // Input::pipe): what the console monitor reads.
+    void typeToMonitor(const std::string& line);
     // Keys typed into the main window, which gets the focus first.
     void typeKeys(const std::string& window, const std::string& keys);
     // Also kept as a PNG for a look.
@@ -122,4 +127,5 @@ private:
 
     std::string screen_;
     int serverPipe_ = -1;
+    int monitorInput_ = -1;  // the pipe's end the test writes to
 };

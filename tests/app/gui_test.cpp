@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -34,7 +36,10 @@ TEST_F(GuiWindow, BootThroughTheMenuShowsThePictureAndQuitPrintsTheAverage) {
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
 
-    EXPECT_LT(litShare(screenshot(window, "before-boot")), 0.01) << "the picture is not black before Boot";
+    // Before Boot the picture is black but for the line that says what to do.
+    const double hint = litShare(screenshot(window, "before-boot"));
+    EXPECT_LT(hint, 0.1) << "the picture is not black before Boot";
+    EXPECT_GT(hint, 0.0) << "no word of what to do before Boot";
 
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));  // Boot
     double lit = 0;
@@ -105,4 +110,31 @@ TEST_F(GuiWindow, RomInfoOpensADialogOverTheWindow) {
     xdotool("key Return");  // Ok, which has the focus
     EXPECT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Ok did not close the dialog";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// A set that does not load, booted from the command line, said why twice:
+// two identical alerts one after the other, and the reason twice on
+// standard error. The load's own alert is enough.
+TEST_F(GuiWindow, ABrokenSetWithBootSaysWhyOnce) {
+    std::filesystem::remove(dir + "/roms/QV04-5S.ROM");
+    launch({"--boot"});
+    std::string alert;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = xdotool("search --onlyvisible --name '^FATAL ERROR!!!$'");
+        return !alert.empty();
+    })) << "no alert; stderr: " << readFile(dir + "/stderr.txt");
+    xdotool("windowfocus --sync " + alert.substr(0, alert.find('\n')) + " key Return");
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty());
+    // Handled after the boot the program posted itself, so a second alert
+    // would be up by then.
+    typeKeys(window, "F11");
+    EXPECT_TRUE(waitUntil([&] { return windowSize(window).width == 640; })) << "the window took no keys";
+    EXPECT_TRUE(popups(window).empty()) << "a second alert came up";
+    const std::string said = readFile(dir + "/stderr.txt");
+    size_t lines = 0;
+    for (size_t at = said.find("QV04-5S.ROM"); at != std::string::npos; at = said.find("QV04-5S.ROM", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    kill(program, SIGTERM);
+    exitStatus();
 }

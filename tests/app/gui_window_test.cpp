@@ -115,16 +115,14 @@ protected:
 };
 
 // The menu bar is as tall as the fonts installed make it (18 rows with
-// DejaVu alone, 20 with the fonts a browser brings in), so it is measured:
-// at scale 1 the picture starts right below the bar. Below the picture the
-// window has always had three rows of its surround (277 rows with an 18-row
-// bar); at a larger scale the picture is centred in what is left.
+// DejaVu alone, 20 with the fonts a browser brings in; a narrow window's
+// bar has a smaller font), so it is measured: the picture starts right
+// below the bar and the window is the bar and the picture, not a row or
+// column more.
 TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
-    constexpr int kRowsBelowThePicture = 3;
     const struct {
         int scale, width;
-    } cases[] = {{1, 225}, {3, 673}};  // scale 1 first: it measures the bar
-    int menuBar = 0;
+    } cases[] = {{1, 224}, {3, 672}};
     for (const auto& c : cases) {
         SCOPED_TRACE("--scale " + std::to_string(c.scale));
         launch({"--boot", "--scale", std::to_string(c.scale)});
@@ -133,13 +131,9 @@ TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
         const WindowSize size = windowSize(window);
         EXPECT_EQ(size.width, c.width);
         ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, c.scale, "scale-" + std::to_string(c.scale)));
-        if (c.scale == 1) menuBar = placed.top;
-        EXPECT_GT(menuBar, 0) << "no menu bar above the picture";
-        const int least = menuBar + kPictureHeight * c.scale + kRowsBelowThePicture;
-        if (c.scale == 1)
-            EXPECT_EQ(size.height, least);
-        else
-            EXPECT_GE(size.height, least);
+        EXPECT_GT(placed.top, 0) << "no menu bar above the picture";
+        EXPECT_EQ(placed.left, 0);
+        EXPECT_EQ(size.height, placed.top + kPictureHeight * c.scale);
         ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     }
 }
@@ -163,7 +157,7 @@ TEST_F(GuiScreen, ResizingKeepsAWholeScaleAndTheNextRunStartsAtIt) {
     launch({"--boot"});
     window = findWindow();
     ASSERT_FALSE(window.empty());
-    EXPECT_EQ(windowSize(window).width, 673);
+    EXPECT_EQ(windowSize(window).width, 672);
     expectCrispPicture(window, 3, "remembered-3");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }
@@ -181,7 +175,7 @@ TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
 
     typeKeys(window, "Escape");
     expectCrispPicture(window, 1, "left");
-    EXPECT_EQ(windowSize(window).width, 225);
+    EXPECT_EQ(windowSize(window).width, 224);
 
     typeKeys(window, "F11");
     expectCrispPicture(window, 4, "full-screen-again");
@@ -199,6 +193,42 @@ TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
     EXPECT_NE(settings().find("fullscreen=0"), std::string::npos) << settings();
 }
 
+// Each round trip through full screen gave the window the menu bar's extra
+// rows once more.
+TEST_F(GuiScreen, FullScreenRoundTripsKeepTheWindowsSize) {
+    launch({"--boot", "--scale", "3"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 3, "before");
+    const WindowSize before = windowSize(window);
+    for (int trip = 0; trip < 4; ++trip) {
+        SCOPED_TRACE("round trip " + std::to_string(trip));
+        typeKeys(window, "F11");
+        ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == 1920; })) << "no full screen";
+        typeKeys(window, "Escape");
+        ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == before.width; })) << "full screen stayed";
+        expectCrispPicture(window, 3, "after");
+        EXPECT_EQ(windowSize(window).height, before.height);
+    }
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("scale=3"), std::string::npos) << settings();
+}
+
+// Leaving a full screen the program started in keeps the scale remembered
+// from the window, not the full screen's.
+TEST_F(GuiScreen, LeavingAStartInFullScreenKeepsTheRememberedScale) {
+    fs::create_directories(dir + "/config/quelvan");
+    std::ofstream(dir + "/config/quelvan/quelvan.ini") << "[window]\nscale=2\n";
+    launch({"--boot", "--fullscreen"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 4, "full-screen");
+    typeKeys(window, "Escape");
+    expectCrispPicture(window, 2, "window");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("scale=2"), std::string::npos) << settings();
+}
+
 TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
     fs::create_directories(dir + "/config/quelvan");
     std::ofstream(dir + "/config/quelvan/quelvan.ini") << "\x01\xff[window\nscale=banana\n\0\0fullscreen=7=\n";
@@ -211,6 +241,36 @@ TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
     expectCrispPicture(window, 4, "resized");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(settings().find("[window]\nscale=4\n"), std::string::npos) << settings();
+}
+
+// A 1920x1080 screen has room for scale 4 at most (1042 rows and the bar).
+class GuiSmallScreen : public GuiWindow {
+protected:
+    GuiSmallScreen() : GuiWindow("1920x1080x24") {}
+};
+
+// A scale given or stored that the screen has no room for opened a window
+// larger than the screen, and was stored, so that every later start was too.
+TEST_F(GuiSmallScreen, AScaleTooLargeForTheScreenIsBroughtDownGivenOrStored) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* stored;
+    } cases[] = {{"given", {"--boot", "--scale", "8"}, ""}, {"stored", {"--boot"}, "[window]\nscale=7\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(dir + "/config/quelvan");
+        std::ofstream(dir + "/config/quelvan/quelvan.ini") << c.stored;
+        launch(c.options);
+        const std::string window = findWindow();
+        ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+        const WindowSize size = windowSize(window);
+        EXPECT_EQ(size.width, 4 * kPictureWidth);
+        EXPECT_LE(size.height, 1080);
+        ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+        EXPECT_EQ(readFile(dir + "/config/quelvan/quelvan.ini").find("scale=8"), std::string::npos)
+            << "a scale the window never had was stored";
+    }
 }
 
 class GuiAbout : public GuiWindow {
@@ -290,6 +350,31 @@ TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(readFile(dir + "/err.txt").find("quelvan: no display to open the window on"), std::string::npos)
         << readFile(dir + "/err.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// File > Open ROM set... by keys only: the dialog takes a typed path, the
+// set boots, the title names it, and it is kept among the recent sets.
+TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) {
+    const std::string zip = dir + "/picked.zip";
+    fs::copy_file(fs::path(QUELVAN_BINARY_DIR) / "demo-roms.zip", zip);
+    launch();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
+    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Open ROM set$'").empty(); }))
+        << "no dialog";
+    xdotool("type --delay 0 '" + zip + "'");
+    xdotool("key Return");
+    EXPECT_TRUE(waitUntil([&] {
+        return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty();
+    })) << "the set did not boot: " << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    const std::string settings = readFile(dir + "/config/quelvan/quelvan.ini");
+    EXPECT_NE(settings.find(zip), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ protected:
     // Booted, `frames` recorded, stopped and saved as `path`, then paused.
     void recordAndSave(const std::string& path, uint32_t frames) {
         post(kCmdBoot);
+        booted = window->Title();
         post(kCmdRecordInput);  // the console's alert answers "From now"
         waitForFrames(frames);
         post(kCmdStopRecording);
@@ -61,11 +62,15 @@ protected:
         answer(kMsgSaveMovieFile, path);
     }
     quelvan::MovieControls& movies() { return window->movieControls(); }
+    // The title a booted window has without a movie: the program's name
+    // and the set's.
+    std::string bootedTitle() { return booted; }
     std::string expectedTitle() {
-        return quelvan::titleWithMark(kWindowName, quelvan::movieMark(loop().movieStatus()));
+        return quelvan::titleWithMark(bootedTitle(), quelvan::movieMark(loop().movieStatus()));
     }
 
     std::string folder;
+    std::string booted;  // the title right after Boot
 };
 
 TEST_F(MovieControlsTest, TheMarkSitsBesideTheTitle) {
@@ -89,6 +94,8 @@ TEST_F(MovieControlsTest, NothingRecordsOrPlaysBeforeBoot) {
 
 TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     post(kCmdBoot);
+    booted = window->Title();
+    EXPECT_EQ(booted.rfind(kWindowName, 0), 0u) << booted;
     EXPECT_EQ(window->PulseRate(), 0) << "a pulse without a movie";
     post(kCmdRecordInput);
     ASSERT_EQ(loop().movieStatus().mode, MovieMode::kRecording);
@@ -97,14 +104,14 @@ TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     post(kCmdPause);
     post(B_PULSE);
     EXPECT_EQ(window->Title(), expectedTitle());
-    EXPECT_EQ(std::string(window->Title()).find(" - REC 0000"), std::string(kWindowName).size()) << window->Title();
+    EXPECT_EQ(std::string(window->Title()).find(" - REC 0000"), bootedTitle().size()) << window->Title();
     const uint64_t recorded = loop().movieStatus().frame;
 
     post(kCmdStopRecording);
     EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
     EXPECT_TRUE(movies().hasUnsavedMovie());
     post(B_PULSE);
-    EXPECT_STREQ(window->Title(), kWindowName);
+    EXPECT_EQ(window->Title(), bootedTitle());
     const std::string path = folder + "/run.qvm";
     const std::string said = alertsOf([&] { answer(kMsgSaveMovieFile, path); });
     EXPECT_NE(said.find("Movie saved to " + path), std::string::npos) << said;
@@ -164,7 +171,7 @@ TEST_F(MovieControlsTest, PlayInputPlaysTheMovieToItsEndAndSaysSo) {
     EXPECT_NE(std::string(window->Title()).find("PLAY END"), std::string::npos) << window->Title();
     // The end stays a while, then the title and the pulse are back as before.
     for (int i = 0; i < 20; ++i) post(B_PULSE);
-    EXPECT_STREQ(window->Title(), kWindowName);
+    EXPECT_EQ(window->Title(), bootedTitle());
     EXPECT_EQ(window->PulseRate(), 0);
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
+#include "core/core.h"
 #include "loop/emulation_loop.h"
+#include "toolkit/menu.h"
 #include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
@@ -47,6 +50,96 @@ TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
     post(kMsgWindowKeyDown + kWindowKeyF12);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("boot a ROM set first"), std::string::npos) << said;
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t frameOfTheMachine(quelvan::Core& core) {
+    uint64_t frame = 0;
+    quelvan::atFrameBoundary([&] {
+        frame = core.frameNumber();
+        return std::string();
+    });
+    return frame;
+}
+
+// A paused machine ran no frame after a reset, so the window kept showing
+// the picture from before it until play resumed: it now runs the reset
+// machine's first frame, and only that one.
+TEST_F(WindowTest, ResetWhilePausedShowsTheResetMachinesFirstPicture) {
+    post(kCmdBoot);
+    while (loop().cpuTotalFrames.load() < 5) snooze(200);
+    post(kCmdPause);
+    post(kCmdReset);
+    quelvan::Core& core = emulation().core();
+    for (int wait = 0; wait < 10'000 && frameOfTheMachine(core) == 0; ++wait) snooze(1000);
+    EXPECT_EQ(frameOfTheMachine(core), 1u) << "the reset machine ran no frame to show";
+    const uint32_t passes = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < passes + 3) snooze(200);
+    EXPECT_EQ(frameOfTheMachine(core), 1u) << "the pause did not hold after that frame";
+}
+
+}  // namespace
+
+namespace {
+
+// Off by default; once chosen (and kept for the next run) a window without
+// the focus pauses, and plays again with it, unless paused by hand.
+TEST_F(WindowTest, PauseInBackgroundPausesWhileTheWindowHasNoFocus) {
+    post(kCmdBoot);
+    BMenuItem* item = menus().menuBar->FindItem(kCmdPauseInBackground);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->IsMarked());
+    window->WindowActivated(false);
+    EXPECT_EQ(loop().wpaused.load(), 0) << "paused in the background while not chosen";
+    window->WindowActivated(true);
+
+    post(kCmdPauseInBackground);
+    EXPECT_TRUE(item->IsMarked());
+    window->WindowActivated(false);
+    EXPECT_NE(loop().wpaused.load(), 0);
+    EXPECT_EQ(window->OnScreenMessage(), "Paused");
+    window->WindowActivated(true);
+    EXPECT_EQ(loop().wpaused.load(), 0);
+
+    post(kCmdPause);  // by hand: the focus coming back does not undo it
+    window->WindowActivated(false);
+    window->WindowActivated(true);
+    EXPECT_NE(loop().wpaused.load(), 0);
+
+    restart();
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdPauseInBackground)->IsMarked()) << "the choice was not kept";
+}
+
+}  // namespace
+
+namespace {
+
+// Emulation > Show speed: a readout over the picture of the frames run since
+// the last one, as a rate and as a share of the board's speed; none while
+// nothing runs or once it is turned off.
+TEST_F(WindowTest, ShowSpeedReadsTheFrameRateAndSpeedOverThePicture) {
+    post(kCmdShowSpeed);
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdShowSpeed)->IsMarked());
+    EXPECT_GT(window->PulseRate(), 0);
+    window->Pulse();
+    EXPECT_EQ(window->OverlayText(), "") << "a speed while nothing runs";
+
+    post(kCmdBoot);
+    const uint32_t from = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < from + 5) snooze(200);
+    window->Pulse();
+    double rate = 0, percent = 0;
+    ASSERT_EQ(std::sscanf(window->OverlayText().c_str(), "%lf fps  %lf %%", &rate, &percent), 2)
+        << window->OverlayText();
+    EXPECT_GT(rate, 0.0);
+    EXPECT_GT(percent, 0.0);
+
+    post(kCmdShowSpeed);
+    EXPECT_EQ(window->OverlayText(), "");
+    EXPECT_EQ(window->PulseRate(), 0);
 }
 
 }  // namespace

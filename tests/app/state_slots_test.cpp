@@ -21,6 +21,7 @@
 #include "core/state_file.h"
 #include "loop/state_storage.h"
 #include "toolkit/menu.h"
+#include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -76,10 +77,12 @@ protected:
         waitForFrames(3);
         post(kCmdPause);
     }
-    // Posts `code` and returns what the alert said.
+    // Posts `code` and returns what the alert said, once the request it
+    // sent to a frame boundary has come back.
     std::string alertFor(uint32_t code) {
         testing::internal::CaptureStderr();
         post(code);
+        waitForStateRequests();
         return testing::internal::GetCapturedStderr();
     }
 };
@@ -197,6 +200,96 @@ TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
     post(kCmdPause);
     waitForFrames(2);
     EXPECT_GT(machineNow()->frameNumber, saved->frameNumber);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t keyDown(WindowKey key) { return kMsgWindowKeyDown + key; }
+
+// The quick-state keys: F4 and F3 select a slot and say what it holds, F2
+// saves it and F1 loads it, each saying so over the picture; the slot's
+// menu items show the state's thumbnail and time, greyed while empty.
+TEST_F(StateSlots, TheQuickStateKeysSelectSaveAndLoadTheSelectedSlot) {
+    bootAndHold();
+    EXPECT_EQ(window->stateSlots().selectedSlot(), 0);
+    EXPECT_FALSE(menus().tmpMenu->ItemAt(1)->IsEnabled()) << "an empty slot offers a load";
+    post(keyDown(kWindowKeyF4));
+    EXPECT_EQ(window->OnScreenMessage(), "Slot 1: empty");
+    post(keyDown(kWindowKeyF3));
+    post(keyDown(kWindowKeyF3));
+    EXPECT_EQ(window->stateSlots().selectedSlot(), 7) << "the slots go round";
+    post(keyDown(kWindowKeyF4));
+    post(keyDown(kWindowKeyF4));
+    ASSERT_EQ(window->stateSlots().selectedSlot(), 1);
+
+    EXPECT_EQ(alertFor(keyDown(kWindowKeyF2)), "");
+    EXPECT_EQ(window->OnScreenMessage(), "State 1 saved");
+    const auto saved = machineNow();
+    std::vector<uint8_t> bytes = fileBytes(slotPath(1));
+    StateFileHeader header;
+    ASSERT_EQ(readStateFileHeader(bytes.data(), bytes.size(), header), "");
+    BMenuItem* item = menus().tmpMenu->ItemAt(1);
+    EXPECT_TRUE(item->IsEnabled());
+    EXPECT_EQ(item->Icon(), header.thumbnailPng) << "the menu's thumbnail is not the state's picture";
+    EXPECT_EQ(menus().tmpMenu2->ItemAt(1)->Icon(), header.thumbnailPng);
+    post(keyDown(kWindowKeyF3));
+    post(keyDown(kWindowKeyF4));
+    EXPECT_EQ(window->OnScreenMessage().rfind("Slot 1: ", 0), 0u);
+    EXPECT_EQ(window->OnScreenMessage().find("empty"), std::string::npos) << window->OnScreenMessage();
+
+    post(kCmdPause);
+    waitForFrames(3);
+    post(kCmdPause);
+    ASSERT_FALSE(sameMachineState(*machineNow(), *saved));
+    EXPECT_EQ(alertFor(keyDown(kWindowKeyF1)), "");
+    EXPECT_EQ(window->OnScreenMessage(), "State 1 loaded");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
+}
+
+// Undo load state puts back the exact machine the load replaced, and undoing
+// again redoes the load; undo save state puts the slot's previous file back.
+TEST_F(StateSlots, UndoLoadReturnsTheExactMachineAndUndoSaveTheSlotsPreviousFile) {
+    bootAndHold();
+    EXPECT_EQ(alertFor(kCmdUndoLoadState), "");
+    EXPECT_EQ(window->OnScreenMessage(), "No load to undo");
+    ASSERT_EQ(alertFor(saveCode(3)), "");
+    const auto saved = machineNow();
+    const std::vector<uint8_t> first = fileBytes(slotPath(3));
+    post(kCmdPause);
+    waitForFrames(4);
+    post(kCmdPause);
+    const auto beforeLoad = machineNow();
+    ASSERT_FALSE(sameMachineState(*beforeLoad, *saved));
+
+    ASSERT_EQ(alertFor(loadCode(3)), "");
+    ASSERT_TRUE(sameMachineState(*machineNow(), *saved));
+    EXPECT_EQ(alertFor(kCmdUndoLoadState), "");
+    EXPECT_EQ(window->OnScreenMessage(), "Load undone");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *beforeLoad)) << "not the machine from before the load";
+    EXPECT_EQ(alertFor(kCmdUndoLoadState), "");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved)) << "undoing the undo did not redo the load";
+
+    post(kCmdPause);
+    waitForFrames(2);
+    ASSERT_EQ(alertFor(saveCode(3)), "");  // the second save, of another machine; the first is its .bak
+    ASSERT_TRUE(fileBytes(slotPath(3)) != first);
+    EXPECT_EQ(alertFor(kCmdUndoSaveState), "");
+    EXPECT_TRUE(fileBytes(slotPath(3)) == first) << "the slot's previous file did not come back";
+}
+
+// After free ROM the machine is stopped and no longer shown: nothing of it
+// can be saved, by menu or key.
+TEST_F(StateSlots, AfterFreeRomNothingCanBeSaved) {
+    bootAndHold();
+    post(kCmdFreeRom);
+    EXPECT_FALSE(menus().tmpMenu2->IsEnabled());
+    EXPECT_FALSE(menus().menuBar->FindItem(kCmdQuickSave)->IsEnabled());
+    for (uint32_t code : {saveCode(0), keyDown(kWindowKeyF2)}) EXPECT_EQ(alertFor(code), "");
+    EXPECT_FALSE(fs::exists(slotPath(0)));
+    post(kCmdBoot);
+    EXPECT_TRUE(menus().tmpMenu2->IsEnabled());
 }
 
 }  // namespace

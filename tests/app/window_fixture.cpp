@@ -100,3 +100,7 @@ bool WindowTest::pictureIsBlack() const {
     }
     return true;
 }
+
+void WindowTest::waitForStateRequests() {
+    while (window->stateSlots().pending() > 0) snooze(200);
+}

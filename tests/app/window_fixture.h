@@ -20,6 +20,8 @@ protected:
     void TearDown() override;
 
     void post(uint32_t what);
+    // Until every save or load sent to a frame boundary has been finished.
+    void waitForStateRequests();
     // Ends the application and starts a new one as a new run of the program
     // would: every value back at its start, the stored settings kept.
     void restart();

@@ -311,7 +311,7 @@ TEST_F(StateStorage, ASlotsLabelShowsItsSaveTimeOnceItHoldsAState) {
     std::string path;
     ASSERT_EQ(stateSlotPath(kIdentity, 3, path), "");
     ASSERT_EQ(writeStateFile(path, bytes), "");
-    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3   22 Dec 14:05");
+    EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3   22 Dec 14:05:00");
     EXPECT_EQ(stateSlotLabel(kIdentity, 4), "4");
 
     // A damaged file is no saved state.
@@ -320,6 +320,44 @@ TEST_F(StateStorage, ASlotsLabelShowsItsSaveTimeOnceItHoldsAState) {
     EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3");
     ::unsetenv("TZ");
     ::tzset();
+}
+
+}  // namespace
+
+namespace {
+
+// A slot holding another set's state says so and offers no time or picture;
+// putting the backup back makes the replaced state the backup in turn.
+TEST_F(StateStorage, AnotherSetsSlotSaysSoAndTheBackupComesBack) {
+    auto machine = std::make_unique<MachineState>();
+    std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
+    std::vector<uint8_t> theirs, first, second;
+    ASSERT_EQ(encodeStateFile(*machine, "ZZZZZZZZZZZZZZZZ", 1797948300, picture.data(), theirs), "");
+    ASSERT_EQ(encodeStateFile(*machine, kIdentity, 1797948300, picture.data(), first), "");
+    ASSERT_EQ(encodeStateFile(*machine, kIdentity, 1797948301, picture.data(), second), "");
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 5, path), "");
+
+    ASSERT_EQ(writeStateFile(path, theirs), "");
+    StateSlotInfo info = stateSlotInfo(kIdentity, 5);
+    EXPECT_FALSE(info.saved);
+    EXPECT_TRUE(info.otherSet);
+    EXPECT_EQ(info.label, "5   another ROM set");
+    EXPECT_TRUE(info.thumbnailPng.empty());
+
+    ASSERT_EQ(writeStateFile(path, first), "");
+    ASSERT_EQ(writeStateFile(path, second), "");
+    info = stateSlotInfo(kIdentity, 5);
+    EXPECT_TRUE(info.saved);
+    EXPECT_FALSE(info.thumbnailPng.empty());
+    ASSERT_TRUE(restoreStateBackup(path).ok());
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(readStateFile(path, bytes), "");
+    EXPECT_TRUE(bytes == first) << "the backup did not come back";
+    ASSERT_EQ(readStateFile(path + ".bak", bytes), "");
+    EXPECT_TRUE(bytes == second) << "the replaced state is not the backup";
+
+    EXPECT_NE(restoreStateBackup(path + "-none").message.find("nothing saved at"), std::string::npos);
 }
 
 }  // namespace

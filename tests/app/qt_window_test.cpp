@@ -1,0 +1,92 @@
+// The Qt window on Qt's offscreen platform, driven by Qt's own events: a
+// drop of local files reaches the window as the drop message with a ref
+// each, other drops are refused; an on-screen message shows over the
+// picture in a widget of its own and goes again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "toolkit/application.h"
+#include "toolkit/message.h"
+#include "toolkit/storage.h"
+#include "toolkit/window.h"
+
+namespace {
+
+class DropTarget final : public BWindow {
+public:
+    DropTarget() : BWindow(BRect(0, 0, 223, 273), "drops", B_TITLED_WINDOW, 0) {}
+    void MessageReceived(BMessage* message) override {
+        if (message->what != B_SIMPLE_DATA) return BWindow::MessageReceived(message);
+        entry_ref ref;
+        for (int32_t i = 0; message->FindRef("refs", i, &ref) == B_OK; ++i) dropped.push_back(ref.dir + "/" + ref.name);
+    }
+    std::vector<std::string> dropped;
+};
+
+class QtWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
+    void SetUp() override {
+        window = new DropTarget;
+        window->Show();
+        widget = static_cast<QWidget*>(window->backendData);
+        ASSERT_NE(widget, nullptr);
+    }
+    void TearDown() override { delete window; }
+
+    // Qt's own enter and drop events, as a drag from a file manager sends them.
+    bool drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at(100, 100);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &dropped);
+        QCoreApplication::processEvents();  // the window's message
+        return true;
+    }
+
+    BApplication app{"application/x-vnd.quelvan-test"};
+    DropTarget* window = nullptr;
+    QWidget* widget = nullptr;
+};
+
+TEST_F(QtWindow, ADropOfLocalFilesReachesTheWindowAsTheDropMessage) {
+    ASSERT_TRUE(drop({QUrl::fromLocalFile("/sets/one.zip"), QUrl::fromLocalFile("/sets/two")}));
+    EXPECT_EQ(window->dropped, (std::vector<std::string>{"/sets/one.zip", "/sets/two"}));
+}
+
+TEST_F(QtWindow, ADropOfNoLocalFileIsRefused) {
+    EXPECT_FALSE(drop({QUrl("https://example.org/set.zip")}));
+    EXPECT_TRUE(window->dropped.empty());
+}
+
+TEST_F(QtWindow, AnOnScreenMessageShowsOverThePictureAndFades) {
+    window->Lock();
+    window->ShowOnScreenMessage("State 3 saved");
+    window->Unlock();
+    auto* label = widget->findChild<QLabel*>("onScreenMessage");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), "State 3 saved");
+    // Fades after a moment: waited for, with a limit only a hang meets.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (label->isVisible() && std::chrono::steady_clock::now() < limit)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(label->isVisible()) << "the message stayed";
+}
+
+}  // namespace
