@@ -42,9 +42,11 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     switch (key) {
     case kWindowKeyTab:
         loop.fastForward.store(1, relaxed);
+        loop.wake();
         break;
     case kWindowKeyBackspace:
         loop.rewinding.store(1, relaxed);
+        loop.wake();
         break;
     case kWindowKeyF6:
         if (loop.wpaused.load(relaxed) != 0) loop.requestFrameAdvance();
@@ -60,6 +62,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
 void keyUp(quelvan::EmulationLoop& loop, WindowKey key) {
     if (key == kWindowKeyTab) loop.fastForward.store(0, relaxed);
     if (key == kWindowKeyBackspace) loop.rewinding.store(0, relaxed);
+    loop.wake();
 }
 
 }  // namespace

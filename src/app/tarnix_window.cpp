@@ -247,6 +247,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
         return true;
     case kCmdPause:
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
+        loop.wake();
         markFlag(menus_, kCmdPause, loop.wpaused);
         return true;
     case kCmdReset:
@@ -256,6 +257,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
         return true;
     case kCmdDebug:
         quelvan::toggleFlag(loop.debugOn);
+        loop.wake();
         markFlag(menus_, kCmdDebug, loop.debugOn);
         return true;
     case kCmdSpeed30:

@@ -451,15 +451,14 @@ TEST_F(WindowTest, FramesReachTheViewRotated) {
     post(kCmdBoot);
     while (loop().cpuTotalFrames.load() < 2) snooze(1000);
     post(kCmdPause);  // hold the picture still while it is read
-    const uint32_t frames = loop().cpuTotalFrames.load();
-    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);
-    // Paused, only the counter digits (picture rows 0-7) still change; every
-    // other pixel of the view is the render turned: (x, y) = image[(239 - x) * 256 + y].
+    while (!loop().waiting()) snooze(1000);
+    // Paused, the loop waits and the picture holds still: every pixel of the
+    // view is the render turned: (x, y) = image[(239 - x) * 256 + y].
     bool drewNonBlack = false;
     int misplaced = 0;
     picture().mView->ReadContent([&](const BView::Content& content) {
         ASSERT_EQ(content.width, 225);
-        for (int y = 8; y < kPictureHeight; ++y)
+        for (int y = 0; y < kPictureHeight; ++y)
             for (int x = 0; x < kPictureWidth; ++x) {
                 const uint16_t shown = pixelAt(content, x, y);
                 if (shown != 0) drewNonBlack = true;
