@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/commands.h"
 #include "core/core.h"
@@ -38,10 +39,12 @@ std::unique_ptr<quelvan::Core> acquireCore() {
 }
 
 // The loop's frames go into the window's bitmap and are drawn into its view
-// with the window locked. A stop makes Lock() give up, which ends the loop.
+// with the window locked, while the window can be seen. A stop makes Lock()
+// give up, which ends the loop.
 class WindowSink final : public quelvan::FrameSink {
 public:
-    WindowSink(BWindow& window, WindowPicture& picture) : window_(window), picture_(picture) {}
+    WindowSink(BWindow& window, WindowPicture& picture, const std::atomic<bool>& shown)
+        : window_(window), picture_(picture), shown_(shown) {}
     Picture picture() override { return {picture_.mBits, int(picture_.mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
     bool present() override {
         if (!window_.Lock()) return false;
@@ -50,10 +53,31 @@ public:
         return true;
     }
     bool stopRequested() override { return thread_stop_requested(); }
+    bool shown() override { return shown_.load(relaxed); }
 
 private:
+    // Whether the bitmap's picture differs from the one drawn last (there is
+    // none before the first); if so it becomes that one.
+    bool changedSinceDrawn() {
+        bool changed = !anyDrawn_;
+        constexpr size_t kRowBytes = kPictureWidth * sizeof(uint16_t);
+        for (int y = 0; y < kPictureHeight; ++y) {
+            const auto* row =
+                reinterpret_cast<const uint8_t*>(picture_.mBits) + size_t(y) * size_t(picture_.mBytesPerRow);
+            uint16_t* kept = drawn_.data() + size_t(y) * kPictureWidth;
+            if (std::memcmp(row, kept, kRowBytes) == 0) continue;
+            std::memcpy(kept, row, kRowBytes);
+            changed = true;
+        }
+        anyDrawn_ = true;
+        return changed;
+    }
+
     BWindow& window_;
     WindowPicture& picture_;
+    const std::atomic<bool>& shown_;
+    std::vector<uint16_t> drawn_;
+    bool anyDrawn_ = false;
 };
 
 // The keys the window reports and the pad, through the input mapping.
@@ -106,7 +130,7 @@ void EmulationControl::startThread() {
 int32_t EmulationControl::cpuThread(void* data) {
     auto* control = static_cast<EmulationControl*>(data);
     threadWindow = &control->window_;
-    WindowSink sink(control->window_, control->picture_);
+    WindowSink sink(control->window_, control->picture_, control->shown_);
     KeysAndPad input;
     control->loop_.run(sink, input);
     threadWindow = nullptr;
@@ -154,6 +178,11 @@ void EmulationControl::freeRom() {
 
 void EmulationControl::setSpeed(int32_t cyclesByFrame, int32_t period) {
     loop_.setSpeed(cpuThreadId_, cyclesByFrame, period);
+}
+
+void EmulationControl::setShown(bool shown) {
+    shown_.store(shown, relaxed);
+    loop_.wake();
 }
 
 void EmulationControl::quit() {

@@ -12,6 +12,7 @@
 // thread entry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -73,6 +74,9 @@ public:
     void freeRom();
     // Stores a speed (loop/emulation_loop.h) for the thread.
     void setSpeed(int32_t cyclesByFrame, int32_t period);
+    // Whether the window can be seen: while not, frames run but are not
+    // shown; once it can again, the picture is brought up to date at once.
+    void setShown(bool shown);
     // Stops the thread for good and prints the average frame rate of the
     // frames it ran, if any.
     void quit();
@@ -93,5 +97,6 @@ private:
     quelvan::EmulationLoop loop_;
     thread_id cpuThreadId_ = -1;
     bool started_ = false;
+    std::atomic<bool> shown_{true};  // read by the emulation thread
     char romPath_[kRomPathSize] = {};
 };

@@ -187,6 +187,10 @@ void TarnixWindow::FrameResized(float, float) {
 
 void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
 
+void TarnixWindow::ExposureChanged(bool exposed) {
+    if (emulation_) emulation_->setShown(exposed);
+}
+
 TarnixWindow::~TarnixWindow() = default;
 
 void TarnixWindow::loadKeyboardConfiguration() {

@@ -49,6 +49,8 @@ public:
     // The user's size and full screen choice are remembered for the next run.
     void FrameResized(float width, float height) override;
     void FullScreenChanged(bool on) override;
+    // Minimised or hidden, the window shows no frames.
+    void ExposureChanged(bool exposed) override;
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);

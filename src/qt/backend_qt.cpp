@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -237,6 +238,16 @@ public:
 
     BWindow* window() const { return window_; }
 
+    // What the window system says of the window's exposure: hidden while
+    // minimised or unmapped (and wherever Qt reports it wholly obscured).
+    void reportExposure() {
+        const QWindow* handle = windowHandle();
+        const bool exposed = handle && handle->isExposed() && !isMinimized();
+        if (!window_->Lock()) return;
+        window_->exposureReported(exposed);
+        window_->Unlock();
+    }
+
     // The widget follows the window's frame; in full screen the views take
     // the whole screen and the menu bar hides.
     void layOut() {
@@ -296,6 +307,32 @@ public:
 protected:
     // What no view covers shows as the picture's surround.
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+
+    // The native window exists once shown: its expose events say whether it
+    // can be seen.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (QWindow* handle = windowHandle(); handle && !watchingExposure_) {
+            handle->installEventFilter(this);
+            watchingExposure_ = true;
+        }
+        reportExposure();
+    }
+
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        reportExposure();
+    }
+
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange) reportExposure();
+    }
+
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Expose && target == windowHandle()) reportExposure();
+        return QWidget::eventFilter(target, event);
+    }
 
     void closeEvent(QCloseEvent* event) override {
         // The window decides in QuitRequested; it hides itself if it agrees.
@@ -398,6 +435,7 @@ private:
     int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
     int shift_ = 0;        // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
+    bool watchingExposure_ = false;
 };
 
 class KeyTracker : public QObject {

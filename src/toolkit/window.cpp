@@ -51,6 +51,14 @@ void BWindow::FrameResized(float, float) {}
 
 void BWindow::FullScreenChanged(bool) {}
 
+void BWindow::ExposureChanged(bool) {}
+
+void BWindow::exposureReported(bool exposed) {
+    if (exposed == exposed_) return;
+    exposed_ = exposed;
+    ExposureChanged(exposed);
+}
+
 void BWindow::Show() {
     if (closed_) return;
     hidden_ = false;

@@ -14,6 +14,10 @@
 // backend shows the window over the whole screen without its menu bar; the
 // user toggles it with F11 and leaves it with Esc, and every change ends in
 // FullScreenChanged.
+//
+// Exposure: whether any of the window can be seen. The backend reports it
+// (false while the window is minimised or wholly hidden) and every change
+// ends in ExposureChanged. A window counts as exposed until told otherwise.
 #pragma once
 
 #include <string>
@@ -52,6 +56,11 @@ public:
     void Show();
     void Hide();
     bool IsHidden() const { return hidden_; }
+    bool IsExposed() const { return exposed_; }
+    // Hook: after the window became exposed or stopped being.
+    virtual void ExposureChanged(bool exposed);
+    // For the backend, with the window locked: what the window system says.
+    void exposureReported(bool exposed);
     // Closes the window (hides it and takes it from the application's list).
     void Quit();
     bool IsClosed() const { return closed_; }
@@ -80,6 +89,7 @@ private:
     bool hidden_ = true;
     bool fullScreen_ = false;
     bool closed_ = false;
+    bool exposed_ = true;
     BMenuBar* menuBar_ = nullptr;
     std::vector<BView*> views_;
 };
