@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/commands.h"
 #include "core/core.h"
@@ -38,12 +39,17 @@ std::unique_ptr<quelvan::Core> acquireCore() {
 }
 
 // The loop's frames go into the window's bitmap and are drawn into its view
-// with the window locked. A stop makes Lock() give up, which ends the loop.
+// with the window locked, while the window can be seen. A stop makes Lock()
+// give up, which ends the loop.
 class WindowSink final : public quelvan::FrameSink {
 public:
     WindowSink(BWindow& window, WindowPicture& picture, quelvan::Core& core,
-               const std::atomic<quelvan::FrameObserver*>& observer)
-        : window_(window), picture_(picture), core_(core), observer_(observer) {}
+               const std::atomic<quelvan::FrameObserver*>& observer, const std::atomic<bool>& shown)
+        : window_(window),
+          picture_(picture),
+          core_(core),
+          observer_(observer),
+          shown_(shown) {}
     Picture picture() override { return {picture_.mBits, int(picture_.mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
     bool present() override {
         if (!window_.Lock()) return false;
@@ -53,12 +59,14 @@ public:
         return true;
     }
     bool stopRequested() override { return thread_stop_requested(); }
+    bool shown() override { return shown_.load(relaxed); }
 
 private:
     BWindow& window_;
     WindowPicture& picture_;
     quelvan::Core& core_;
     const std::atomic<quelvan::FrameObserver*>& observer_;
+    const std::atomic<bool>& shown_;
 };
 
 // The keys the window reports and the pad, through the input mapping.
@@ -111,7 +119,7 @@ void EmulationControl::startThread() {
 int32_t EmulationControl::cpuThread(void* data) {
     auto* control = static_cast<EmulationControl*>(data);
     threadWindow = &control->window_;
-    WindowSink sink(control->window_, control->picture_, *control->core_, control->frameObserver_);
+    WindowSink sink(control->window_, control->picture_, *control->core_, control->frameObserver_, control->shown_);
     KeysAndPad input;
     control->loop_.run(sink, input);
     threadWindow = nullptr;
@@ -159,6 +167,11 @@ void EmulationControl::freeRom() {
 
 void EmulationControl::setSpeed(int32_t cyclesByFrame, int32_t period) {
     loop_.setSpeed(cpuThreadId_, cyclesByFrame, period);
+}
+
+void EmulationControl::setShown(bool shown) {
+    shown_.store(shown, relaxed);
+    loop_.wake();
 }
 
 void EmulationControl::quit() {

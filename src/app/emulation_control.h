@@ -75,6 +75,9 @@ public:
     void freeRom();
     // Stores a speed (loop/emulation_loop.h) for the thread.
     void setSpeed(int32_t cyclesByFrame, int32_t period);
+    // Whether the window can be seen: while not, frames run but are not
+    // shown; once it can again, the picture is brought up to date at once.
+    void setShown(bool shown);
     // Stops the thread for good and prints the average frame rate of the
     // frames it ran, if any.
     void quit();
@@ -99,5 +102,6 @@ private:
     thread_id cpuThreadId_ = -1;
     bool started_ = false;
     std::atomic<quelvan::FrameObserver*> frameObserver_{nullptr};
+    std::atomic<bool> shown_{true};  // read by the emulation thread
     char romPath_[kRomPathSize] = {};
 };

@@ -50,10 +50,12 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     switch (key) {
     case kWindowKeyTab:
         loop.fastForward.store(1, relaxed);
+        loop.wake();
         if (emulation.booted()) window.ShowOnScreenMessage("Fast-forward");
         break;
     case kWindowKeyBackspace:
         loop.rewinding.store(1, relaxed);
+        loop.wake();
         break;
     case kWindowKeyF6:
         if (loop.wpaused.load(relaxed) != 0) loop.requestFrameAdvance();
@@ -69,6 +71,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
 void keyUp(quelvan::EmulationLoop& loop, WindowKey key) {
     if (key == kWindowKeyTab) loop.fastForward.store(0, relaxed);
     if (key == kWindowKeyBackspace) loop.rewinding.store(0, relaxed);
+    loop.wake();
 }
 
 }  // namespace

@@ -273,11 +273,13 @@ void TarnixWindow::WindowActivated(bool active) {
     if (active) {
         if (!std::exchange(pausedInBackground_, false) || loop.wpaused.load() == 0) return;
         loop.wpaused.store(0);
+        loop.wake();  // a paused loop waits for the change
         markFlag(menus_, kCmdPause, loop.wpaused);
         return;
     }
     if (!pauseInBackground_ || !emulation_->booted() || loop.wpaused.load() != 0) return;
     loop.wpaused.store(0xFF);
+    loop.wake();
     pausedInBackground_ = true;
     markFlag(menus_, kCmdPause, loop.wpaused);
     ShowOnScreenMessage("Paused");
@@ -355,6 +357,10 @@ void TarnixWindow::FrameResized(float, float) {
 }
 
 void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
+
+void TarnixWindow::ExposureChanged(bool exposed) {
+    if (emulation_) emulation_->setShown(exposed);
+}
 
 TarnixWindow::~TarnixWindow() = default;
 
@@ -444,6 +450,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
     case kCmdPause:
         pausedInBackground_ = false;
         if (emulation_->booted()) quelvan::toggleFlag(loop.wpaused);
+        loop.wake();
         markFlag(menus_, kCmdPause, loop.wpaused);
         if (emulation_->booted()) ShowOnScreenMessage(loop.wpaused.load() != 0 ? "Paused" : "Playing");
         return true;
@@ -454,6 +461,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
         return true;
     case kCmdDebug:
         quelvan::toggleFlag(loop.debugOn);
+        loop.wake();
         markFlag(menus_, kCmdDebug, loop.debugOn);
         return true;
     case kCmdSpeed30:

@@ -61,6 +61,8 @@ public:
     // With Emulation > Show speed on: the readout over the picture anew, on
     // each B_PULSE.
     void Pulse();
+    // Minimised or hidden, the window shows no frames.
+    void ExposureChanged(bool exposed) override;
 
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);

@@ -23,10 +23,14 @@ constexpr auto relaxed = std::memory_order_relaxed;
 // is never held while a frame runs: a frame may wait for other locks (the
 // monitor tells the window it waits), and a stop must be able to wake the
 // loop whatever the frame waits for.
+//
+// A loop waiting while paused waits on the same condition: each wake() and
+// each piece of work done counts one more wake-up, which it wakes for.
 std::mutex boundaryMutex;
 std::condition_variable boundaryChanged;
 bool frameRunning = false;  // guarded by boundaryMutex
 int workWaiting = 0;        // guarded by boundaryMutex
+uint64_t wakeups = 0;       // guarded by boundaryMutex
 
 // Requests that wait for the next boundary, and how many loops run to serve
 // them (both guarded by boundaryMutex).
@@ -101,6 +105,7 @@ struct FrameEnd {
 struct WorkDone {
     ~WorkDone() {
         --workWaiting;
+        ++wakeups;
         boundaryChanged.notify_all();
     }
 };
@@ -164,11 +169,36 @@ int32_t EmulationLoop::passPeriod() const {
     return fastForward.load(relaxed) ? 0 : snoozeTime.load(relaxed);
 }
 
-// One frame run and turned into the sink's picture at a boundary: false
-// when a stop came first (the frame is then not shown).
-bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
+// Nothing for a pass to do: paused, with no frame to advance and no rewind.
+bool EmulationLoop::idle() const {
+    return wpaused.load(relaxed) != 0 && framesToAdvance_.load(relaxed) == 0 && rewinding.load(relaxed) == 0;
+}
+
+// Waits until the loop has something to do, a wake-up it has not taken, or
+// a stop; false for a stop.
+bool EmulationLoop::waitForChange() {
+    platform::StopWakeup wakeup(boundaryMutex, boundaryChanged);  // outlives the lock below
+    std::unique_lock boundary(boundaryMutex);
+    blocked_ = true;
+    // A request queued for the next boundary (a save asked while paused) is a
+    // change too: the pass serves it.
+    boundaryChanged.wait(boundary,
+                         [&] { return thread_stop_requested() || wakeups != seen_ || !idle() || !requests.empty(); });
+    blocked_ = false;
+    seen_ = wakeups;
+    return !thread_stop_requested();
+}
+
+bool EmulationLoop::waiting() const {
+    std::lock_guard boundary(boundaryMutex);
+    return blocked_ && wakeups == seen_ && idle() && requests.empty();
+}
+
+// One frame run at a boundary and, when the sink is shown, turned into its
+// picture. A stop that came first ends the pass: nothing is shown.
+EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
     serveRequests();
-    if (sink.stopRequested() || !startFrame()) return false;
+    if (sink.stopRequested() || !startFrame()) return Pass::kStopped;
     const FrameEnd end;
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
     const bool debug = debugOn.load(relaxed) != 0;
@@ -177,10 +207,11 @@ bool EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
         stepBack(ports, debug, fps);
     else
         play(ports, debug, fps);
-    if (sink.stopRequested()) return false;  // the pass is abandoned: nothing shown
+    if (sink.stopRequested()) return Pass::kStopped;  // the pass is abandoned: nothing shown
+    if (!sink.shown()) return Pass::kUnseen;
     const FrameSink::Picture picture = sink.picture();
     if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
-    return true;
+    return Pass::kTurned;
 }
 
 namespace {
@@ -215,7 +246,18 @@ double EmulationLoop::meanFrameRate(bigtime_t end) const {
     return tn_meanFrameRate(end - cpuTimeStart.load(relaxed), cpuTotalFrames.load(relaxed));
 }
 
-void EmulationLoop::requestFrameAdvance() { framesToAdvance_.fetch_add(1, relaxed); }
+void EmulationLoop::requestFrameAdvance() {
+    framesToAdvance_.fetch_add(1, relaxed);
+    wake();
+}
+
+void EmulationLoop::wake() {
+    {
+        std::lock_guard boundary(boundaryMutex);
+        ++wakeups;
+    }
+    boundaryChanged.notify_all();
+}
 
 void EmulationLoop::setSpeed(thread_id current, int32_t cyclesByFrame, int32_t period) {
     newCpucyclesByFrame.store(cyclesByFrame, relaxed);
@@ -235,18 +277,36 @@ void EmulationLoop::stop(thread_id thread) {
 
 void EmulationLoop::run(FrameSink& sink, InputSource& input) {
     const LoopPresence presence;
-    const bigtime_t start = system_time();
+    bigtime_t start = system_time();
     cpuTimeStart.store(start, relaxed);
     cpuTotalFrames.store(0, relaxed);
     uint32_t frames = 0;
     int fps = 0;
+    {
+        std::lock_guard boundary(boundaryMutex);
+        seen_ = wakeups;  // what came before the run is the run's first pass
+    }
+    bool wanted = true;  // the first pass runs and shows, paused or not
     // Deadlines follow each other by the period, so the time a wake-up comes
     // late is not lost; a pass that overran starts the chain again from now.
     bigtime_t due = start;
     while (!sink.stopRequested()) {
+        if (!wanted && idle()) {
+            // The figures' clock stops while the loop waits.
+            const bigtime_t before = system_time();
+            const bool woken = waitForChange();
+            due = system_time();
+            start += due - before;
+            cpuTimeStart.store(start, relaxed);
+            if (!woken) break;
+            wanted = true;
+            continue;
+        }
+        wanted = false;
         const bigtime_t deadline = due + passPeriod();
-        if (!runFrame(sink, input, fps)) break;
-        if (!sink.present()) break;
+        const Pass pass = runFrame(sink, input, fps);
+        if (pass == Pass::kStopped) break;
+        if (pass == Pass::kTurned && !sink.present()) break;
 
         cpuTotalFrames.store(++frames, relaxed);
         const bigtime_t end = system_time();
@@ -282,6 +342,7 @@ void requestAtFrameBoundary(std::function<std::string()> work, std::function<voi
         std::lock_guard boundary(boundaryMutex);
         if (loopsRunning > 0) {
             requests.push_back({std::move(work), std::move(done)});
+            boundaryChanged.notify_all();  // a paused loop waits for it
             return;
         }
         // No loop: no frame can be running, and none starts while we hold this.

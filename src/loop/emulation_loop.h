@@ -14,6 +14,14 @@
 // loop once per frame: relaxed atomics, one writer each, taken without a
 // lock. The names are the ones the window's commands have always used.
 //
+// Nothing is done when nothing changes. While paused (and not rewinding or
+// advancing a frame) the loop runs no passes: it waits until wake() or work
+// at a frame boundary, runs one pass then (a paused pass: the picture of
+// what the machine now holds) and waits again. Whoever changes a setting
+// calls wake() after it, so that a waiting loop takes it at once. While
+// the sink is not shown, frames run at their pace but are neither turned
+// nor presented.
+//
 // The loop also keeps the rewind history (loop/rewind_history.h): every
 // frame it plays is recorded, and while `rewinding` is set each pass steps
 // back one point instead of running a frame. It records and plays input
@@ -59,6 +67,10 @@ public:
     virtual Picture picture() = 0;
     // Shows the picture just written. False ends the loop at once.
     virtual bool present() = 0;
+    // Whether the picture can be seen at all (false while the window is
+    // minimised or hidden): asked after every frame, before it is turned.
+    // While false, frames run but are neither turned nor presented.
+    virtual bool shown() { return true; }
     // Asked before and after every frame; true ends the loop, and a frame
     // it interrupted is never shown.
     virtual bool stopRequested() = 0;
@@ -119,7 +131,9 @@ public:
     MovieStatus movieStatus() const { return movies_->status(); }
     std::string takeMovieNote() { return movies_->takeNote(); }
 
-    // The frame-rate figures of the run that runs now, or ran last.
+    // The frame-rate figures of the run that runs now, or ran last: the
+    // passes it ran and the time they took. The time the loop waits while
+    // paused does not count: cpuTimeStart moves on by each wait.
     std::atomic<bigtime_t> cpuTimeStart{0};
     std::atomic<bigtime_t> cpuTimeEnd{0};
     std::atomic<uint32_t> cpuTotalFrames{0};
@@ -130,6 +144,12 @@ public:
     // While paused, the next pass runs one frame and shows it; each call is
     // one frame. Requests made while not paused are dropped.
     void requestFrameAdvance();
+    // Wakes a loop that waits while paused, for one pass with the settings
+    // as they are now. Any thread; call it after changing a setting.
+    void wake();
+    // Whether the loop waits for a change: paused, nothing to do, and every
+    // wake-up so far (wake(), work at a boundary) taken.
+    bool waiting() const;
     // Stores a speed setting: cycles per frame and frame period. `current`
     // is the thread that runs the loop; unless it runs, the core's budget is
     // set at once too.
@@ -137,8 +157,9 @@ public:
 
     // Runs frames until the sink asks to stop. Each pass: the input poll,
     // the frame with the debug and pause flags and the frame-rate figure,
-    // the turn into the sink's picture, present(), the figures, and a sleep
-    // to the deadline.
+    // the turn into the sink's picture and present() (unless the sink is not
+    // shown), the figures, and a sleep to the deadline. The first pass runs
+    // paused or not; after it, a paused loop waits as said above.
     void run(FrameSink& sink, InputSource& input);
 
     // The stop operation: ends the monitor's wait, asks the thread that runs
@@ -147,10 +168,13 @@ public:
     void stop(thread_id thread);
 
 private:
-    bool runFrame(FrameSink& sink, InputSource& input, int fps);
+    enum class Pass { kStopped, kTurned, kUnseen };
+    Pass runFrame(FrameSink& sink, InputSource& input, int fps);
     void stepBack(const PortValues& ports, bool debug, int fps);
     void play(const PortValues& ports, bool debug, int fps);
     int32_t passPeriod() const;
+    bool idle() const;
+    bool waitForChange();
 
     Core& core_;
     std::unique_ptr<RewindHistory> history_;  // used by the loop's thread only
@@ -158,6 +182,10 @@ private:
     std::unique_ptr<MovieDeck> movies_;
     std::unique_ptr<RunAhead> runAhead_;
     std::atomic<int> framesToAdvance_{0};
+    // Guarded by the boundary's mutex (loop/emulation_loop.cpp): whether the
+    // loop waits, and the wake-ups it has taken.
+    bool blocked_ = false;
+    uint64_t seen_ = 0;
 };
 
 // Turns a flag over by bitwise NOT.

@@ -40,7 +40,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +102,20 @@ uint32_t evdevCode(const QKeyEvent* key) {
 uint32_t rgb32(uint16_t pixel) {
     const auto level8 = [](unsigned level5) { return (level5 << 3) | (level5 >> 2); };
     return 0xFF000000u | level8((pixel >> 10) & 0x1F) << 16 | level8((pixel >> 5) & 0x1F) << 8 | level8(pixel & 0x1F);
+}
+
+// rgb32 of every 15-bit pixel (bit 15 is unused), worked out once: a look-up
+// a pixel is what showing a frame costs.
+constexpr uint16_t kRgb555Mask = 0x7FFF;
+using Rgb32Table = std::array<uint32_t, kRgb555Mask + 1>;
+
+const Rgb32Table& rgb32Table() {
+    static const Rgb32Table table = [] {
+        Rgb32Table built;
+        for (size_t pixel = 0; pixel < built.size(); ++pixel) built[pixel] = rgb32(uint16_t(pixel));
+        return built;
+    }();
+    return table;
 }
 
 // Alt is a board key: it must not open the menu bar.
@@ -181,17 +197,41 @@ protected:
     }
 
 private:
+    // One row of emulated pixels, each `scale` RGB32 pixels wide. The scales
+    // a window takes are known at compile time, so that the widening is
+    // unrolled; any other takes the general loop.
+    template <int kScale>
+    static void widenRow(const uint16_t* source, int width, uint32_t* row) {
+        const Rgb32Table& table = rgb32Table();
+        for (int x = 0; x < width; ++x) {
+            const uint32_t colour = table[source[x] & kRgb555Mask];
+            for (int i = 0; i < kScale; ++i) row[x * kScale + i] = colour;
+        }
+    }
+    static void widenRow(const uint16_t* source, int width, int scale, uint32_t* row) {
+        switch (scale) {
+        case 1: return widenRow<1>(source, width, row);
+        case 2: return widenRow<2>(source, width, row);
+        case 3: return widenRow<3>(source, width, row);
+        case 4: return widenRow<4>(source, width, row);
+        case 5: return widenRow<5>(source, width, row);
+        case 6: return widenRow<6>(source, width, row);
+        case 7: return widenRow<7>(source, width, row);
+        case 8: return widenRow<8>(source, width, row);
+        default:
+            for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, rgb32Table()[source[x] & kRgb555Mask]);
+        }
+    }
+
     // Each emulated pixel as a scale x scale block of RGB32 rows.
     static void scaleInto(const BView::Content& content, int width, int height, int scale, uchar* first,
                           qsizetype stride) {
         for (int y = 0; y < height; ++y) {
             const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
             uchar* top = first + qsizetype(y) * scale * stride;
-            auto* row = reinterpret_cast<uint32_t*>(top);
-            for (int x = 0; x < width; ++x)
-                std::fill_n(row + x * scale, scale, rgb32(source[x]));
+            widenRow(source, width, scale, reinterpret_cast<uint32_t*>(top));
             for (int copy = 1; copy < scale; ++copy)
-                std::memcpy(top + copy * stride, row, size_t(width) * scale * sizeof(uint32_t));
+                std::memcpy(top + copy * stride, top, size_t(width) * scale * sizeof(uint32_t));
         }
     }
 
@@ -277,6 +317,16 @@ public:
         pulse_.start(int(std::max<bigtime_t>(1, rate / 1000)));
     }
 
+    // What the window system says of the window's exposure: hidden while
+    // minimised or unmapped (and wherever Qt reports it wholly obscured).
+    void reportExposure() {
+        const QWindow* handle = windowHandle();
+        const bool exposed = handle && handle->isExposed() && !isMinimized();
+        if (!window_->Lock()) return;
+        window_->exposureReported(exposed);
+        window_->Unlock();
+    }
+
     // The widget follows the window's frame; in full screen the views take
     // the whole screen and the menu bar hides.
     void layOut() {
@@ -349,6 +399,32 @@ public:
 protected:
     // What no view covers shows as the picture's surround.
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+
+    // The native window exists once shown: its expose events say whether it
+    // can be seen.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (QWindow* handle = windowHandle(); handle && !watchingExposure_) {
+            handle->installEventFilter(this);
+            watchingExposure_ = true;
+        }
+        reportExposure();
+    }
+
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        reportExposure();
+    }
+
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange) reportExposure();
+    }
+
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Expose && target == windowHandle()) reportExposure();
+        return QWidget::eventFilter(target, event);
+    }
 
     void closeEvent(QCloseEvent* event) override {
         // The window decides in QuitRequested; it hides itself if it agrees.
@@ -506,6 +582,7 @@ private:
     QRect normalGeometry_;  // where the window was before full screen
     platform::qt::PictureOverlay* overlay_ = nullptr;
     QTimer pulse_;
+    bool watchingExposure_ = false;
 };
 
 class KeyTracker : public QObject {

@@ -78,6 +78,14 @@ void BWindow::FullScreenChanged(bool) {}
 
 void BWindow::WindowActivated(bool) {}
 
+void BWindow::ExposureChanged(bool) {}
+
+void BWindow::exposureReported(bool exposed) {
+    if (exposed == exposed_) return;
+    exposed_ = exposed;
+    ExposureChanged(exposed);
+}
+
 void BWindow::Show() {
     if (closed_) return;
     hidden_ = false;

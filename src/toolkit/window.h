@@ -17,6 +17,10 @@
 //
 // Pulse: with a pulse rate set, the backend sends the window B_PULSE at that
 // interval on the window's thread, until the rate is set back to 0.
+//
+// Exposure: whether any of the window can be seen. The backend reports it
+// (false while the window is minimised or wholly hidden) and every change
+// ends in ExposureChanged. A window counts as exposed until told otherwise.
 #pragma once
 
 #include <string>
@@ -79,6 +83,11 @@ public:
     void Show();
     void Hide();
     bool IsHidden() const { return hidden_; }
+    bool IsExposed() const { return exposed_; }
+    // Hook: after the window became exposed or stopped being.
+    virtual void ExposureChanged(bool exposed);
+    // For the backend, with the window locked: what the window system says.
+    void exposureReported(bool exposed);
     // Closes the window (hides it and takes it from the application's list).
     void Quit();
     bool IsClosed() const { return closed_; }
@@ -110,6 +119,7 @@ private:
     bool fullScreen_ = false;
     bigtime_t pulseRate_ = 0;
     bool closed_ = false;
+    bool exposed_ = true;
     BMenuBar* menuBar_ = nullptr;
     std::vector<BView*> views_;
 };

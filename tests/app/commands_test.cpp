@@ -2,6 +2,7 @@
 // window's message handling and checked on the state they change.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -473,15 +474,14 @@ TEST_F(WindowTest, FramesReachTheViewRotated) {
     post(kCmdBoot);
     while (loop().cpuTotalFrames.load() < 2) snooze(1000);
     post(kCmdPause);  // hold the picture still while it is read
-    const uint32_t frames = loop().cpuTotalFrames.load();
-    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);
-    // Paused, only the counter digits (picture rows 0-7) still change; every
-    // other pixel of the view is the render turned: (x, y) = image[(239 - x) * 256 + y].
+    while (!loop().waiting()) snooze(1000);
+    // Paused, the loop waits and the picture holds still: every pixel of the
+    // view is the render turned: (x, y) = image[(239 - x) * 256 + y].
     bool drewNonBlack = false;
     int misplaced = 0;
     picture().mView->ReadContent([&](const BView::Content& content) {
         ASSERT_EQ(content.width, 225);
-        for (int y = 8; y < kPictureHeight; ++y)
+        for (int y = 0; y < kPictureHeight; ++y)
             for (int x = 0; x < kPictureWidth; ++x) {
                 const uint16_t shown = pixelAt(content, x, y);
                 if (shown != 0) drewNonBlack = true;
@@ -514,4 +514,51 @@ TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
     EXPECT_STREQ(window->Title(), "Quelvan v0.80 - waiting for the console monitor");
     post(kMsgMonitorDone);
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
+}
+
+namespace {
+std::atomic<int> viewDraws{0};
+void countDraw(BView*) { viewDraws.fetch_add(1); }
+}  // namespace
+
+// Minimised or hidden, the window's frames run at their pace but nothing is
+// drawn; shown again, the view is brought up to the picture at once, paused
+// or not.
+TEST_F(WindowTest, AHiddenWindowRunsFramesButDrawsNone) {
+    platform::console::setDrawObserver(countDraw);
+    post(kCmdSpeedUnlimited);
+    post(kCmdBoot);
+    const auto reportExposure = [&](bool exposed) {
+        ASSERT_TRUE(window->Lock());
+        window->exposureReported(exposed);
+        window->Unlock();
+    };
+    while (viewDraws.load() < 2) snooze(1000);
+    reportExposure(false);
+    const uint32_t frames = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);  // a frame may have been drawing
+    const int drawn = viewDraws.load();
+    // The picture changes while nobody sees it: pen 2 of the test set's
+    // palette (E403) from red to blue.
+    (void)quelvan::atFrameBoundary([&] {
+        emulation().core().writeMemory(0xE403, 0x0F);
+        return std::string();
+    });
+    while (loop().cpuTotalFrames.load() < frames + 20) snooze(1000);
+    EXPECT_EQ(viewDraws.load(), drawn) << "a hidden window drew frames";
+
+    post(kCmdPause);
+    while (!loop().waiting()) snooze(1000);
+    reportExposure(true);
+    while (!loop().waiting()) snooze(1000);
+    // The loop waits and touches nothing: the machine's picture can be read.
+    std::vector<uint16_t> last(size_t(kPictureWidth) * kPictureHeight);
+    emulation().core().pictureRgb15(last.data(), kPictureWidth);
+    int unlike = 0;
+    picture().mView->ReadContent([&](const BView::Content& content) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) unlike += pixelAt(content, x, y) != last[y * kPictureWidth + x];
+    });
+    EXPECT_EQ(unlike, 0) << "the view does not show the last frame";
+    platform::console::setDrawObserver(nullptr);
 }

@@ -76,8 +76,8 @@ TEST_F(WindowTest, ResetWhilePausedShowsTheResetMachinesFirstPicture) {
     quelvan::Core& core = emulation().core();
     for (int wait = 0; wait < 10'000 && frameOfTheMachine(core) == 0; ++wait) snooze(1000);
     EXPECT_EQ(frameOfTheMachine(core), 1u) << "the reset machine ran no frame to show";
-    const uint32_t passes = loop().cpuTotalFrames.load();
-    while (loop().cpuTotalFrames.load() < passes + 3) snooze(200);
+    // A paused loop runs no passes once it has shown that frame: it waits.
+    while (!loop().waiting()) snooze(200);
     EXPECT_EQ(frameOfTheMachine(core), 1u) << "the pause did not hold after that frame";
 }
 

@@ -1,9 +1,14 @@
 // The emulation loop's play controls, run on the test's own thread with a
 // sink that counts passes: frame advance while paused, and rewinding one
 // point of the history a pass with play going on from the point reached.
+// Then the loop on a thread of its own: paused it waits and presents
+// nothing, and unpaused it goes on from the frame it stopped at; with the
+// picture unseen its frames run but are neither turned nor presented.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,42 @@ public:
 
 private:
     int passes_;
+    std::vector<uint16_t> bits_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
+};
+
+// For a loop on its own thread: the frame number of every picture
+// presented, and the passes run; stopped by the loop's stop().
+class FrameRecordingSink final : public quelvan::FrameSink {
+public:
+    FrameRecordingSink(const quelvan::Core& core, bool seen) : core_(core), seen_(seen) {}
+    Picture picture() override {
+        turns_.fetch_add(1);
+        return {bits_.data(), kPictureWidth};
+    }
+    bool present() override {
+        std::lock_guard lock(mutex_);
+        presented_.push_back(core_.frameNumber());
+        return true;
+    }
+    bool stopRequested() override { return thread_stop_requested(); }
+    bool shown() override {
+        passes_.fetch_add(1);
+        return seen_;
+    }
+
+    std::vector<uint64_t> presented() const {
+        std::lock_guard lock(mutex_);
+        return presented_;
+    }
+    int passes() const { return passes_.load(); }
+    int turns() const { return turns_.load(); }
+
+private:
+    const quelvan::Core& core_;
+    const bool seen_;
+    mutable std::mutex mutex_;
+    std::vector<uint64_t> presented_;
+    std::atomic<int> passes_{0}, turns_{0};
     std::vector<uint16_t> bits_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
 
@@ -59,11 +100,54 @@ protected:
     std::unique_ptr<EmulationLoop> loop;
 };
 
+// The loop run on a thread of its own for as long as this lives.
+class LoopThread {
+public:
+    LoopThread(EmulationLoop& loop, quelvan::FrameSink& sink) : loop_(loop), sink_(sink) {
+        thread_ = spawn_thread(entry, "loop", B_NORMAL_PRIORITY, this);
+        resume_thread(thread_);
+    }
+    ~LoopThread() { loop_.stop(thread_); }
+    LoopThread(const LoopThread&) = delete;
+    LoopThread& operator=(const LoopThread&) = delete;
+
+private:
+    static int32_t entry(void* data) {
+        auto* self = static_cast<LoopThread*>(data);
+        NoInput input;
+        self->loop_.run(self->sink_, input);
+        return 0;
+    }
+    EmulationLoop& loop_;
+    quelvan::FrameSink& sink_;
+    thread_id thread_ = -1;
+};
+
+// Far beyond what any step takes on a loaded machine; only a hang meets it.
+bool eventually(const std::function<bool()>& done) {
+    constexpr bigtime_t kLimit = 30'000'000;
+    for (const bigtime_t start = system_time(); !done();)
+        if (system_time() - start > kLimit || snooze(1000) != B_OK) return done();
+    return true;
+}
+
+// The machine between two frames of the loop's thread.
+std::unique_ptr<MachineState> machineNow() {
+    auto machine = std::make_unique<MachineState>();
+    (void)quelvan::atFrameBoundary([&] {
+        captureMachineState(*machine);
+        return std::string();
+    });
+    return machine;
+}
+
+// Paused, the loop runs one pass for each advance (and a run always
+// starts with one pass).
 TEST_F(PlayLoop, WhilePausedEachAdvanceRunsOneFrame) {
     loop->wpaused.store(0xFF);
     loop->requestFrameAdvance();
     loop->requestFrameAdvance();
-    runPasses(6);
+    runPasses(2);
     EXPECT_EQ(frameNumber, 2u);
 
     loop->wpaused.store(0);
@@ -71,7 +155,7 @@ TEST_F(PlayLoop, WhilePausedEachAdvanceRunsOneFrame) {
     runPasses(3);
     EXPECT_EQ(frameNumber, 5u);
     loop->wpaused.store(0xFF);
-    runPasses(3);
+    runPasses(1);
     EXPECT_EQ(frameNumber, 5u) << "an advance asked for while playing was kept";
 }
 
@@ -92,6 +176,42 @@ TEST_F(PlayLoop, RewindingWhilePausedStillStepsBack) {
     loop->rewinding.store(1);
     runPasses(3);
     EXPECT_EQ(frameNumber, uint64_t(20 - 3 * kRewindFramesPerPoint));
+}
+
+TEST_F(PlayLoop, PausedItPresentsNothingAndUnpausedItGoesOnFromTheFrameItStoppedAt) {
+    FrameRecordingSink sink(*core, true);
+    const LoopThread running(*loop, sink);
+    ASSERT_TRUE(eventually([&] { return sink.presented().size() >= 3; }));
+    loop->wpaused.store(0xFF);
+    loop->wake();
+    ASSERT_TRUE(eventually([&] { return loop->waiting(); }));
+    const auto atPause = machineNow();  // work at a boundary wakes it for one pass
+    ASSERT_TRUE(eventually([&] { return loop->waiting(); }));
+
+    const size_t shown = sink.presented().size();
+    const int passes = sink.passes();
+    snooze(1'000'000);
+    EXPECT_EQ(sink.presented().size(), shown) << "a paused loop presented";
+    EXPECT_EQ(sink.passes(), passes) << "a paused loop ran passes";
+    EXPECT_TRUE(sameMachineState(*machineNow(), *atPause));
+    ASSERT_TRUE(eventually([&] { return loop->waiting(); }));
+
+    const size_t beforeUnpause = sink.presented().size();
+    loop->wpaused.store(0);
+    loop->wake();
+    ASSERT_TRUE(eventually([&] { return sink.presented().size() > beforeUnpause; }));
+    EXPECT_EQ(sink.presented()[beforeUnpause], atPause->frameNumber + 1);
+}
+
+TEST_F(PlayLoop, UnseenFramesRunButAreNeitherTurnedNorPresented) {
+    FrameRecordingSink sink(*core, false);
+    {
+        const LoopThread running(*loop, sink);
+        ASSERT_TRUE(eventually([&] { return sink.passes() >= 5; }));
+    }
+    EXPECT_GE(frameNumber, 5u);
+    EXPECT_EQ(sink.turns(), 0);
+    EXPECT_TRUE(sink.presented().empty());
 }
 
 }  // namespace
