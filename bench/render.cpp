@@ -42,7 +42,8 @@ struct Scene {
         if (!denseText) {
             std::memset(main_ram + 0xD000, 0, 0x400);
             for (int row : kTextRows)
-                for (int column = 0; column < 32; ++column) main_ram[0xD000 + row * 32 + column] = uint8_t(0x41 + column);
+                for (int column = 0; column < 32; ++column)
+                    main_ram[0xD000 + row * 32 + column] = uint8_t(0x41 + column);
         }
         for (int i = 0; i < 0x800; ++i) WrPAL(0xE000 + i, uint8_t(random()), nullptr);
         videoRam0 = main_ram + 0xDC00;

@@ -47,8 +47,7 @@ BENCHMARK(BM_ReadDemoArchive)->Unit(benchmark::kMillisecond);
 void BM_ChecksumsOfTheSet(benchmark::State& state) {
     const RomArchiveContents contents = readRomArchive(kArchive.c_str());
     int64_t setBytes = 0;
-    for (const RomArchiveFile& file : contents.files)
-        setBytes += int64_t(file.bytes.size());
+    for (const RomArchiveFile& file : contents.files) setBytes += int64_t(file.bytes.size());
     for (auto _ : state)
         for (const RomArchiveFile& file : contents.files)
             benchmark::DoNotOptimize(romChecksums(file.bytes.data(), file.bytes.size()));

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "board/board.h"
-#include "demo_rom_set.h"
 #include "board/rom_info.h"
 #include "core/frame.h"
+#include "demo_rom_set.h"
 #include "loop/save_state.h"
 
 namespace {
@@ -22,8 +22,7 @@ constexpr int kWarmUpFrames = 150;
 bool loadDemo() {
     static const bool loaded = [] {
         if (!loadDemoRomSet(QUELVAN_BINARY_DIR).empty()) return false;
-        for (int i = 0; i < kWarmUpFrames; ++i)
-            tn_render({}, false, false, 0);
+        for (int i = 0; i < kWarmUpFrames; ++i) tn_render({}, false, false, 0);
         return true;
     }();
     return loaded;

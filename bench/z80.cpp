@@ -103,8 +103,7 @@ void BM_MixedWorkload(benchmark::State& state) {
     }
     mz80GetContext(&context);
     const bool onTrack = context.z80pc < 0x40 && context.z80sp >= 0xE7EC && context.z80sp <= 0xE7F0;
-    if (context.z80halted || !onTrack)
-        state.SkipWithError("the workload went astray");
+    if (context.z80halted || !onTrack) state.SkipWithError("the workload went astray");
     state.SetItemsProcessed(int64_t(tstates));
     state.counters["T-states/s"] = benchmark::Counter(double(tstates), benchmark::Counter::kIsRate);
 }

@@ -18,8 +18,16 @@ struct NamedKey {
 
 // The keys the board reads (see the input ports).
 constexpr std::array<NamedKey, 10> kNamedKeys{{
-    {"lalt", 0x5D}, {"space", 0x5E}, {"left", 0x61}, {"right", 0x63}, {"down", 0x62},
-    {"up", 0x57}, {"1", 0x12}, {"2", 0x13}, {"3", 0x14}, {"4", 0x15},
+    {"lalt", 0x5D},
+    {"space", 0x5E},
+    {"left", 0x61},
+    {"right", 0x63},
+    {"down", 0x62},
+    {"up", 0x57},
+    {"1", 0x12},
+    {"2", 0x13},
+    {"3", 0x14},
+    {"4", 0x15},
 }};
 
 constexpr int kRawKeys = 128;

@@ -32,19 +32,19 @@
 
 #include <zip.h>
 
-#include "checksums/rom_checksums.h"
 #include "board/rom_set.h"
+#include "checksums/rom_checksums.h"
 #include "files/std_streams.h"
 
 namespace {
 
-constexpr int kCharBytes = int(kRomSet[kCharRom].bytesUsed);  // 1024 characters, two pens a byte
-constexpr int kChipBytes = int(kRomSet[kProgramRom].bytesUsed); // every other chip image
-constexpr int kCodeArea = 0xC000;    // program ROM; work RAM and the rest follow
+constexpr int kCharBytes = int(kRomSet[kCharRom].bytesUsed);     // 1024 characters, two pens a byte
+constexpr int kChipBytes = int(kRomSet[kProgramRom].bytesUsed);  // every other chip image
+constexpr int kCodeArea = 0xC000;                                // program ROM; work RAM and the rest follow
 constexpr int kBankBytes = 2048;
 constexpr int kBanks = 32;
 constexpr int kTilesPerArray = 2048;
-constexpr int kPageWidth = 24;       // characters of a page line
+constexpr int kPageWidth = 24;  // characters of a page line
 constexpr int kPageLines = 8;
 constexpr int kPageLineStride = 32;  // bytes of a page line in its bank
 constexpr int kPageDataStart = kPageLineStride * (1 + kPageLines);
@@ -172,8 +172,7 @@ Square shadowed(const Square& glyph, uint8_t ground, int depth) {
 Square titleLetter(const Square& glyph) {
     Square big(16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            big.at(x, y) = glyph.at(x / 2, y / 2) ? uint8_t(kTitleFirstPen + y / 4) : 0;
+        for (int x = 0; x < 16; ++x) big.at(x, y) = glyph.at(x / 2, y / 2) ? uint8_t(kTitleFirstPen + y / 4) : 0;
     return shadowed(big, 0, 2);
 }
 
@@ -235,8 +234,8 @@ std::vector<uint8_t> buildChars(const std::array<Glyph, 128>& font, const ArtFil
 
 struct TileArrays {
     // [0] upper layer, [1] lower layer, as the board's graphics arrays.
-    std::array<std::vector<std::optional<Square>>, 2> tiles{
-        std::vector<std::optional<Square>>(kTilesPerArray), std::vector<std::optional<Square>>(kTilesPerArray)};
+    std::array<std::vector<std::optional<Square>>, 2> tiles{std::vector<std::optional<Square>>(kTilesPerArray),
+                                                            std::vector<std::optional<Square>>(kTilesPerArray)};
 };
 
 Square turned(const Square& s, const std::string& how, const ArtFile& file, size_t index) {
@@ -302,8 +301,7 @@ TileArrays readTiles(const ArtFile& file) {
             for (int c = 0; c < cols; ++c) {
                 Square tile(16);
                 for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x)
-                        tile.at(x, y) = pens[size_t(r * 16 + y) * (16 * cols) + c * 16 + x];
+                    for (int x = 0; x < 16; ++x) tile.at(x, y) = pens[size_t(r * 16 + y) * (16 * cols) + c * 16 + x];
                 defineTile(arrays, layer, base + code + r * cols + c, tile, file, i);
             }
         i += size_t(16 * rows);
@@ -330,7 +328,8 @@ struct Page {
 };
 
 void checkPageText(const ArtFile& file, size_t index, const std::string& text) {
-    if (int(text.size()) > kPageWidth) fail(file.where(index), "longer than " + std::to_string(kPageWidth) + " characters");
+    if (int(text.size()) > kPageWidth)
+        fail(file.where(index), "longer than " + std::to_string(kPageWidth) + " characters");
     for (char c : text)
         if (c < 0x20 || c >= 0x60) fail(file.where(index), std::string("no glyph for '") + c + "'");
 }
@@ -469,7 +468,8 @@ void writeArchive(const std::filesystem::path& path, const RomImages& set) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: make-demo-roms --program FILE --art DIR --out DIR [--checksums FILE] [--archive FILE]\n");
+    std::fprintf(stderr,
+                 "usage: make-demo-roms --program FILE --art DIR --out DIR [--checksums FILE] [--archive FILE]\n");
     std::exit(2);
 }
 
@@ -485,12 +485,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) usage();
-        if (arg == "--program") program = argv[++i];
-        else if (arg == "--art") art = argv[++i];
-        else if (arg == "--out") out = argv[++i];
-        else if (arg == "--checksums") checksums = argv[++i];
-        else if (arg == "--archive") archive = argv[++i];
-        else usage();
+        if (arg == "--program")
+            program = argv[++i];
+        else if (arg == "--art")
+            art = argv[++i];
+        else if (arg == "--out")
+            out = argv[++i];
+        else if (arg == "--checksums")
+            checksums = argv[++i];
+        else if (arg == "--archive")
+            archive = argv[++i];
+        else
+            usage();
     }
     if (program.empty() || art.empty() || out.empty()) usage();
 

@@ -12,10 +12,9 @@
 // PATH is the directory that holds roms/ or a zip archive of the set
 // (default: the first of the places in files/rom_location.h that holds
 // one). --rom-info only loads the set and prints the Rom info table (after
-// the place the search took), exiting 0 when the set loaded and 1 when not. Frames are paced at 60 a second unless --unpaced; --debug runs the
-// console monitor before every frame (and at every breakpoint or
-// watchpoint set there that is hit), with the labels of --symbols FILE, or
-// else of the symbol file beside the set (debug/symbols.h), in its
+// the place the search took), exiting 0 when the set loaded and 1 when not. Frames are paced at 60 a second unless
+// --unpaced; --debug runs the console monitor before every frame (and at every breakpoint or watchpoint set there that
+// is hit), with the labels of --symbols FILE, or else of the symbol file beside the set (debug/symbols.h), in its
 // listings. --load-state puts a saved machine in
 // place before the first frame, --save-state saves it after the last; the
 // key script's frame numbers count from the machine's reset, so they go on
@@ -52,6 +51,8 @@
 #include "core/core.h"
 #include "files/png_image.h"
 #include "files/rom_location.h"
+#include "files/safe_file.h"
+#include "files/std_streams.h"
 #include "host/keyboard.h"
 #include "input/input.h"
 #include "key_script.h"
@@ -59,8 +60,6 @@
 #include "loop/movie_file.h"
 #include "loop/run_ahead.h"
 #include "loop/save_state.h"
-#include "files/safe_file.h"
-#include "files/std_streams.h"
 
 namespace {
 
@@ -114,7 +113,8 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) usage();
             return argv[++i];
         };
-        if (arg == "--roms") options.romsDir = value();
+        if (arg == "--roms")
+            options.romsDir = value();
         else if (arg == "--frames") {
             const std::string text = value();
             char* end = nullptr;
@@ -123,30 +123,37 @@ Options parseOptions(int argc, char** argv) {
                 fail("--frames wants a count from 1 to " + std::to_string(kMaxFrames));
             options.frames = int(n);
             options.framesGiven = true;
-        } else if (arg == "--keys") options.keys = value();
+        } else if (arg == "--keys")
+            options.keys = value();
         else if (arg == "--png") {
             options.png = value();
             if (options.png.empty()) fail("--png wants a file name");
-        }
-        else if (arg == "--unpaced") options.unpaced = true;
-        else if (arg == "--debug") options.debug = true;
-        else if (arg == "--rom-info") options.romInfo = true;
-        else if (arg == "--load-state") options.loadState = value();
-        else if (arg == "--save-state") options.saveState = value();
-        else if (arg == "--hide-frame-rate") options.hideFrameRate = true;
-        else if (arg == "--record") options.record = value();
-        else if (arg == "--play") options.play = value();
+        } else if (arg == "--unpaced")
+            options.unpaced = true;
+        else if (arg == "--debug")
+            options.debug = true;
+        else if (arg == "--rom-info")
+            options.romInfo = true;
+        else if (arg == "--load-state")
+            options.loadState = value();
+        else if (arg == "--save-state")
+            options.saveState = value();
+        else if (arg == "--hide-frame-rate")
+            options.hideFrameRate = true;
+        else if (arg == "--record")
+            options.record = value();
+        else if (arg == "--play")
+            options.play = value();
         else if (arg == "--run-ahead") {
             const std::string text = value();
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + quelvan::kMaxRunAheadFrames)
                 fail("--run-ahead wants a count of frames from 0 to " + std::to_string(quelvan::kMaxRunAheadFrames));
             options.runAhead = text[0] - '0';
-        }
-        else if (arg == "--symbols") {
+        } else if (arg == "--symbols") {
             options.symbols = value();
             if (options.symbols.empty()) fail("--symbols wants a file name");
-        }
-        else usage();
+        } else
+            usage();
     }
     if (!options.play.empty() && !options.record.empty()) fail("--play and --record cannot be used together");
     if (!options.play.empty() && !options.loadState.empty())

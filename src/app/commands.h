@@ -24,7 +24,7 @@
 #include "loop/state_storage.h"  // kStateSlots
 #include "toolkit/message.h"
 
-constexpr uint32_t kCmdFreeRom = 0x8001;        // also the file message at the application
+constexpr uint32_t kCmdFreeRom = 0x8001;  // also the file message at the application
 constexpr uint32_t kCmdServiceMode = 0x8004;
 constexpr uint32_t kCmdPause = 0x8005;
 constexpr uint32_t kCmdReset = 0x8006;

@@ -45,11 +45,7 @@ class WindowSink final : public quelvan::FrameSink {
 public:
     WindowSink(BWindow& window, WindowPicture& picture, quelvan::Core& core,
                const std::atomic<quelvan::FrameObserver*>& observer, const std::atomic<bool>& shown)
-        : window_(window),
-          picture_(picture),
-          core_(core),
-          observer_(observer),
-          shown_(shown) {}
+        : window_(window), picture_(picture), core_(core), observer_(observer), shown_(shown) {}
     Picture picture() override { return {picture_.mBits, int(picture_.mBytesPerRow / int32_t(sizeof(uint16_t)))}; }
     bool present() override {
         if (!window_.Lock()) return false;

@@ -3,13 +3,13 @@
 // it is looked for as files/rom_location.h says.
 #include <cstdio>
 
-#include "app/tarnix_app.h"
-#include "app/options.h"
 #include "app/debugger_seam.h"
+#include "app/options.h"
+#include "app/tarnix_app.h"
 #include "debugger_qt/debugger_window.h"
-#include "host/gamepad.h"
-#include "gamepad_sdl/gamepad_sdl.h"
 #include "files/std_streams.h"
+#include "gamepad_sdl/gamepad_sdl.h"
+#include "host/gamepad.h"
 
 int main(int argc, char** argv) {
     // Before the display connection can take descriptor 0 and the monitor

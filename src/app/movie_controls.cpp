@@ -249,8 +249,7 @@ void MovieControls::pulse() {
 // A recording the loop had to end keeps its movie until Stop recording.
 void MovieControls::showNote(const std::string& note) {
     std::string text = "The input movie: " + note + ".";
-    if (emulation_.loop().movieStatus().mode == MovieMode::kNone && !unsaved_ &&
-        note.rfind("recording", 0) == 0)
+    if (emulation_.loop().movieStatus().mode == MovieMode::kNone && !unsaved_ && note.rfind("recording", 0) == 0)
         text += "\nFile > Stop recording saves what was kept.";
     showWarning(&window_, "Input movie", text);
 }

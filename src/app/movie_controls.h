@@ -81,7 +81,7 @@ private:
     std::unique_ptr<BFilePanel> savePanel_, openPanel_;
     std::optional<Movie> unsaved_;
     MovieMode lastMode_ = MovieMode::kNone;
-    std::string ended_;   // the end of the last playback, shown for a while
+    std::string ended_;    // the end of the last playback, shown for a while
     int endedPulses_ = 0;  // pulses it is still shown for
 };
 

@@ -23,8 +23,13 @@ constexpr char kVersion[] = "Quelvan v" QUELVAN_VERSION "\n";
 
 // Qt's options that take the next argument as their value.
 constexpr std::string_view kQtOptionsWithValue[] = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowtitle",
-    "-qwindowicon", "-display", "-geometry", "-style", "-stylesheet", "-session", "-title", "-name",
+    "-platform",        "-platformpluginpath",
+    "-platformtheme",   "-plugin",
+    "-qwindowgeometry", "-qwindowtitle",
+    "-qwindowicon",     "-display",
+    "-geometry",        "-style",
+    "-stylesheet",      "-session",
+    "-title",           "-name",
 };
 
 bool isQtOptionWithValue(std::string_view arg) {
@@ -53,7 +58,8 @@ LaunchDecision parseLaunchOptions(int argc, char** argv, LaunchOptions& options)
             options.fullScreen = true;
         } else if (arg == "--scale") {
             if (!hasValue) return refuse("--scale wants a number from 1 to 8");
-            if (!readScale(argv[++i], options.scale)) return refuse("--scale wants a number from 1 to 8, not '" + std::string(argv[i]) + "'");
+            if (!readScale(argv[++i], options.scale))
+                return refuse("--scale wants a number from 1 to 8, not '" + std::string(argv[i]) + "'");
         } else if (arg == "--roms") {
             if (!hasValue || argv[i + 1][0] == 0) return refuse("--roms wants a path");
             options.roms = argv[++i];

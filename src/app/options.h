@@ -24,9 +24,9 @@ constexpr int kMinScale = 1;
 constexpr int kMaxScale = 8;
 
 struct LaunchDecision {
-    bool run = true;       // false: end now with `status` after printing `text`
+    bool run = true;  // false: end now with `status` after printing `text`
     int status = 0;
-    std::string text;      // to standard output when status is 0, else to standard error
+    std::string text;  // to standard output when status is 0, else to standard error
 };
 
 LaunchDecision parseLaunchOptions(int argc, char** argv, LaunchOptions& options);

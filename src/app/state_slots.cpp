@@ -100,12 +100,13 @@ void StateSlotControl::save(int slot) {
         return;
     }
     ++pending_;
-    requestStateSnapshot([this, window = &window_, slot, path, identity](std::shared_ptr<const StateSnapshot> snapshot) {
-        postWindowTask(*window, [this, slot, path, identity, snapshot] {
-            const RequestFinished finished(pending_);
-            finishSave(slot, path, identity, *snapshot);
+    requestStateSnapshot(
+        [this, window = &window_, slot, path, identity](std::shared_ptr<const StateSnapshot> snapshot) {
+            postWindowTask(*window, [this, slot, path, identity, snapshot] {
+                const RequestFinished finished(pending_);
+                finishSave(slot, path, identity, *snapshot);
+            });
         });
-    });
 }
 
 // On the window's thread: compressing and writing take a moment, and the

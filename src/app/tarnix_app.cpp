@@ -1,7 +1,7 @@
 #include "app/tarnix_app.h"
 
-#include "app/commands.h"
 #include <utility>
+#include "app/commands.h"
 
 #include "app/app_settings.h"
 #include "app/tarnix_window.h"

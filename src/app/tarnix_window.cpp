@@ -3,28 +3,27 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "app/commands.h"
-#include "app/options.h"
-#include "app/movie_controls.h"
-#include "app/play_controls.h"
 #include "app/app_settings.h"
-#include "app/state_slots.h"
-#include "app/window_tasks.h"
+#include "app/commands.h"
+#include "app/movie_controls.h"
+#include "app/options.h"
+#include "app/play_controls.h"
 #include "app/rom_sets.h"
+#include "app/state_slots.h"
 #include "app/window_size.h"
+#include "app/window_tasks.h"
 #include "core/core.h"
 #include "core/version.h"
 #include "files/rom_location.h"
-#include "loop/emulation_loop.h"
 #include "host/alert.h"
 #include "host/gamepad.h"
+#include "loop/emulation_loop.h"
 #include "toolkit/application.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -49,13 +48,13 @@ using quelvan::windowWidth;
 
 namespace {
 
-const char kAboutText[] =
-    "Quelvan v" QUELVAN_VERSION " (22.05.2000)\n"
-    "Main programming by the Quelvan authors\n"
-    "Z80 CPU emulator by the Quelvan authors\n"
-    "\n"
-    "\tZ80\t7.6 Mhz\n"
-    "\t\n";
+const char kAboutText[] = "Quelvan v" QUELVAN_VERSION
+                          " (22.05.2000)\n"
+                          "Main programming by the Quelvan authors\n"
+                          "Z80 CPU emulator by the Quelvan authors\n"
+                          "\n"
+                          "\tZ80\t7.6 Mhz\n"
+                          "\t\n";
 
 // How often the speed readout is made anew, and the board's frame rate.
 constexpr bigtime_t kSpeedReadoutPeriod = 500'000;
@@ -229,8 +228,8 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
         return;
     }
     // The directory that holds roms/, with its trailing '/', or what --roms names.
-    const std::string romBase = options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path
-                                                     : romBaseFor(options.roms);
+    const std::string romBase =
+        options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path : romBaseFor(options.roms);
     setBase_ = romBase;
     if (core.loadRomSet(romBase).ok()) loadSymbolsBeside(core, romBase);
 }
@@ -258,7 +257,8 @@ void TarnixWindow::Pulse() {
     const quelvan::EmulationLoop& loop = emulation_->loop();
     const uint32_t frames = loop.cpuTotalFrames.load();
     const bigtime_t now = system_time();
-    const bool counted = emulation_->running() && loop.wpaused.load() == 0 && frames >= speedFrames_ && now > speedSince_;
+    const bool counted =
+        emulation_->running() && loop.wpaused.load() == 0 && frames >= speedFrames_ && now > speedSince_;
     const double rate = counted ? double(frames - speedFrames_) * 1e6 / double(now - speedSince_) : 0.0;
     const double percent = rate * loop.newCpucyclesByFrame.load() / quelvan::kCyclesAt60 / kBoardFrameRate * 100.0;
     speedFrames_ = frames;

@@ -20,8 +20,7 @@ public:
         }
     }
     ~WindowLockReleased() {
-        for (int i = 0; i < locks_; ++i)
-            window_->Lock();
+        for (int i = 0; i < locks_; ++i) window_->Lock();
     }
     WindowLockReleased(const WindowLockReleased&) = delete;
     WindowLockReleased& operator=(const WindowLockReleased&) = delete;

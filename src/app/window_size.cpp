@@ -21,8 +21,6 @@ int largestScaleFitting(const BRect& area, float heightShare) {
     return scale;
 }
 
-int clampScaleToArea(int scale, const BRect& area) {
-    return std::clamp(scale, kMinScale, largestScaleFitting(area));
-}
+int clampScaleToArea(int scale, const BRect& area) { return std::clamp(scale, kMinScale, largestScaleFitting(area)); }
 
 }  // namespace quelvan

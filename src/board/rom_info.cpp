@@ -39,13 +39,11 @@ Row rowOf(int index, const RomFileRecord& file) {
 std::vector<std::string> aligned(const std::vector<Row>& rows) {
     std::array<size_t, kColumns> width{};
     for (const Row& row : rows)
-        for (int c = 0; c < kColumns; ++c)
-            width[c] = std::max(width[c], row[c].size());
+        for (int c = 0; c < kColumns; ++c) width[c] = std::max(width[c], row[c].size());
     std::vector<std::string> lines;
     for (const Row& row : rows) {
         std::string line;
-        for (int c = 0; c < kColumns - 1; ++c)
-            line += row[c] + std::string(width[c] - row[c].size(), ' ') + kColumnGap;
+        for (int c = 0; c < kColumns - 1; ++c) line += row[c] + std::string(width[c] - row[c].size(), ' ') + kColumnGap;
         lines.push_back(line + row[kColumns - 1]);
     }
     return lines;
@@ -81,11 +79,9 @@ const char* tn_verdictText(RomSetVerdict verdict) {
 
 std::vector<std::string> tn_romInfoLines(const RomSetRecord& record) {
     std::vector<Row> rows{{"File", "Size", "CRC32", "SHA-1", "Status"}};
-    for (int file = 0; file < kRomFiles; ++file)
-        rows.push_back(rowOf(file, record.files[file]));
+    for (int file = 0; file < kRomFiles; ++file) rows.push_back(rowOf(file, record.files[file]));
     std::vector<std::string> lines{sourceLine(record)};
-    for (std::string& line : aligned(rows))
-        lines.push_back(std::move(line));
+    for (std::string& line : aligned(rows)) lines.push_back(std::move(line));
     lines.push_back("Identity: " + (record.loaded ? record.identity : std::string(kNoValue)));
     std::string verdict = std::string("Verdict: ") + tn_verdictText(record.verdict);
     if (!record.loaded && !record.error.empty()) verdict += " (" + record.error + ")";

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "checksums/rom_checksums.h"
 #include "board/rom_set.h"
+#include "checksums/rom_checksums.h"
 
 enum class RomSourceKind { kNone, kDirectory, kArchive, kBytes };
 enum class RomFileState { kNotRead, kGood, kBad };

@@ -248,10 +248,14 @@ bool loadArchive(const char* path) {
 // message (else the first ROM's path would be called "Not a directory").
 const char* kindOf(RomPathKind kind) {
     switch (kind) {
-    case RomPathKind::kFifo: return "a FIFO";
-    case RomPathKind::kDevice: return "a device";
-    case RomPathKind::kSocket: return "a socket";
-    default: return "not a file";
+    case RomPathKind::kFifo:
+        return "a FIFO";
+    case RomPathKind::kDevice:
+        return "a device";
+    case RomPathKind::kSocket:
+        return "a socket";
+    default:
+        return "not a file";
     }
 }
 
@@ -275,8 +279,7 @@ bool loadFrom(const char* baseDir) {
 
 void identify() {
     std::array<Sha1Digest, kRomFiles> sha1s;
-    for (int file = 0; file < kRomFiles; ++file)
-        sha1s[file] = record.files[file].sums.sha1;
+    for (int file = 0; file < kRomFiles; ++file) sha1s[file] = record.files[file].sums.sha1;
     record.identity = identityOfRomSet(sha1s);
     record.verdict = record.identity == kDemoRomSet.identity ? RomSetVerdict::kOurDemoSet : RomSetVerdict::kUnknownSet;
 }

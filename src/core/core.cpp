@@ -116,7 +116,9 @@ void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
 
 void Core::redraw() { tn_drawLayers(); }
 
-void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const { tn_rotateFrame(render_offscreen, bits, pixelsPerRow); }
+void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const {
+    tn_rotateFrame(render_offscreen, bits, pixelsPerRow);
+}
 
 void Core::pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const {
     // Picture pixel (x, y) is render pixel (column y, row 239 - x): each

@@ -8,9 +8,9 @@
 
 #include "board/board.h"
 #include "debug/debug_session.h"
-#include "z80/mz80.h"
 #include "monitor/monitor.h"
 #include "video/video.h"
+#include "z80/mz80.h"
 
 namespace {
 

@@ -39,7 +39,8 @@ void rotateBlock(const uint16_t* image, uint16_t* bits, int pixelsPerRow, int x0
 #else
 void rotateBlock(const uint16_t* image, uint16_t* bits, int pixelsPerRow, int x0, int y0) {
     for (int y = y0; y < y0 + kBlock; ++y)
-        for (int x = x0; x < x0 + kBlock; ++x) bits[y * pixelsPerRow + x] = image[(kLastShownRow - x) * kRenderSize + y];
+        for (int x = x0; x < x0 + kBlock; ++x)
+            bits[y * pixelsPerRow + x] = image[(kLastShownRow - x) * kRenderSize + y];
 }
 #endif
 

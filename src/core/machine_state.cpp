@@ -1,6 +1,5 @@
 #include "core/machine_state.h"
 
-
 #include <cstring>
 
 #include "board/board.h"
@@ -34,9 +33,7 @@ uint64_t moveCount = 0;
 // Little-endian, as the state file writes them (core/state_file.cpp).
 class Crc {
 public:
-    void bytes(const void* data, size_t size) {
-        crc_ = crc32Update(crc_, static_cast<const uint8_t*>(data), size);
-    }
+    void bytes(const void* data, size_t size) { crc_ = crc32Update(crc_, static_cast<const uint8_t*>(data), size); }
     void number(uint64_t value, int size) {
         uint8_t le[8];
         for (int i = 0; i < size; ++i) le[i] = uint8_t(value >> (8 * i));

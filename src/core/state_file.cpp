@@ -8,8 +8,8 @@
 #include "checksums/rom_checksums.h"
 #include "core/frame_rotate.h"
 #include "core/state_body.h"
-#include "files/png_image.h"
 #include "core/version.h"
+#include "files/png_image.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ public:
 
 private:
     void number(uint64_t v, int size) {
-        for (int i = 0; i < size; ++i)
-            out_.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < size; ++i) out_.push_back(uint8_t(v >> (8 * i)));
     }
     std::vector<uint8_t>& out_;
 };
@@ -84,8 +83,7 @@ public:
 private:
     uint64_t number(int size) {
         uint64_t v = 0;
-        for (int i = 0; i < size; ++i)
-            v |= uint64_t(p_[i]) << (8 * i);
+        for (int i = 0; i < size; ++i) v |= uint64_t(p_[i]) << (8 * i);
         p_ += size;
         return v;
     }
@@ -101,8 +99,7 @@ std::vector<uint8_t> cpuChunk(const Z80Context& c) {
     for (uint16_t v : {c.z80af, c.z80bc, c.z80de, c.z80hl, c.z80afprime, c.z80bcprime, c.z80deprime, c.z80hlprime,
                        c.z80ix, c.z80iy, c.z80sp, c.z80pc, c.z80nmiAddr, c.z80intAddr, c.z80wz})
         w.u16(v);
-    for (uint8_t v : {c.z80i, c.z80r, c.z80iff2, c.z80q})
-        w.u8(v);
+    for (uint8_t v : {c.z80i, c.z80r, c.z80iff2, c.z80q}) w.u8(v);
     return out;
 }
 
@@ -112,8 +109,7 @@ void readCpuChunk(Reader r, Z80Context& c) {
     for (uint16_t* v : {&c.z80af, &c.z80bc, &c.z80de, &c.z80hl, &c.z80afprime, &c.z80bcprime, &c.z80deprime,
                         &c.z80hlprime, &c.z80ix, &c.z80iy, &c.z80sp, &c.z80pc, &c.z80nmiAddr, &c.z80intAddr, &c.z80wz})
         *v = r.u16();
-    for (uint8_t* v : {&c.z80i, &c.z80r, &c.z80iff2, &c.z80q})
-        *v = r.u8();
+    for (uint8_t* v : {&c.z80i, &c.z80r, &c.z80iff2, &c.z80q}) *v = r.u8();
 }
 
 std::vector<uint8_t> body(const MachineState& state) {
@@ -251,7 +247,7 @@ std::string readChunks(const std::vector<uint8_t>& body, MachineState& state) {
 }  // namespace
 
 quelvan::Result encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
-                            const uint16_t* picture, std::vector<uint8_t>& bytes) {
+                                const uint16_t* picture, std::vector<uint8_t>& bytes) {
     if (setIdentity.size() != kSetIdentityLength)
         return "the ROM set's identity \"" + printable(setIdentity) + "\" is not 16 characters";
     std::vector<uint8_t> png;
@@ -287,7 +283,7 @@ quelvan::Result readStateFileHeader(const uint8_t* data, size_t size, StateFileH
 }
 
 quelvan::Result decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
-                            StateFileHeader* header) {
+                                StateFileHeader* header) {
     Layout layout;
     if (std::string why = readLayout(data, size, layout); !why.empty()) return why;
     if (layout.header.setIdentity != setIdentity)

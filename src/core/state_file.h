@@ -41,13 +41,13 @@ struct StateFileHeader {
 // picture: the turned render, 224x256 B_RGB15 pixels, 224 a row. Returns an
 // empty string and fills `bytes`, or why it could not.
 quelvan::Result encodeStateFile(const MachineState& state, const std::string& setIdentity, int64_t savedAt,
-                            const uint16_t* picture, std::vector<uint8_t>& bytes);
+                                const uint16_t* picture, std::vector<uint8_t>& bytes);
 
 // Fills `state` (and `header` when given) only on success; returns an empty
 // string then, otherwise the reason ("CRC mismatch", "truncated: 1200 of
 // 5000 bytes", ...).
 quelvan::Result decodeStateFile(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
-                            StateFileHeader* header = nullptr);
+                                StateFileHeader* header = nullptr);
 
 // Checks everything but the set identity and the body, and fills `header`.
 quelvan::Result readStateFileHeader(const uint8_t* data, size_t size, StateFileHeader& header);

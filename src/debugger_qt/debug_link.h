@@ -85,10 +85,10 @@ private:
 
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
-    bool stopped_ = false;  // guarded by stopMutex_
-    bool resumed_ = false;  // guarded by stopMutex_
-    StopReason reason_;     // guarded by stopMutex_
-    bool yielding_ = false;  // emulation thread only
+    bool stopped_ = false;     // guarded by stopMutex_
+    bool resumed_ = false;     // guarded by stopMutex_
+    StopReason reason_;        // guarded by stopMutex_
+    bool yielding_ = false;    // emulation thread only
     bool handlerSet_ = false;  // window thread only
 
     std::atomic<bool> snapshotsWanted_{false};

@@ -116,7 +116,9 @@ private:
 
     void goOn(const std::function<void()>& how, const char* what);
     void continueRun() { goOn(quelvan::continueRun, "Running"); }
-    void step() { goOn([] { stepInstructions(1); }, "Stepping"); }
+    void step() {
+        goOn([] { stepInstructions(1); }, "Stepping");
+    }
     void stepOver() { goOn(quelvan::stepOver, "Stepping over"); }
     void stepOut() { goOn(quelvan::stepOut, "Stepping out"); }
     void runToCursor();
@@ -177,7 +179,12 @@ DebuggerWidget::DebuggerWidget(EmulationControl& emulation) : emulation_(emulati
 
     QPointer<DebuggerWidget> self(this);
     link_ = std::make_unique<DebugLink>(emulation_, [self] {
-        QMetaObject::invokeMethod(self, [self] { if (self) self->stopChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self) self->stopChanged();
+            },
+            Qt::QueuedConnection);
     });
     connect(&refresh_, &QTimer::timeout, this, [this] { refreshLive(); });
     refresh_.start(kRefreshMs);

@@ -333,8 +333,7 @@ std::vector<std::string> MemoryView::lines() const {
     const bool banked = space_ == MemorySpace::kBankedRom;
     for (uint32_t row = top_; row < size() && out.size() < size_t(visibleRows()); row += kBytesPerRow) {
         const uint8_t* bytes = banked ? snapshot_->bankedRom.data() + row : snapshot_->memory.data() + row;
-        std::string line = banked ? "bank " + std::to_string(row / 0x800) + " " + hex(row & 0x7FF, 3)
-                                  : hex(row, 4);
+        std::string line = banked ? "bank " + std::to_string(row / 0x800) + " " + hex(row & 0x7FF, 3) : hex(row, 4);
         line += "  ";
         std::string chars;
         for (int k = 0; k < kBytesPerRow; ++k) {
@@ -365,8 +364,7 @@ void MemoryView::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     const std::vector<std::string> shown = lines();
     for (size_t i = 0; i < shown.size(); ++i)
-        painter.drawText(kTextGap, int(i) * rowHeight() + fontMetrics().ascent() + 1,
-                         QString::fromStdString(shown[i]));
+        painter.drawText(kTextGap, int(i) * rowHeight() + fontMetrics().ascent() + 1, QString::fromStdString(shown[i]));
 }
 
 }  // namespace quelvan

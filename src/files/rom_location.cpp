@@ -51,7 +51,8 @@ RomSearchPlaces romSearchPlaces(const std::string& programFolder) {
     places.programFolder = programFolder.empty() ? runningProgramFolder() : programFolder;
     const std::string data = platform::dataHome();
     if (!data.empty()) places.userFolder = data + kDataSubfolder;
-    if (!places.programFolder.empty()) places.installedDemo = normal(withSlash(places.programFolder) + kDemoFromPrograms);
+    if (!places.programFolder.empty())
+        places.installedDemo = normal(withSlash(places.programFolder) + kDemoFromPrograms);
     return places;
 }
 

@@ -203,8 +203,8 @@ quelvan::Result writeFileAtomically(const std::string& path, const std::function
     if (std::string why = resolve(path, target); !why.empty()) return why;
     const std::string prefix = temporaryPrefix(target.leaf);
     removeStaleTemporaries(target.folder, prefix);
-    std::string temporary = target.folder + "/" + prefix + std::to_string(getpid()) + "." +
-                            std::string(kUniqueLength, 'X');
+    std::string temporary =
+        target.folder + "/" + prefix + std::to_string(getpid()) + "." + std::string(kUniqueLength, 'X');
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return "cannot create a temporary file in " + target.folder + ": " + errnoText();
     std::string why = fill(fd, target, write);

@@ -59,7 +59,6 @@ std::string userDirsEntry(const std::string& home, std::string& found) {
     return {};
 }
 
-
 std::string underHome(const char* variable, const char* belowHome) {
     if (const char* set = std::getenv(variable); absolute(set)) return set;
     const std::string home = platform::homeFolder();

@@ -127,9 +127,7 @@ thread_id find_thread(const char* name) {
     return B_BAD_THREAD_ID;
 }
 
-bool thread_stop_requested() {
-    return currentThread && currentThread->stopRequested.load();
-}
+bool thread_stop_requested() { return currentThread && currentThread->stopRequested.load(); }
 
 bigtime_t system_time() {
     using namespace std::chrono;
@@ -143,8 +141,8 @@ status_t snooze(bigtime_t microseconds) {
         return B_OK;
     }
     std::unique_lock lock(currentThread->sleepMutex);
-    const bool stopped = currentThread->sleepCondition.wait_until(
-        lock, until, [] { return currentThread->stopRequested.load(); });
+    const bool stopped =
+        currentThread->sleepCondition.wait_until(lock, until, [] { return currentThread->stopRequested.load(); });
     return stopped ? B_INTERRUPTED : B_OK;
 }
 

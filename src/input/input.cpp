@@ -28,12 +28,12 @@ struct ButtonBit {
     uint16_t pad;
 };
 constexpr ButtonBit kButtonBits[] = {
-    {&PortValues::f801, kPortButtonB, 0x5D, kFunctionButtonB, platform::kPadEast},  // Left alt
-    {&PortValues::f801, kPortButtonA, 0x5E, kFunctionButtonA, platform::kPadSouth}, // Space
-    {&PortValues::f805, kPortStart, 0x12, kFunctionStart, platform::kPadStart},     // 1 of the top row
-    {&PortValues::f805, kPortSelect, 0x13, kFunctionSelect, platform::kPadBack},    // 2
-    {&PortValues::f805, kPortButton3, 0x14, kNoFunction, platform::kPadWest},       // 3
-    {&PortValues::f805, kPortButton4, 0x15, kNoFunction, platform::kPadNorth},      // 4
+    {&PortValues::f801, kPortButtonB, 0x5D, kFunctionButtonB, platform::kPadEast},   // Left alt
+    {&PortValues::f801, kPortButtonA, 0x5E, kFunctionButtonA, platform::kPadSouth},  // Space
+    {&PortValues::f805, kPortStart, 0x12, kFunctionStart, platform::kPadStart},      // 1 of the top row
+    {&PortValues::f805, kPortSelect, 0x13, kFunctionSelect, platform::kPadBack},     // 2
+    {&PortValues::f805, kPortButton3, 0x14, kNoFunction, platform::kPadWest},        // 3
+    {&PortValues::f805, kPortButton4, 0x15, kNoFunction, platform::kPadNorth},       // 4
 };
 
 // Written by the application's thread, read by the poll; 0 is no key.

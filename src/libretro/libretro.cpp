@@ -128,8 +128,13 @@ bool ask(unsigned command, void* data) { return front.environment && front.envir
 // On screen and in the log: the load failure the window shows in its alert.
 void reportFailure(const std::string& message) {
     logf(RETRO_LOG_ERROR, "%s", message.c_str());
-    retro_message_ext ext{message.c_str(), kMessageMilliseconds, kMessagePriority, RETRO_LOG_ERROR,
-                          RETRO_MESSAGE_TARGET_OSD, RETRO_MESSAGE_TYPE_NOTIFICATION, -1};
+    retro_message_ext ext{message.c_str(),
+                          kMessageMilliseconds,
+                          kMessagePriority,
+                          RETRO_LOG_ERROR,
+                          RETRO_MESSAGE_TARGET_OSD,
+                          RETRO_MESSAGE_TYPE_NOTIFICATION,
+                          -1};
     if (ask(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &ext)) return;
     retro_message plain{message.c_str(), kMessageFrames};
     ask(RETRO_ENVIRONMENT_SET_MESSAGE, &plain);
@@ -235,8 +240,8 @@ void describeMemory() {
     static retro_memory_descriptor descriptors[std::size(kAreas)];
     for (size_t i = 0; i < std::size(kAreas); ++i) {
         const Area& area = kAreas[i];
-        descriptors[i] = retro_memory_descriptor{area.flags, memory + area.start, 0, area.start, 0, 0, area.length,
-                                                 area.name};
+        descriptors[i] =
+            retro_memory_descriptor{area.flags, memory + area.start, 0, area.start, 0, 0, area.length, area.name};
     }
     retro_memory_map map{descriptors, unsigned(std::size(kAreas))};
     ask(RETRO_ENVIRONMENT_SET_MEMORY_MAPS, &map);

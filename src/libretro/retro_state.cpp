@@ -77,8 +77,7 @@ std::string printable(const uint8_t* bytes, size_t size) {
 
 // Everything about the bytes but what they hold for the machine.
 std::string checkFrame(const uint8_t* data, size_t size, const std::string& setIdentity) {
-    if (size < sizeof kMagic + 4 || std::memcmp(data, kMagic, sizeof kMagic) != 0)
-        return "not a state of this core";
+    if (size < sizeof kMagic + 4 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return "not a state of this core";
     Reader r(data + sizeof kMagic);
     const auto version = uint32_t(r.number(4));
     if (version != kRetroStateVersion)
@@ -111,7 +110,8 @@ void encodeRetroState(const MachineState& state, const std::string& setIdentity,
     w.number(crc32Of(out, kRetroStateSize - kCrcSize), 4);
 }
 
-quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state) {
+quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity,
+                                 MachineState& state) {
     if (setIdentity.size() != kIdentityLength) return "no ROM set is loaded";
     if (std::string why = checkFrame(data, size, setIdentity); !why.empty()) return why;
     Reader r(data + sizeof kMagic + 4 + kIdentityLength);

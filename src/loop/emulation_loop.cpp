@@ -159,8 +159,7 @@ void EmulationLoop::play(const PortValues& user, bool debug, int fps) {
     core_.runFrame(ports, {debug, false, fps, hideFrameRate.load(relaxed)});
     movies_->afterFrame(core_, ports);
     if (recordsHistory.load(relaxed)) history_->recordMachine();
-    runAhead_->lookAhead(core_, ports, runAheadFrames.load(relaxed), fps,
-                         hideFrameRate.load(relaxed));
+    runAhead_->lookAhead(core_, ports, runAheadFrames.load(relaxed), fps, hideFrameRate.load(relaxed));
 }
 
 // Rewinding keeps the history's pace; fast-forward drops the pace.

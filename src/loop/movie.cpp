@@ -21,9 +21,12 @@ bool checkDueAfter(uint64_t played) { return played > 0 && played % kMovieCheckP
 
 std::string movieMark(const MovieStatus& status) {
     switch (status.mode) {
-    case MovieMode::kRecording: return "REC " + sixDigits(status.frame);
-    case MovieMode::kPlaying: return "PLAY " + sixDigits(status.frame) + " / " + sixDigits(status.length);
-    case MovieMode::kNone: break;
+    case MovieMode::kRecording:
+        return "REC " + sixDigits(status.frame);
+    case MovieMode::kPlaying:
+        return "PLAY " + sixDigits(status.frame) + " / " + sixDigits(status.length);
+    case MovieMode::kNone:
+        break;
     }
     return {};
 }
@@ -113,7 +116,8 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
         if (checkDueAfter(movie_.frames.size())) movie_.checks.push_back(core.checksum());
     } else if (mode_ == MovieMode::kPlaying) {
         ++position_;
-        if (checkDueAfter(position_)) check(movie_.checks[position_ / kMovieCheckPeriod - 1] == core.checksum(), position_);
+        if (checkDueAfter(position_))
+            check(movie_.checks[position_ / kMovieCheckPeriod - 1] == core.checksum(), position_);
         if (position_ == movie_.frames.size()) finishPlayback(core);
     }
     publish();

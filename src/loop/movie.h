@@ -81,7 +81,7 @@ private:
     // start, [p] after p frames (recording: as far as recorded; playing: the
     // whole movie).
     std::vector<uint64_t> machineFrames_;
-    uint64_t position_ = 0;    // playing: frames played
+    uint64_t position_ = 0;  // playing: frames played
     uint32_t startChecksum_ = 0;
     bool pendingReset_ = false;  // recording: a reset since the last frame
     bool desynchronised_ = false;

@@ -174,7 +174,8 @@ Result readHeader(std::span<const uint8_t> bytes, Layout& layout) {
     const uint32_t compressedSize = r.u32();
     const uint64_t total = uint64_t(kHeaderSize) + stateSize + compressedSize + kCrcSize;
     if (size < total) return fail(truncated(size, size_t(total)));
-    if (size > total) return fail(std::to_string(size) + " bytes where the header accounts for " + std::to_string(total));
+    if (size > total)
+        return fail(std::to_string(size) + " bytes where the header accounts for " + std::to_string(total));
     if (crc32Of(bytes.data(), size - kCrcSize) != Reader(bytes.data() + size - kCrcSize, kCrcSize).u32())
         return fail("CRC mismatch");
     layout.startState = bytes.subspan(kHeaderSize, stateSize);
@@ -184,7 +185,8 @@ Result readHeader(std::span<const uint8_t> bytes, Layout& layout) {
 
 Result checkStart(const Layout& layout, const std::string& setIdentity) {
     if (layout.setIdentity != setIdentity)
-        return fail("recorded with ROM set " + printable(layout.setIdentity) + "; this one is " + printable(setIdentity));
+        return fail("recorded with ROM set " + printable(layout.setIdentity) + "; this one is " +
+                    printable(setIdentity));
     if (layout.start != kStartPowerOn && layout.start != kStartState)
         return fail("the start " + std::to_string(layout.start) + " is neither a reset nor a state");
     if ((layout.start == kStartState) != !layout.startState.empty())
@@ -194,8 +196,7 @@ Result checkStart(const Layout& layout, const std::string& setIdentity) {
                     std::to_string(kMaxMovieCycles));
     if (layout.start != kStartState) return {};
     auto scratch = std::make_unique<MachineState>();
-    const std::string why =
-        decodeStateFile(layout.startState.data(), layout.startState.size(), setIdentity, *scratch);
+    const std::string why = decodeStateFile(layout.startState.data(), layout.startState.size(), setIdentity, *scratch);
     return why.empty() ? Result{} : fail("the start state: " + why);
 }
 
@@ -265,7 +266,8 @@ private:
     }
 
     Result check() {
-        if (!checkDue()) return fail("a check after frame " + std::to_string(movie_.frames.size()) + ", where none is due");
+        if (!checkDue())
+            return fail("a check after frame " + std::to_string(movie_.frames.size()) + ", where none is due");
         if (Result why = need(4); !why.ok()) return why;
         movie_.checks.push_back(r_.u32());
         return {};
@@ -275,14 +277,18 @@ private:
         if (tag != kCheckTag && checkDue())
             return fail("the check after frame " + std::to_string(movie_.frames.size()) + " is missing");
         switch (tag) {
-        case kFrameTag: return frame();
-        case kSpeedTag: return speed();
-        case kCheckTag: return check();
+        case kFrameTag:
+            return frame();
+        case kSpeedTag:
+            return speed();
+        case kCheckTag:
+            return check();
         case kResetTag:
             if (reset_) return fail("two resets in a row");
             reset_ = true;
             return {};
-        default: return fail("unknown record " + hexByte(tag));
+        default:
+            return fail("unknown record " + hexByte(tag));
         }
     }
 

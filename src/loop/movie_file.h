@@ -46,9 +46,9 @@ struct Movie {
     std::string setIdentity;          // the ROM set it was recorded with
     std::vector<uint8_t> startState;  // a save-state file's bytes; empty: from power-on
     std::vector<MovieFrame> frames;
-    bool resetAtEnd = false;        // a reset after the last frame
-    std::vector<uint32_t> checks;   // checks[k]: the machine after frame kMovieCheckPeriod * (k + 1)
-    uint32_t finalChecksum = 0;     // the machine at the end (after resetAtEnd)
+    bool resetAtEnd = false;       // a reset after the last frame
+    std::vector<uint32_t> checks;  // checks[k]: the machine after frame kMovieCheckPeriod * (k + 1)
+    uint32_t finalChecksum = 0;    // the machine at the end (after resetAtEnd)
     bool fromPowerOn() const { return startState.empty(); }
 };
 

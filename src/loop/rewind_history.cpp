@@ -62,8 +62,7 @@ void xorInto(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t length) {
         x ^= y;
         std::memcpy(out + i, &x, sizeof x);
     }
-    for (; i < length; ++i)
-        out[i] = a[i] ^ b[i];
+    for (; i < length; ++i) out[i] = a[i] ^ b[i];
 }
 
 bool changed(const std::vector<uint8_t>& mask, size_t block) { return (mask[block / 8] >> (block % 8)) & 1; }

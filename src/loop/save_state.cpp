@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "board/board.h"
-#include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
 #include "core/state_file.h"
+#include "loop/emulation_loop.h"
 #include "loop/state_storage.h"
 #include "video/video.h"
 
@@ -82,8 +82,8 @@ void requestStateSnapshot(std::function<void(std::shared_ptr<const StateSnapshot
 quelvan::Result writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path,
                                    const std::string& setIdentity) {
     std::vector<uint8_t> bytes;
-    if (std::string why = encodeStateFile(snapshot.machine, setIdentity, int64_t(std::time(nullptr)), snapshot.picture,
-                                          bytes);
+    if (std::string why =
+            encodeStateFile(snapshot.machine, setIdentity, int64_t(std::time(nullptr)), snapshot.picture, bytes);
         !why.empty())
         return {why};
     return {writeStateFile(path, bytes)};
@@ -99,9 +99,10 @@ void requestStateLoad(const std::string& path, const std::string& setIdentity, s
         done(why.rfind(path, 0) == 0 ? why : path + ": " + why);
         return;
     }
-    requestMachineRestore(std::move(machine), std::move(before), [path, done = std::move(done)](const std::string& why) {
-        done(why.empty() ? why : path + ": " + why);
-    });
+    requestMachineRestore(std::move(machine), std::move(before),
+                          [path, done = std::move(done)](const std::string& why) {
+                              done(why.empty() ? why : path + ": " + why);
+                          });
 }
 
 void requestMachineRestore(std::shared_ptr<const MachineState> machine, std::shared_ptr<MachineState> before,

@@ -44,7 +44,7 @@ struct StateSnapshot {
 };
 void requestStateSnapshot(std::function<void(std::shared_ptr<const StateSnapshot>)> taken);
 [[nodiscard]] quelvan::Result writeStateSnapshot(const StateSnapshot& snapshot, const std::string& path,
-                                                const std::string& setIdentity);
+                                                 const std::string& setIdentity);
 
 // A load: the file is read and checked on the calling thread, at once (a
 // refusal comes back before the call returns); the machine is put back at

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
 #include "files/png_image.h"
 #include "files/user_folders.h"
+#include "loop/emulation_loop.h"
 #include "video/video.h"
 
 namespace {

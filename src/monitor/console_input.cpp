@@ -79,7 +79,10 @@ int fill() {
         pollfd fds[2] = {{0, POLLIN, 0}, {wake.readEnd, POLLIN, 0}};
         bool haveWake = wake.readEnd >= 0;
         int ready = poll(fds, haveWake ? 2 : 1, haveWake ? -1 : kFallbackPollMs);
-        if (ready < 0 && errno != EINTR) { markEnded(); return kEnded; }
+        if (ready < 0 && errno != EINTR) {
+            markEnded();
+            return kEnded;
+        }
         if (cancelled.load()) return kCancelled;
         // A wake-up left over from a cancel already withdrawn; the flag is
         // checked again after the drain, so a new cancel is not missed.

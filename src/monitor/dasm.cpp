@@ -1,8 +1,8 @@
 // DasmZ80: one Z80 instruction to one line of text, by template expansion.
 #include <cstdio>
 
-#include "monitor/dasm_tables.h"
 #include "monitor/dasm.h"
+#include "monitor/dasm_tables.h"
 
 namespace {
 
@@ -24,12 +24,14 @@ struct Line {
     }
     void appendChar(char c) { append("%c", c); }
     void pad() {
-        if (length > 3) { appendChar(' '); return; }
+        if (length > 3) {
+            appendChar(' ');
+            return;
+        }
         while (length < kOperandColumn) appendChar(' ');
     }
     void appendIndexed(const char* reg, int displacement) {
-        append("(%s%c$%02x)", reg, displacement < 0 ? '-' : '+',
-               displacement < 0 ? -displacement : displacement);
+        append("(%s%c$%02x)", reg, displacement < 0 ? '-' : '+', displacement < 0 ? -displacement : displacement);
     }
 };
 

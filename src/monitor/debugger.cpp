@@ -46,8 +46,7 @@ void dumpBankRom(int& offset) {
     for (int row = 0; row < kDumpRows; ++row) {
         long start = static_cast<long>(offset) + row * kRomDumpColumns;
         std::printf("%.4x ", wrap(start));
-        for (int column = 0; column < kRomDumpColumns; ++column)
-            std::printf("%.2x ", bank_rom[wrap(start + column)]);
+        for (int column = 0; column < kRomDumpColumns; ++column) std::printf("%.2x ", bank_rom[wrap(start + column)]);
         std::printf("\n");
     }
 }

@@ -35,8 +35,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSet>
-#include <QStyleOption>
 #include <QShortcut>
+#include <QStyleOption>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -52,14 +52,14 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/application.h"
-#include "toolkit/backend.h"
 #include "host/gamepad.h"
 #include "host/keyboard.h"
-#include "toolkit/menu.h"
-#include "toolkit/message.h"
 #include "qt/overlay_qt.h"
 #include "qt/qt_windows.h"
+#include "toolkit/application.h"
+#include "toolkit/backend.h"
+#include "toolkit/menu.h"
+#include "toolkit/message.h"
 #include "toolkit/raw_keys.h"
 #include "toolkit/storage.h"
 #include "toolkit/view.h"
@@ -168,10 +168,13 @@ public:
     // Any thread, window locked. At most one repaint request is in flight.
     void drawn() {
         if (repaintPending_.exchange(true)) return;
-        QMetaObject::invokeMethod(this, [this] {
-            repaintPending_.store(false);
-            update();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                repaintPending_.store(false);
+                update();
+            },
+            Qt::QueuedConnection);
     }
 
 protected:
@@ -210,14 +213,22 @@ private:
     }
     static void widenRow(const uint16_t* source, int width, int scale, uint32_t* row) {
         switch (scale) {
-        case 1: return widenRow<1>(source, width, row);
-        case 2: return widenRow<2>(source, width, row);
-        case 3: return widenRow<3>(source, width, row);
-        case 4: return widenRow<4>(source, width, row);
-        case 5: return widenRow<5>(source, width, row);
-        case 6: return widenRow<6>(source, width, row);
-        case 7: return widenRow<7>(source, width, row);
-        case 8: return widenRow<8>(source, width, row);
+        case 1:
+            return widenRow<1>(source, width, row);
+        case 2:
+            return widenRow<2>(source, width, row);
+        case 3:
+            return widenRow<3>(source, width, row);
+        case 4:
+            return widenRow<4>(source, width, row);
+        case 5:
+            return widenRow<5>(source, width, row);
+        case 6:
+            return widenRow<6>(source, width, row);
+        case 7:
+            return widenRow<7>(source, width, row);
+        case 8:
+            return widenRow<8>(source, width, row);
         default:
             for (int x = 0; x < width; ++x) std::fill_n(row + x * scale, scale, rgb32Table()[source[x] & kRgb555Mask]);
         }
@@ -227,7 +238,8 @@ private:
     static void scaleInto(const BView::Content& content, int width, int height, int scale, uchar* first,
                           qsizetype stride) {
         for (int y = 0; y < height; ++y) {
-            const auto* source = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            const auto* source =
+                reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
             uchar* top = first + qsizetype(y) * scale * stride;
             widenRow(source, width, scale, reinterpret_cast<uint32_t*>(top));
             for (int copy = 1; copy < scale; ++copy)
@@ -291,8 +303,8 @@ private:
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(BWindow* window)
-        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                               Qt::WindowMinimizeButtonHint),
           window_(window) {
         setWindowTitle(QString::fromUtf8(window->Title()));
         setFocusPolicy(Qt::StrongFocus);
@@ -577,8 +589,8 @@ private:
     BWindow* window_;
     QMenuBar* menuBar_ = nullptr;
     QFont normalFont_;
-    int narrowFont_ = -1;  // the font the bar has: -1 none yet, 0 normal, 1 narrow
-    int shift_ = 0;        // how much taller the native menu bar is than the model's
+    int narrowFont_ = -1;   // the font the bar has: -1 none yet, 0 normal, 1 narrow
+    int shift_ = 0;         // how much taller the native menu bar is than the model's
     QRect normalGeometry_;  // where the window was before full screen
     platform::qt::PictureOverlay* overlay_ = nullptr;
     QTimer pulse_;
@@ -720,18 +732,23 @@ public:
 
     void runApplication(BApplication* app) override {
         if (!qApp) return;
-        QMetaObject::invokeMethod(qApp, [app] {
-            if (!app->Lock()) return;
-            app->ReadyToRun();
-            app->Unlock();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [app] {
+                if (!app->Lock()) return;
+                app->ReadyToRun();
+                app->Unlock();
+            },
+            Qt::QueuedConnection);
         QApplication::exec();
     }
 
     void quitApplication(BApplication*) override {
         // exit, not quit: quit would ask the windows again, and they have
         // already had their say in QuitRequested.
-        if (qApp) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        if (qApp)
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 
     void postToApplication(BApplication* app, BMessage* message) override {
@@ -739,7 +756,8 @@ public:
             delete message;
             return;
         }
-        QMetaObject::invokeMethod(qApp, [app, message] { dispatch(app, message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [app, message] { dispatch(app, message); }, Qt::QueuedConnection);
     }
 
     void windowCreated(BWindow* window) override {
@@ -781,7 +799,8 @@ public:
         }
         // Queued on the widget: a message still pending when the window goes
         // is dropped with it.
-        QMetaObject::invokeMethod(widget, [window, message] { dispatch(window, message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            widget, [window, message] { dispatch(window, message); }, Qt::QueuedConnection);
     }
 
     void windowLayoutChanged(BWindow* window) override {
@@ -839,15 +858,16 @@ public:
         // A window that goes while the dialog is open gets nothing.
         QPointer<WindowWidget> target = panel->Target() ? widgetOf(panel->Target()) : nullptr;
         const bool toWindow = panel->Target() != nullptr;
-        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [model, target, toWindow](const QStringList& files) {
-            BMessage message(model);
-            for (const QString& file : files) addRef(message, file);
-            if (!toWindow) {
-                if (be_app) be_app->PostMessage(&message);
-            } else if (target) {
-                target->window()->PostMessage(&message);
-            }
-        });
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                         [model, target, toWindow](const QStringList& files) {
+                             BMessage message(model);
+                             for (const QString& file : files) addRef(message, file);
+                             if (!toWindow) {
+                                 if (be_app) be_app->PostMessage(&message);
+                             } else if (target) {
+                                 target->window()->PostMessage(&message);
+                             }
+                         });
         dialog->show();
         // Typing goes to the dialog at once, also without a window manager.
         dialog->raise();

@@ -13,8 +13,8 @@
 #include <mutex>
 
 #include "files/regular_file.h"
-#include "host/settings.h"
 #include "files/user_folders.h"
+#include "host/settings.h"
 
 namespace {
 

@@ -21,7 +21,12 @@ struct BRect {
     constexpr float Height() const { return bottom - top; }
     constexpr int32 IntegerWidth() const { return int32(right - left); }
     constexpr int32 IntegerHeight() const { return int32(bottom - top); }
-    void OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void OffsetBy(float dx, float dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
 };
 
 struct rgb_color {

@@ -7,7 +7,7 @@
 
 namespace {
 bool attached(const BMenu* menu) { return menu && menu->Window(); }
-}
+}  // namespace
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32_t modifiers)
     : label_(label ? label : ""), message_(message), shortcut_(shortcut), modifiers_(modifiers) {}
@@ -131,6 +131,5 @@ BWindow* BMenu::Window() const {
     return menu == this ? nullptr : menu->Window();
 }
 
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32_t resizingMode, menu_layout layout,
-                   bool resizeToFit)
+BMenuBar::BMenuBar(BRect frame, const char* name, uint32_t resizingMode, menu_layout layout, bool resizeToFit)
     : BMenu(name, layout), frame_(frame), resizingMode_(resizingMode), resizeToFit_(resizeToFit) {}

@@ -6,9 +6,7 @@ status_t BMessage::AddRef(const char* name, const entry_ref* ref) {
     return B_OK;
 }
 
-status_t BMessage::FindRef(const char* name, entry_ref* ref) const {
-    return FindRef(name, 0, ref);
-}
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
 
 status_t BMessage::FindRef(const char* name, int32_t index, entry_ref* ref) const {
     if (!name || !ref) return B_ERROR;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/storage.h"
 #include "host/support.h"
+#include "toolkit/storage.h"
 
 constexpr uint32_t B_QUIT_REQUESTED = 0x5F515251;  // '_QRQ'
 // Files dropped on a window, one "refs" entry each, posted to that window.

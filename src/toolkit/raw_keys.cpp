@@ -45,6 +45,4 @@ constexpr auto kTable = buildTable();
 
 }  // namespace
 
-uint8_t raw_key_for_evdev(uint32_t evdevCode) {
-    return evdevCode < kTable.size() ? kTable[evdevCode] : 0;
-}
+uint8_t raw_key_for_evdev(uint32_t evdevCode) { return evdevCode < kTable.size() ? kTable[evdevCode] : 0; }

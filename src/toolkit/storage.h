@@ -17,8 +17,7 @@ class BMessage;
 
 struct entry_ref {
     entry_ref() = default;
-    entry_ref(const char* directory, const char* leaf)
-        : dir(directory ? directory : ""), name(leaf ? leaf : "") {}
+    entry_ref(const char* directory, const char* leaf) : dir(directory ? directory : ""), name(leaf ? leaf : "") {}
     std::string dir;   // the directory holding the entry, without a trailing '/'
     std::string name;  // the entry's leaf name
 };
@@ -28,7 +27,10 @@ public:
     BPath() = default;
     explicit BPath(const char* path) { SetTo(path); }
     status_t SetTo(const char* path);
-    void Unset() { path_.clear(); valid_ = false; }
+    void Unset() {
+        path_.clear();
+        valid_ = false;
+    }
     status_t InitCheck() const { return valid_ ? B_OK : B_ERROR; }
     // The full path, or null when none is set.
     const char* Path() const { return valid_ ? path_.c_str() : nullptr; }

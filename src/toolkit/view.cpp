@@ -8,10 +8,11 @@
 
 namespace {
 int32_t bytesPerPixel(color_space space) { return space == B_RGB15 ? 2 : 4; }
-}
+}  // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool, bool)
-    : bounds_(bounds), space_(space),
+    : bounds_(bounds),
+      space_(space),
       width_(std::max(0, bounds.IntegerWidth() + 1)),
       height_(std::max(0, bounds.IntegerHeight() + 1)),
       bytesPerRow_((width_ * bytesPerPixel(space) + 3) & ~3),

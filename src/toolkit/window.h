@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "host/support.h"
 #include "toolkit/interface.h"
 #include "toolkit/looper.h"
-#include "host/support.h"
 
 class BMenuBar;
 class BView;
@@ -37,8 +37,7 @@ constexpr uint32_t B_PULSE = 0x5F50554C;  // '_PUL'
 
 class BWindow : public BLooper {
 public:
-    BWindow(BRect frame, const char* title, window_type type, uint32_t flags,
-            uint32_t workspace = B_CURRENT_WORKSPACE);
+    BWindow(BRect frame, const char* title, window_type type, uint32_t flags, uint32_t workspace = B_CURRENT_WORKSPACE);
     ~BWindow() override;
 
     BRect Frame() const { return frame_; }

@@ -6,9 +6,9 @@
 
 #include "toolkit/application.h"
 #include "toolkit/backend.h"
-#include "toolkit_console/console_backend.h"
 #include "toolkit/message.h"
 #include "toolkit/window.h"
+#include "toolkit_console/console_backend.h"
 
 namespace {
 

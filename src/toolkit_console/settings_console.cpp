@@ -2,8 +2,8 @@
 #include <map>
 #include <mutex>
 
-#include "toolkit_console/console_backend.h"
 #include "host/settings.h"
+#include "toolkit_console/console_backend.h"
 
 namespace {
 std::mutex settingsMutex;

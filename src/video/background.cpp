@@ -7,20 +7,20 @@
 // The two layers differ only in the constants of BackgroundLayer.
 #include <cstring>
 
-#include "video/video_memory.h"
 #include "video/flagged_cells.h"
 #include "video/video.h"
+#include "video/video_memory.h"
 
 uint8_t dirtyBuffer[6144];
 
 namespace {
 
 constexpr int kMapColumns = 32;
-constexpr int kCells = 512;             // 32 x 16 tiles
+constexpr int kCells = 512;  // 32 x 16 tiles
 constexpr int kTileSide = 16;
 constexpr int kQuarterBytes = kCellBytes;  // one 8x8 quarter of a tile
 constexpr int kTileBytes = 256;
-constexpr int kScrollBias = 48;         // column of the cache shown at output column 0 when scrolled to 0
+constexpr int kScrollBias = 48;  // column of the cache shown at output column 0 when scrolled to 0
 
 struct BackgroundLayer {
     uint8_t* const* videoRam;  // codes at [i], attributes at [kCells + i]
@@ -36,7 +36,7 @@ constexpr BackgroundLayer kUpperLayer{&videoRam1, kUpperFlags, 0, 0, 1};
 // Attribute byte: bits 3-0 palette, bits 6-4 tile bank, bit 7 unused.
 constexpr uint8_t kPaletteField = 0x0F;
 constexpr uint8_t kBankField = 0x70;
-constexpr int kBankShift = 12;          // (attribute & kBankField) << 12 == bank * 65536
+constexpr int kBankShift = 12;  // (attribute & kBankField) << 12 == bank * 65536
 
 int scrollPosition(const BackgroundLayer& layer) {
     const int position = ((WrIOBuffer[layer.scrollHigh] & 1) << 8) | WrIOBuffer[layer.scrollLow];

@@ -18,8 +18,7 @@ constexpr int kPlanePixels = kScreenWidth * kPlaneHeight;
 // Written as a select over planes that do not overlap, which compilers turn
 // into vector code on processors that have some.
 void selectOpaque(const pixel_t* __restrict source, pixel_t* __restrict destination) {
-    for (int i = 0; i < kPlanePixels; ++i)
-        destination[i] = source[i] == kTransparent ? destination[i] : source[i];
+    for (int i = 0; i < kPlanePixels; ++i) destination[i] = source[i] == kTransparent ? destination[i] : source[i];
 }
 
 }  // namespace

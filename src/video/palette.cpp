@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "video/video_memory.h"
 #include "video/video.h"
+#include "video/video_memory.h"
 
 pixel_t dynamicPalette[1024];
 

@@ -1,8 +1,8 @@
 // The 8x8 text layer: 32x32 fixed cells over the whole frame, kept drawn in
 // texte and redrawn cell by cell as its video RAM or palettes change.
-#include "video/video_memory.h"
 #include "video/flagged_cells.h"
 #include "video/video.h"
+#include "video/video_memory.h"
 
 namespace {
 

@@ -22,8 +22,8 @@ extern pixel_t dynamicPalette[1024];
 // A flag is 1 when its cell must be redrawn; the layer clears it after drawing.
 extern uint8_t dirtyBuffer[6144];
 constexpr int kFlagPlaneSize = 2048;
-constexpr int kTextFlags = 0;                 // dirtyBuffer offset of plane 0
-constexpr int kUpperFlags = kFlagPlaneSize;   // plane 1
+constexpr int kTextFlags = 0;                    // dirtyBuffer offset of plane 0
+constexpr int kUpperFlags = kFlagPlaneSize;      // plane 1
 constexpr int kLowerFlags = 2 * kFlagPlaneSize;  // plane 2
 
 // Where the layers take their 16-colour palettes from.
@@ -31,12 +31,12 @@ constexpr int kPaletteSize = 16;
 constexpr int kTextPaletteBase = 256;
 constexpr int kBackgroundPaletteBase = 512;
 
-extern pixel_t render_offscreen[65536];   // 256x256, the composed frame
-extern pixel_t scrolling[2 * 131072];     // two 512x256 caches: lower, then upper
-extern pixel_t scrollings[65536];         // 256x256, visible upper background
-extern pixel_t texte[65536];              // 256x256, the text layer
-constexpr int kScreenWidth = 256;         // render_offscreen, scrollings, texte
-constexpr int kCacheWidth = 512;          // each cache of scrolling
+extern pixel_t render_offscreen[65536];  // 256x256, the composed frame
+extern pixel_t scrolling[2 * 131072];    // two 512x256 caches: lower, then upper
+extern pixel_t scrollings[65536];        // 256x256, visible upper background
+extern pixel_t texte[65536];             // 256x256, the text layer
+constexpr int kScreenWidth = 256;        // render_offscreen, scrollings, texte
+constexpr int kCacheWidth = 512;         // each cache of scrolling
 constexpr int kPlaneHeight = 256;
 constexpr int kCacheSize = kCacheWidth * kPlaneHeight;
 

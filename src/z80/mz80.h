@@ -28,14 +28,17 @@ struct z80PortWrite    { uint16_t low, high; void (*handler)(uint16_t port, uint
 
 struct Z80Context {
     uint8_t* z80Base;
-    MemoryReadByte* z80MemRead; MemoryWriteByte* z80MemWrite; z80PortRead* z80IoRead; z80PortWrite* z80IoWrite;
+    MemoryReadByte* z80MemRead;
+    MemoryWriteByte* z80MemWrite;
+    z80PortRead* z80IoRead;
+    z80PortWrite* z80IoWrite;
     uint32_t z80clockticks, z80inInterrupt, z80interruptMode, z80interruptState, z80halted;
     uint16_t z80af, z80bc, z80de, z80hl, z80afprime, z80bcprime, z80deprime, z80hlprime;
     uint16_t z80ix, z80iy, z80sp, z80pc, z80nmiAddr, z80intAddr;
     uint8_t z80i, z80r;
-    uint8_t z80iff2;   // IFF2; z80interruptState is IFF1
-    uint16_t z80wz;    // the internal MEMPTR register
-    uint8_t z80q;      // the flags the last instruction wrote, 0 if it wrote none
+    uint8_t z80iff2;  // IFF2; z80interruptState is IFF1
+    uint16_t z80wz;   // the internal MEMPTR register
+    uint8_t z80q;     // the flags the last instruction wrote, 0 if it wrote none
 };
 
 void mz80SetContext(const Z80Context* context);

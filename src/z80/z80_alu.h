@@ -25,16 +25,14 @@ constexpr bool evenParity(unsigned v) {
 // S, Z, Y, X of a byte.
 inline constexpr std::array<uint8_t, 256> kSZXY = [] {
     std::array<uint8_t, 256> t{};
-    for (unsigned v = 0; v < 256; ++v)
-        t[v] = uint8_t((v & (SF | YF | XF)) | (v == 0 ? ZF : 0));
+    for (unsigned v = 0; v < 256; ++v) t[v] = uint8_t((v & (SF | YF | XF)) | (v == 0 ? ZF : 0));
     return t;
 }();
 
 // S, Z, Y, X and parity of a byte.
 inline constexpr std::array<uint8_t, 256> kSZXYP = [] {
     std::array<uint8_t, 256> t{};
-    for (unsigned v = 0; v < 256; ++v)
-        t[v] = uint8_t(kSZXY[v] | (evenParity(v) ? PF : 0));
+    for (unsigned v = 0; v < 256; ++v) t[v] = uint8_t(kSZXY[v] | (evenParity(v) ? PF : 0));
     return t;
 }();
 
@@ -111,7 +109,8 @@ Z80_INLINE void scf(uint8_t lastQ) {
     cpu.f = uint8_t((cpu.f & (SF | ZF | PF)) | CF | (((lastQ ^ cpu.f) | cpu.a) & (XF | YF)));
 }
 Z80_INLINE void ccf(uint8_t lastQ) {
-    cpu.f = uint8_t(((cpu.f & (SF | ZF | PF | CF)) | ((cpu.f & CF) << 4) | (((lastQ ^ cpu.f) | cpu.a) & (XF | YF))) ^ CF);
+    cpu.f =
+        uint8_t(((cpu.f & (SF | ZF | PF | CF)) | ((cpu.f & CF) << 4) | (((lastQ ^ cpu.f) | cpu.a) & (XF | YF))) ^ CF);
 }
 
 // --- rotates of A (S, Z, P kept) ---------------------------------------------

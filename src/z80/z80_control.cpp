@@ -16,7 +16,7 @@ namespace z80 {
 Cpu cpu;
 
 namespace {
-constexpr unsigned kInterruptCycles = 13;       // modes 0 and 1
+constexpr unsigned kInterruptCycles = 13;  // modes 0 and 1
 constexpr unsigned kInterruptMode2Cycles = 19;
 }  // namespace
 

@@ -55,17 +55,17 @@ struct Cpu {
     // compiler turns a pair access into one 16-bit move.
     uint8_t f, a, c, b, e, d, l, h;
     uint16_t ix, iy, sp, pc;
-    uint16_t wz;                    // MEMPTR
-    uint16_t af2, bc2, de2, hl2;    // the alternate set
+    uint16_t wz;                  // MEMPTR
+    uint16_t af2, bc2, de2, hl2;  // the alternate set
     uint8_t i;
-    uint8_t r;                      // counts every opcode fetch; only bits 0-6 are R's
-    uint8_t r7;                     // bit 7 of R, changed only by LD R,A
-    uint8_t q;                      // flags the last instruction wrote, 0 if none
+    uint8_t r;   // counts every opcode fetch; only bits 0-6 are R's
+    uint8_t r7;  // bit 7 of R, changed only by LD R,A
+    uint8_t q;   // flags the last instruction wrote, 0 if none
     uint8_t iff2;
-    uint32_t iff1;                  // z80interruptState
-    uint32_t im;                    // interrupt mode 0-2
+    uint32_t iff1;  // z80interruptState
+    uint32_t im;    // interrupt mode 0-2
     uint32_t halted;
-    uint32_t inInterrupt;           // kept for the context, unused by the core
+    uint32_t inInterrupt;  // kept for the context, unused by the core
     uint32_t clockticks;
     uint16_t nmiAddr, intAddr;
 

@@ -136,11 +136,11 @@ Z80_INLINE void repeatIOAt(Fetch& fetch, uint16_t start, uint8_t v) {
 }  // namespace ed
 
 // A block instruction that repeats takes kRepeat more T-states, if they fit.
-#define REPEAT_IF(condition)                            \
-    const bool repeats = (condition);                   \
-    if (repeats) {                                      \
-        cycles += kRepeat;                              \
-        if (cycles > budget) return kDoesNotFit;        \
+#define REPEAT_IF(condition)                     \
+    const bool repeats = (condition);            \
+    if (repeats) {                               \
+        cycles += kRepeat;                       \
+        if (cycles > budget) return kDoesNotFit; \
     }
 
 Z80_INLINE unsigned execED(Fetch& fetch, unsigned budget) {

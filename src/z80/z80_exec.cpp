@@ -73,50 +73,50 @@ using namespace z80;
 
 // A branch or repeat that turns out to cost more: take the extra T-states,
 // or give up the step if they do not fit.
-#define TAKE(extra)                                     \
-    do {                                                \
-        t += (extra);                                   \
-        if (t > left) goto doesNotFit;                  \
+#define TAKE(extra)                    \
+    do {                               \
+        t += (extra);                  \
+        if (t > left) goto doesNotFit; \
     } while (0)
-#define JR_IF(condition)                                \
-    if (condition) {                                    \
-        TAKE(kTakenJR);                                 \
-        fetch.jumpRelative();                           \
-    } else                                              \
+#define JR_IF(condition)      \
+    if (condition) {          \
+        TAKE(kTakenJR);       \
+        fetch.jumpRelative(); \
+    } else                    \
         ++fetch.pc
-#define DJNZ()                                          \
-    do {                                                \
-        JR_IF(cpu.b != 1);                              \
-        --cpu.b;                                        \
+#define DJNZ()             \
+    do {                   \
+        JR_IF(cpu.b != 1); \
+        --cpu.b;           \
     } while (0)
-#define CALL_IF(condition)                              \
-    if (condition) {                                    \
-        TAKE(kTakenCall);                               \
-        fetch.call(fetch.imm16());                      \
-    } else                                              \
+#define CALL_IF(condition)         \
+    if (condition) {               \
+        TAKE(kTakenCall);          \
+        fetch.call(fetch.imm16()); \
+    } else                         \
         cpu.wz = fetch.imm16()
-#define RET_IF(condition)                               \
-    if (condition) {                                    \
-        TAKE(kTakenRet);                                \
-        fetch.ret();                                    \
+#define RET_IF(condition) \
+    if (condition) {      \
+        TAKE(kTakenRet);  \
+        fetch.ret();      \
     }
 // A prefix group ran (or declined) the instruction and reported its cost.
-#define PREFIX(groupCost)                               \
-    do {                                                \
-        const unsigned groupResult = (groupCost);       \
+#define PREFIX(groupCost)                                \
+    do {                                                 \
+        const unsigned groupResult = (groupCost);        \
         if (groupResult == kDoesNotFit) goto doesNotFit; \
-        t = prefixCost + groupResult;                   \
-        goto stepDone;                                  \
+        t = prefixCost + groupResult;                    \
+        goto stepDone;                                   \
     } while (0)
 // DD/FD: the index group runs the instruction, or the prefix only adds its
 // 4 T-states to the next opcode, which is dispatched again.
-#define INDEX_PREFIX(xy)                                \
-    do {                                                \
-        if (!kUsesHL[fetch.peek()]) {                   \
-            prefixCost += 4;                            \
-            op = fetch.opcode();                        \
-            goto dispatch;                              \
-        }                                               \
+#define INDEX_PREFIX(xy)                                   \
+    do {                                                   \
+        if (!kUsesHL[fetch.peek()]) {                      \
+            prefixCost += 4;                               \
+            op = fetch.opcode();                           \
+            goto dispatch;                                 \
+        }                                                  \
         PREFIX(execIndexed(fetch, xy, left - prefixCost)); \
     } while (0)
 

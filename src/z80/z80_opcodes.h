@@ -21,10 +21,10 @@ namespace z80 {
 using OpcodeTable = std::array<uint8_t, 256>;
 
 // Extra T-states of a branch taken or a block instruction repeating.
-constexpr unsigned kTakenJR = 5;      // JR cc, DJNZ
-constexpr unsigned kTakenRet = 6;     // RET cc
-constexpr unsigned kTakenCall = 7;    // CALL cc
-constexpr unsigned kRepeat = 5;       // LDIR, CPIR, INIR, OTIR and the D forms
+constexpr unsigned kTakenJR = 5;    // JR cc, DJNZ
+constexpr unsigned kTakenRet = 6;   // RET cc
+constexpr unsigned kTakenCall = 7;  // CALL cc
+constexpr unsigned kRepeat = 5;     // LDIR, CPIR, INIR, OTIR and the D forms
 
 // clang-format off
 inline constexpr OpcodeTable kMainCycles = {

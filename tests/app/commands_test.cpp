@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/emulation_control.h"
 #include "board/board.h"
 #include "board/rom_info.h"
-#include "app/emulation_control.h"
-#include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
-#include "toolkit_console/console_backend.h"
+#include "loop/emulation_loop.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
-#include "video/video.h"
 #include "toolkit/storage.h"
 #include "toolkit/view.h"
+#include "toolkit_console/console_backend.h"
+#include "video/video.h"
 #include "window_fixture.h"
 
 namespace {
@@ -189,7 +189,7 @@ TEST_F(WindowTest, CommandsBeforeBootLeaveTheThreadUnstarted) {
         uint32_t code;
         uint8_t debugAfter;
     };
-    const Case cases[] = {{0x8005, 0}, {0x8006, 0}, {0x8001, 0}, {0x8004, 0}, {0x8033, 0}, {0x8022, 0},
+    const Case cases[] = {{0x8005, 0}, {0x8006, 0}, {0x8001, 0}, {0x8004, 0}, {0x8033, 0},   {0x8022, 0},
                           {9001, 0},   {9108, 0},   {9105, 0},   {0x1234, 0}, {0x8009, 0xFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

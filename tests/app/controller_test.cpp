@@ -12,8 +12,8 @@
 #include "app/tarnix_window.h"
 #include "board/board.h"
 #include "host/keyboard.h"
-#include "toolkit/menu.h"
 #include "host/settings.h"
+#include "toolkit/menu.h"
 #include "virtual_pad.h"
 #include "window_fixture.h"
 

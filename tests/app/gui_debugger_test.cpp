@@ -23,7 +23,7 @@ constexpr Rgb kBreakpoint{0xD0, 0x00, 0x00};
 constexpr Rgb kBlack{0, 0, 0};
 constexpr int kPaletteColumns = 32;
 constexpr int kMagentaEntry = 513, kGreenEntry = 514;  // pens 1 and 2 of background palette 0
-constexpr int kBankSide = 256;                          // a bank of 16x16 tiles of 16 pixels
+constexpr int kBankSide = 256;                         // a bank of 16x16 tiles of 16 pixels
 
 Rgb at(const Picture& picture, int x, int y) {
     const unsigned char* p = picture.at(x, y);
@@ -111,7 +111,8 @@ TEST_F(GuiDebugger, PaletteViewerShowsEveryEntryAsTheBoardHasIt) {
         shot = screenshot(debugger, "palette");
         pink = boxOf(shot, [&](const Rgb& rgb) { return rgb == magenta; });
         return !pink.empty() && pink.width() == pink.height();
-    })) << "see " << dir << "/palette.png";
+    })) << "see "
+        << dir << "/palette.png";
     // One swatch each, side by side; the grid is where entry 513 puts them.
     const int side = pink.width();
     const Box leaf = boxOf(shot, [&](const Rgb& rgb) { return rgb == green; });
@@ -143,7 +144,8 @@ TEST_F(GuiDebugger, TileViewerDrawsTheBankThroughTheLayersPalette) {
         shot = screenshot(debugger, "tiles");
         bank = boxOf(shot, [&](const Rgb& rgb) { return rgb == magenta || rgb == green; });
         return !bank.empty() && bank.width() % kBankSide == 0 && bank.width() == bank.height();
-    })) << "see " << dir << "/tiles.png";
+    })) << "see "
+        << dir << "/tiles.png";
     // Every tile row alternates pens 1 and 2, one tile pixel each.
     const int scale = bank.width() / kBankSide;
     int unlike = 0;

@@ -99,7 +99,8 @@ protected:
     // Below the frame-rate counter, whatever the menu bar's height.
     static bool samePicture(const Picture& a, const Picture& b) {
         if (a.rgb.empty() || a.width != b.width || a.height != b.height || a.height < kPictureHeight) return false;
-        const size_t from = size_t(a.height - kPictureHeight + std::max(kCounterRows, kMessageRows)) * size_t(a.width) * 3;
+        const size_t from =
+            size_t(a.height - kPictureHeight + std::max(kCounterRows, kMessageRows)) * size_t(a.width) * 3;
         return std::equal(a.rgb.begin() + long(from), a.rgb.end(), b.rgb.begin() + long(from));
     }
     // Once two shots a while apart agree: a paused picture has been drawn.
@@ -135,8 +136,9 @@ TEST_F(GuiMovie, ARecordingPlaysBackToThePictureItEndedOn) {
 
     const std::string movie = dir + "/run.qvm";
     ASSERT_NO_FATAL_FAILURE(answerFileDialog(kStopRecording, "Save As", movie));
-    ASSERT_TRUE(waitUntil([&] { return readFile(dir + "/stderr.txt").find("Movie saved to " + movie) != std::string::npos; }))
-        << readFile(dir + "/stderr.txt");
+    ASSERT_TRUE(waitUntil([&] {
+        return readFile(dir + "/stderr.txt").find("Movie saved to " + movie) != std::string::npos;
+    })) << readFile(dir + "/stderr.txt");
     EXPECT_EQ(title().find("REC"), std::string::npos) << title();
 
     ASSERT_NO_FATAL_FAILURE(answerFileDialog(kPlayInput, "Open", movie));

@@ -234,7 +234,8 @@ TEST_F(GuiCounting, TabHeldRunsUnpacedAndItsReleaseBringsTheSpeedBack) {
     EXPECT_TRUE(waitUntil([&] {
         after = shownFrameRate(kRateSpan);
         return after > 40.0 && after < 80.0;
-    })) << "after Tab's release the picture shows " << after << " frames a second";
+    })) << "after Tab's release the picture shows "
+        << after << " frames a second";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     // Paced all along, the average would be 60.
     EXPECT_GT(averagePrinted(), 150.0) << "Tab held did not raise the frame rate: " << printed();

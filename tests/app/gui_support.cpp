@@ -253,8 +253,7 @@ std::set<std::string> GuiWindow::popups(const std::string& window) {
 
 // Each key goes out only once the popup it is meant for is on screen (Qt
 // sends an open popup every key of the program's windows).
-void GuiWindow::chooseFromFile(const std::string& window, const std::string& keys, int menusRight,
-                               bool waitForClose) {
+void GuiWindow::chooseFromFile(const std::string& window, const std::string& keys, int menusRight, bool waitForClose) {
     ASSERT_TRUE(popups(window).empty()) << "a popup is still open";
     bool opened = false;
     for (int click = 0; click < kClickTries && !opened; ++click) {

@@ -94,7 +94,7 @@ TEST_F(GuiWindow, RomInfoOpensADialogOverTheWindow) {
     launch();
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
-    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));              // Boot
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));             // Boot
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 0, false));  // Rom info, above Quit
     std::string dialog;
     ASSERT_TRUE(waitUntil([&] {
@@ -122,7 +122,8 @@ TEST_F(GuiWindow, ABrokenSetWithBootSaysWhyOnce) {
     ASSERT_TRUE(waitUntil([&] {
         alert = xdotool("search --onlyvisible --name '^FATAL ERROR!!!$'");
         return !alert.empty();
-    })) << "no alert; stderr: " << readFile(dir + "/stderr.txt");
+    })) << "no alert; stderr: "
+        << readFile(dir + "/stderr.txt");
     xdotool("windowfocus --sync " + alert.substr(0, alert.find('\n')) + " key Return");
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty());

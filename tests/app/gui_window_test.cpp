@@ -120,9 +120,7 @@ protected:
 // below the bar and the window is the bar and the picture, not a row or
 // column more.
 TEST_F(GuiScreen, EachScaleGivesItsWindowAndACrispPictureWithoutAClick) {
-    const struct {
-        int scale, width;
-    } cases[] = {{1, 224}, {3, 672}};
+    const struct { int scale, width; } cases[] = {{1, 224}, {3, 672}};
     for (const auto& c : cases) {
         SCOPED_TRACE("--scale " + std::to_string(c.scale));
         launch({"--boot", "--scale", std::to_string(c.scale)});
@@ -319,8 +317,9 @@ TEST(GuiCommandLine, BadOptionsEndWithStatusTwoAndTheUsageBeforeAnyWindow) {
     const TemporaryFolder folder("options");
     const std::string& dir = folder.path;
     ASSERT_FALSE(dir.empty());
-    const std::vector<std::vector<std::string>> refused = {
-        {"--scale", "0"}, {"--scale", "9"}, {"--scale", "2x"}, {"--scale"}, {"--roms"}, {"--bogus"}, {"boot"}};
+    const std::vector<std::vector<std::string>> refused = {{"--scale", "0"}, {"--scale", "9"}, {"--scale", "2x"},
+                                                           {"--scale"},      {"--roms"},       {"--bogus"},
+                                                           {"boot"}};
     for (const auto& options : refused) {
         std::vector<std::string> args{QUELVAN_PROGRAM};
         args.insert(args.end(), options.begin(), options.end());
@@ -343,8 +342,8 @@ TEST(GuiCommandLine, NoDisplayEndsWithStatusOneAndSaysSo) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    const pid_t pid = startProcess({QUELVAN_PROGRAM, "--boot"}, dir + "/out.txt", dir + "/err.txt", -1,
-                                   Input::devNull, dir);
+    const pid_t pid =
+        startProcess({QUELVAN_PROGRAM, "--boot"}, dir + "/out.txt", dir + "/err.txt", -1, Input::devNull, dir);
     int status = -1;
     ASSERT_TRUE(exited(pid, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -369,9 +368,8 @@ TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) 
         << "no dialog";
     xdotool("type --delay 0 '" + zip + "'");
     xdotool("key Return");
-    EXPECT_TRUE(waitUntil([&] {
-        return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty();
-    })) << "the set did not boot: " << readFile(dir + "/stderr.txt");
+    EXPECT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty(); }))
+        << "the set did not boot: " << readFile(dir + "/stderr.txt");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     const std::string settings = readFile(dir + "/config/quelvan/quelvan.ini");
     EXPECT_NE(settings.find(zip), std::string::npos) << settings;

@@ -5,8 +5,8 @@
 
 #include "app/keyboard_config.h"
 #include "board/board.h"
-#include "input/input.h"
 #include "host/keyboard.h"
+#include "input/input.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "window_fixture.h"
@@ -62,14 +62,14 @@ TEST_F(WindowTest, KeyboardChoiceUpdatesRecordAndMark) {
         const char* label;
     };
     const Case cases[] = {
-        {4016, 0, 0x3C, "Q"},         {4116, 1, 0x3C, "Q"},     {4216, 2, 0x3C, "Q"},
-        {4316, 3, 0x3C, "Q"},         {4227, 2, 0x5C, "Left ctrl"}, {4000, 0, 0x27, "A"},
-        {4033, 0, 0x47, "Enter"},     {4325, 3, 0x28, "Z"},     {4122, 1, 0x4C, "W"},
-        {4212, 2, 0x45, "M"},         {4330, 3, 0x5F, "Right alt"},
+        {4016, 0, 0x3C, "Q"},         {4116, 1, 0x3C, "Q"}, {4216, 2, 0x3C, "Q"},         {4316, 3, 0x3C, "Q"},
+        {4227, 2, 0x5C, "Left ctrl"}, {4000, 0, 0x27, "A"}, {4033, 0, 0x47, "Enter"},     {4325, 3, 0x28, "Z"},
+        {4122, 1, 0x4C, "W"},         {4212, 2, 0x45, "M"}, {4330, 3, 0x5F, "Right alt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        const uint8_t others[4] = {keyboard().keyboardConfig[0], keyboard().keyboardConfig[1], keyboard().keyboardConfig[2], keyboard().keyboardConfig[3]};
+        const uint8_t others[4] = {keyboard().keyboardConfig[0], keyboard().keyboardConfig[1],
+                                   keyboard().keyboardConfig[2], keyboard().keyboardConfig[3]};
         post(c.code);
         EXPECT_EQ(keyboard().keyboardMenu[c.function], int32_t(c.code));
         EXPECT_EQ(keyboard().keyboardConfig[c.function], c.rawKey);
@@ -126,16 +126,16 @@ void expectPorts(const HeldKey& c) {
 // fixed keys 1, 2, Space and Left alt keep theirs.
 TEST_F(WindowTest, AChosenKeyDrivesItsFunctionBesideTheFixedKeys) {
     const HeldKey defaults[] = {
-        {kS, 0xF0, 0xF1},        {kD, 0xF0, 0xF2},    {kLeftCtrl, 0xF2, 0xF0}, {kLeftAlt, 0xF1, 0xF0},
-        {kTop1, 0xF0, 0xF1},     {kTop2, 0xF0, 0xF2}, {kSpace, 0xF2, 0xF0},    {kQ, 0xF0, 0xF0},
+        {kS, 0xF0, 0xF1},    {kD, 0xF0, 0xF2},    {kLeftCtrl, 0xF2, 0xF0}, {kLeftAlt, 0xF1, 0xF0},
+        {kTop1, 0xF0, 0xF1}, {kTop2, 0xF0, 0xF2}, {kSpace, 0xF2, 0xF0},    {kQ, 0xF0, 0xF0},
     };
     for (const HeldKey& c : defaults) expectPorts(c);
 
     post(4016);  // "Q" for Start
     post(4128);  // "Left alt" for Select
     const HeldKey chosen[] = {
-        {kQ, 0xF0, 0xF1},        {kS, 0xF0, 0xF0},    {kLeftAlt, 0xF1, 0xF2},  {kD, 0xF0, 0xF0},
-        {kTop1, 0xF0, 0xF1},     {kTop2, 0xF0, 0xF2}, {kLeftCtrl, 0xF2, 0xF0},
+        {kQ, 0xF0, 0xF1},    {kS, 0xF0, 0xF0},    {kLeftAlt, 0xF1, 0xF2},  {kD, 0xF0, 0xF0},
+        {kTop1, 0xF0, 0xF1}, {kTop2, 0xF0, 0xF2}, {kLeftCtrl, 0xF2, 0xF0},
     };
     for (const HeldKey& c : chosen) expectPorts(c);
 }

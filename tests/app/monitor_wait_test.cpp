@@ -15,8 +15,8 @@
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "loop/emulation_loop.h"
-#include "toolkit/message.h"
 #include "test_roms.h"
+#include "toolkit/message.h"
 #include "window_fixture.h"
 
 namespace {

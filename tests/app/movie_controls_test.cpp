@@ -33,8 +33,7 @@ protected:
     }
     void waitForFrames(uint32_t more) {
         const uint32_t until = loop().cpuTotalFrames.load() + more;
-        while (loop().cpuTotalFrames.load() < until)
-            snooze(200);
+        while (loop().cpuTotalFrames.load() < until) snooze(200);
     }
     // A panel's answer naming `path`.
     void answer(uint32_t what, const std::string& path) {
@@ -160,8 +159,9 @@ TEST_F(MovieControlsTest, PlayInputPlaysTheMovieToItsEndAndSaysSo) {
     ASSERT_EQ(loop().movieStatus().mode, MovieMode::kPlaying);
     post(B_PULSE);
     EXPECT_EQ(window->Title(), expectedTitle());
-    EXPECT_NE(std::string(window->Title()).find("PLAY 000000 / " + std::string(6 - std::to_string(movie.frames.size()).size(), '0') +
-                                                std::to_string(movie.frames.size())),
+    EXPECT_NE(std::string(window->Title())
+                  .find("PLAY 000000 / " + std::string(6 - std::to_string(movie.frames.size()).size(), '0') +
+                        std::to_string(movie.frames.size())),
               std::string::npos)
         << window->Title();
     post(kCmdPause);

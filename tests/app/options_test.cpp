@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "app/app_settings.h"
-#include "toolkit_console/console_backend.h"
+#include "app/options.h"
 #include "host/settings.h"
+#include "toolkit_console/console_backend.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ TEST(LaunchOptions, HelpAndVersionEndTheProgramWithStatusZero) {
 
 TEST(LaunchOptions, BadOptionsAndValuesEndWithStatusTwoAndTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"}, {"--scale"}, {"--scale", "0"}, {"--scale", "9"}, {"--scale", "3x"},
-        {"--scale", ""}, {"--scale", "-1"}, {"--roms"}, {"--roms", ""}, {"stray"},
+        {"--bogus"},     {"--scale"},       {"--scale", "0"}, {"--scale", "9"}, {"--scale", "3x"},
+        {"--scale", ""}, {"--scale", "-1"}, {"--roms"},       {"--roms", ""},   {"stray"},
     };
     for (const auto& args : cases) {
         const Parsed parsed = parse(args);
@@ -105,8 +105,8 @@ TEST(StoredSettings, ValuesOutOfRangeOrUnreadableFallBackToTheDefault) {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"3", 3}, {"8", 8}, {"1", 1}, {"0", 0}, {"9", 0}, {"-2", 0},
-                          {"abc", 0}, {"3 ", 0}, {"", 0}, {"99999999999999999999", 0}};
+    const Case cases[] = {{"3", 3},  {"8", 8},   {"1", 1},  {"0", 0}, {"9", 0},
+                          {"-2", 0}, {"abc", 0}, {"3 ", 0}, {"", 0},  {"99999999999999999999", 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(platform::writeSetting(kScaleSetting.key, c.text).ok());
         EXPECT_EQ(storedInteger(kScaleSetting), c.expected) << "'" << c.text << "'";

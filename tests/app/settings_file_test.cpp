@@ -114,12 +114,14 @@ TEST(SettingsFile, OneThatIsNoSmallRegularFileIsLeftAloneWithAWarning) {
         if (sizeBefore != 0) {
             EXPECT_EQ(fs::file_size(file), sizeBefore) << c.name;
         }
-        EXPECT_EQ(std::set<std::string>{"quelvan.ini"}, [&] {
-            std::set<std::string> names;
-            for (const auto& entry : fs::directory_iterator(dir + "/config/quelvan"))
-                names.insert(entry.path().filename().string());
-            return names;
-        }()) << c.name << ": something was written beside it";
+        EXPECT_EQ(std::set<std::string>{"quelvan.ini"},
+                  [&] {
+                      std::set<std::string> names;
+                      for (const auto& entry : fs::directory_iterator(dir + "/config/quelvan"))
+                          names.insert(entry.path().filename().string());
+                      return names;
+                  }())
+            << c.name << ": something was written beside it";
         fs::remove_all(dir);
     }
 }

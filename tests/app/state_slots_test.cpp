@@ -16,9 +16,9 @@
 #include "app/emulation_control.h"
 #include "board/board.h"
 #include "board/rom_info.h"
-#include "loop/emulation_loop.h"
 #include "core/machine_state.h"
 #include "core/state_file.h"
+#include "loop/emulation_loop.h"
 #include "loop/state_storage.h"
 #include "toolkit/menu.h"
 #include "toolkit/window_keys.h"
@@ -46,8 +46,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 void resign(std::vector<uint8_t>& bytes) {
     const size_t end = bytes.size() - 4;
     const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(end)));
-    for (int i = 0; i < 4; ++i)
-        bytes[end + size_t(i)] = uint8_t(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[end + size_t(i)] = uint8_t(crc >> (8 * i));
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -68,8 +67,7 @@ class StateSlots : public WindowTest {
 protected:
     void waitForFrames(uint32_t more) {
         const uint32_t until = loop().cpuTotalFrames.load() + more;
-        while (loop().cpuTotalFrames.load() < until)
-            snooze(200);
+        while (loop().cpuTotalFrames.load() < until) snooze(200);
     }
     // Booted, frames run, then paused so that the machine holds still.
     void bootAndHold() {
@@ -88,8 +86,7 @@ protected:
 };
 
 TEST_F(StateSlots, DoNothingBeforeBoot) {
-    for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)})
-        EXPECT_EQ(alertFor(code), "");
+    for (uint32_t code : {saveCode(0), loadCode(0), saveCode(7)}) EXPECT_EQ(alertFor(code), "");
     EXPECT_FALSE(fs::exists(WindowTest::romDir + "/data"));
     EXPECT_TRUE(isSuspended(cpuThreadId()));
 }

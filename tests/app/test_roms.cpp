@@ -98,7 +98,8 @@ bool writeTestRomSet(const std::string& dir, TestProgram program) {
 int shownFrameCount(const unsigned char* rgb) { return (rgb[2] >> 4) | (rgb[0] >> 4) << 4 | (rgb[1] >> 4) << 8; }
 
 std::string makeTempDir(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("quelvan-") + tag + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("quelvan-") + tag + "-XXXXXX")).string();
     const char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
 }

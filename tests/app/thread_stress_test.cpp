@@ -14,9 +14,9 @@
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "loop/emulation_loop.h"
-#include "toolkit_console/console_backend.h"
 #include "toolkit/message.h"
 #include "toolkit/window_keys.h"
+#include "toolkit_console/console_backend.h"
 #include "window_fixture.h"
 
 namespace {

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/emulation_control.h"
 #include "app/keyboard_config.h"
 #include "app/options.h"
 #include "board/board.h"
-#include "app/emulation_control.h"
-#include "loop/emulation_loop.h"
 #include "core/frame_rotate.h"
-#include "toolkit_console/console_backend.h"
+#include "loop/emulation_loop.h"
+#include "test_roms.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
 #include "toolkit/view.h"
-#include "test_roms.h"
+#include "toolkit_console/console_backend.h"
 
 std::string WindowTest::romDir;
 
@@ -23,9 +23,7 @@ namespace {
 
 // What a new process starts with that the window does not make anew: the
 // board's cycle budget. The stored settings are left as they are.
-void restoreStartValues(EmulationControl& emulation) {
-    emulation.setSpeed(quelvan::kCyclesAt60, quelvan::kPeriodAt60);
-}
+void restoreStartValues(EmulationControl& emulation) { emulation.setSpeed(quelvan::kCyclesAt60, quelvan::kPeriodAt60); }
 
 }  // namespace
 

@@ -45,9 +45,7 @@ enum RomIndex { kProgram = 0, kBanked = 1, kChars = 2, kFirstSprite = 3, kFirstU
 
 // Byte i of ROM file `file`: differs between files, banks and nearby bytes,
 // with both nibbles varying.
-inline uint8_t romByte(int file, size_t i) {
-    return uint8_t(i * 7 + (i >> 8) * 13 + (i >> 11) * 5 + file * 0x31);
-}
+inline uint8_t romByte(int file, size_t i) { return uint8_t(i * 7 + (i >> 8) * 13 + (i >> 11) * 5 + file * 0x31); }
 
 inline std::vector<uint8_t> romImage(int file, size_t size) {
     std::vector<uint8_t> bytes(size);

@@ -79,9 +79,9 @@ class BankSelect : public MemoryMap, public testing::WithParamInterface<BankCase
 // The upper five bits of the value pick the bank; F808 itself latches nothing.
 TEST_P(BankSelect, CopiesTheBankIntoTheWindowWithoutLatching) {
     const auto [value, expected] = GetParam();
-    loadCode({0x3E, value,              // LD A,value
-              0x32, 0x08, 0xF8,         // LD (F808),A
-              0x3A, 0xFF, 0xF7, HALT}); // LD A,(F7FF)
+    loadCode({0x3E, value,               // LD A,value
+              0x32, 0x08, 0xF8,          // LD (F808),A
+              0x3A, 0xFF, 0xF7, HALT});  // LD A,(F7FF)
     WrIOBuffer[8] = 0x5A;
     const Z80Context cpu = runToHalt();
     EXPECT_TRUE(windowHolds(expected));
@@ -90,9 +90,8 @@ TEST_P(BankSelect, CopiesTheBankIntoTheWindowWithoutLatching) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BankSelect,
-                         testing::Values(BankCase{0x00, 0}, BankCase{0x07, 0}, BankCase{0x08, 1},
-                                         BankCase{0x0F, 1}, BankCase{0x18, 3}, BankCase{0x80, 16},
-                                         BankCase{0xFF, 31}),
+                         testing::Values(BankCase{0x00, 0}, BankCase{0x07, 0}, BankCase{0x08, 1}, BankCase{0x0F, 1},
+                                         BankCase{0x18, 3}, BankCase{0x80, 16}, BankCase{0xFF, 31}),
                          [](const testing::TestParamInfo<BankCase>& info) {
                              return "value_" + hex(info.param.value) + "_bank_" + std::to_string(info.param.bank);
                          });
@@ -164,8 +163,7 @@ TEST_P(IdleInputs, OnlyThePortsReadNonZero) {
 INSTANTIATE_TEST_SUITE_P(Addresses, IdleInputs,
                          testing::Values(InputRead{0xF800, 0x00}, InputRead{0xF801, 0xF0}, InputRead{0xF802, 0x00},
                                          InputRead{0xF803, 0xF0}, InputRead{0xF804, 0x00}, InputRead{0xF805, 0xF0},
-                                         InputRead{0xF806, 0x00}, InputRead{0xF808, 0x00},
-                                         InputRead{0xF8FF, 0x00}),
+                                         InputRead{0xF806, 0x00}, InputRead{0xF808, 0x00}, InputRead{0xF8FF, 0x00}),
                          [](const testing::TestParamInfo<InputRead>& info) { return hex(info.param.address); });
 
 class PlainMemory : public MemoryMap, public testing::WithParamInterface<uint16_t> {};
@@ -186,10 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Addresses, PlainMemory,
 TEST_F(MemoryMap, AStoreIntoRomChangesTheCodeThatRuns) {
     main_ram[0x0100] = 0x00;  // NOP, to become INC A
     main_ram[0x0101] = HALT;
-    loadCode({0x3E, 0x41,               // LD A,41
-              0x21, 0x00, 0x01,         // LD HL,0100
-              0x36, 0x3C,               // LD (HL),3C
-              0xC3, 0x00, 0x01});       // JP 0100
+    loadCode({0x3E, 0x41,          // LD A,41
+              0x21, 0x00, 0x01,    // LD HL,0100
+              0x36, 0x3C,          // LD (HL),3C
+              0xC3, 0x00, 0x01});  // JP 0100
     EXPECT_EQ(regA(runToHalt()), 0x42);
 }
 
@@ -208,13 +206,12 @@ TEST_P(DummyPorts, InReadsTheirValueAndOutChangesNothing) {
     EXPECT_EQ(std::vector<uint8_t>(WrIOBuffer, WrIOBuffer + sizeof WrIOBuffer), latches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, DummyPorts,
-                         testing::Values(std::pair<uint8_t, uint8_t>{0x00, 0x00}, std::pair<uint8_t, uint8_t>{0x02, 0x00},
-                                         std::pair<uint8_t, uint8_t>{0x04, 0x00}, std::pair<uint8_t, uint8_t>{0x05, 0xFF},
-                                         std::pair<uint8_t, uint8_t>{0x80, 0xFF}, std::pair<uint8_t, uint8_t>{0xFF, 0xFF}),
-                         [](const testing::TestParamInfo<std::pair<uint8_t, uint8_t>>& info) {
-                             return "port_" + hex(info.param.first);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, DummyPorts,
+    testing::Values(std::pair<uint8_t, uint8_t>{0x00, 0x00}, std::pair<uint8_t, uint8_t>{0x02, 0x00},
+                    std::pair<uint8_t, uint8_t>{0x04, 0x00}, std::pair<uint8_t, uint8_t>{0x05, 0xFF},
+                    std::pair<uint8_t, uint8_t>{0x80, 0xFF}, std::pair<uint8_t, uint8_t>{0xFF, 0xFF}),
+    [](const testing::TestParamInfo<std::pair<uint8_t, uint8_t>>& info) { return "port_" + hex(info.param.first); });
 
 TEST_F(MemoryMap, ResetClearsLatchesAndRegistersAndKeepsMemory) {
     for (int i = 0; i < 256; ++i) IOBuffer[i] = uint8_t(i);

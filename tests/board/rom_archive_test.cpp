@@ -21,8 +21,7 @@ std::string leafOf(int file) { return std::string(kRomSet[file].name).substr(5);
 
 std::vector<Entry> wholeSet() {
     std::vector<Entry> entries;
-    for (int file = 0; file < 15; ++file)
-        entries.push_back({leafOf(file), romImage(file, kRomSet[file].size)});
+    for (int file = 0; file < 15; ++file) entries.push_back({leafOf(file), romImage(file, kRomSet[file].size)});
     return entries;
 }
 
@@ -53,8 +52,7 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 }
 
 void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 uint32_t get32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -229,8 +227,7 @@ std::vector<uint8_t> loadedState() {
     std::vector<uint8_t> state(std::begin(main_ram), std::end(main_ram));
     state.insert(state.end(), std::begin(bank_rom), std::end(bank_rom));
     state.insert(state.end(), chars, chars + 65536);
-    for (const uint8_t* array : {sprites, tiles[0], tiles[1]})
-        state.insert(state.end(), array, array + kMergedPixels);
+    for (const uint8_t* array : {sprites, tiles[0], tiles[1]}) state.insert(state.end(), array, array + kMergedPixels);
     return state;
 }
 
@@ -272,7 +269,8 @@ const ArchiveCase kArchiveCases[] = {
     // libzip's own words were "File already exists", as if of the disk.
     {"exact_duplicate", Form::kExactDuplicate, "two entries named QV12-2NB.ROM"},
     // The central directory is there: not "truncated ... missing".
-    {"offset_past_the_end", Form::kPastTheEnd, "damaged zip archive (entry QV12-2NB.ROM runs past the end of the file)"},
+    {"offset_past_the_end", Form::kPastTheEnd,
+     "damaged zip archive (entry QV12-2NB.ROM runs past the end of the file)"},
     {"short_entry", Form::kShortEntry, "QV12-2NB.ROM: 32768 bytes, expected 65536"},
     {"longer_entry", Form::kLongerEntry, "QV12-2NB.ROM: 65537 bytes, expected 65536"},
     {"missing", Form::kMissing, "QV12-2NB.ROM: not in the archive"},

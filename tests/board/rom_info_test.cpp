@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "board/known_rom_sets.h"
-#include "checksums/rom_checksums.h"
 #include "board/rom_info.h"
 #include "board_fixture.h"
+#include "checksums/rom_checksums.h"
 
 namespace board_test {
 namespace {
@@ -17,8 +17,7 @@ constexpr size_t kIdentityLine = kFirstRowLine + 15, kVerdictLine = kIdentityLin
 std::vector<std::string> columnsOf(const std::string& line) {
     std::vector<std::string> columns;
     std::istringstream in(line);
-    for (std::string word; in >> word;)
-        columns.push_back(word);
+    for (std::string word; in >> word;) columns.push_back(word);
     return columns;
 }
 
@@ -33,8 +32,7 @@ TEST(RomChecksums, MatchThePublishedTestVectors) {
 // The identity covers every file, in set order.
 TEST(RomChecksums, TheIdentityChangesWithAnyFileAndWithTheirOrder) {
     std::array<Sha1Digest, kRomFiles> sha1s{};
-    for (int file = 0; file < kRomFiles; ++file)
-        sha1s[file].fill(uint8_t(file));
+    for (int file = 0; file < kRomFiles; ++file) sha1s[file].fill(uint8_t(file));
     const std::string identity = identityOfRomSet(sha1s);
     EXPECT_EQ(identity.size(), 16u);
     auto changed = sha1s;

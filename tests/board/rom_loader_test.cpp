@@ -170,8 +170,7 @@ TEST_P(TileLayout, TileComesFromItsFile) {
         for (int x = 0; x < 16; ++x) {
             const int quarter = (y / 8) * 2 + x / 8;
             const uint8_t source = romByte(c.file, c.firstByte + quarter * 32 + (y % 8) * 4 + (x % 8) / 2);
-            EXPECT_EQ(tile[quarter * 64 + (y % 8) * 8 + x % 8], x % 2 ? source & 0x0F : source >> 4)
-                << x << "," << y;
+            EXPECT_EQ(tile[quarter * 64 + (y % 8) * 8 + x % 8], x % 2 ? source & 0x0F : source >> 4) << x << "," << y;
         }
 }
 
@@ -241,18 +240,18 @@ TEST_P(LoadFailure, EndsInTheAlertKeepingWhatLoadedBefore) {
     EXPECT_EQ(failedInitProblems(roms.base(), loadedBefore(c.file), reason), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadFailure,
-    testing::Values(FailureCase{"program_missing", kProgram, Damage::Missing},
-                    FailureCase{"banked_short", kBanked, Damage::Short},
-                    FailureCase{"chars_short", kChars, Damage::Short},
-                    FailureCase{"chars_directory", kChars, Damage::Directory},
-                    FailureCase{"second_sprite_fifo", kFirstSprite + 1, Damage::Fifo},
-                    FailureCase{"third_upper_tile_missing", kFirstUpperTile + 2, Damage::Missing},
-                    FailureCase{"last_upper_tile_short", kFirstUpperTile + 3, Damage::Short},
-                    FailureCase{"first_lower_tile_missing", kFirstLowerTile, Damage::Missing},
-                    FailureCase{"last_lower_tile_directory", kFirstLowerTile + 3, Damage::Directory}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, LoadFailure,
+                         testing::Values(FailureCase{"program_missing", kProgram, Damage::Missing},
+                                         FailureCase{"banked_short", kBanked, Damage::Short},
+                                         FailureCase{"chars_short", kChars, Damage::Short},
+                                         FailureCase{"chars_directory", kChars, Damage::Directory},
+                                         FailureCase{"second_sprite_fifo", kFirstSprite + 1, Damage::Fifo},
+                                         FailureCase{"third_upper_tile_missing", kFirstUpperTile + 2, Damage::Missing},
+                                         FailureCase{"last_upper_tile_short", kFirstUpperTile + 3, Damage::Short},
+                                         FailureCase{"first_lower_tile_missing", kFirstLowerTile, Damage::Missing},
+                                         FailureCase{"last_lower_tile_directory", kFirstLowerTile + 3,
+                                                     Damage::Directory}),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
 
 TEST_F(RomLoad, AFailedSecondLoadKeepsNoGraphicsOfTheFirstSet) {
     ASSERT_EQ(tn_loadRoms(roms.base().c_str()), 1);
@@ -264,8 +263,7 @@ TEST_F(RomLoad, AFailedSecondLoadKeepsNoGraphicsOfTheFirstSet) {
 }
 
 TEST_F(RomLoad, PathsAreTheBaseDirectoryFollowedByTheName) {
-    EXPECT_EQ(failedInitProblems("/apps/emu/", kNothing, "/apps/emu/roms/QV04-5S.ROM: No such file or directory"),
-              "");
+    EXPECT_EQ(failedInitProblems("/apps/emu/", kNothing, "/apps/emu/roms/QV04-5S.ROM: No such file or directory"), "");
 }
 
 TEST_F(RomLoad, ABaseDirectoryTooLongForItsBufferFails) {
@@ -275,8 +273,7 @@ TEST_F(RomLoad, ABaseDirectoryTooLongForItsBufferFails) {
 
 TEST_F(RomLoad, APathTooLongForItsBufferFails) {
     const std::string base = "/" + std::string(2038, 'a') + "/";
-    EXPECT_EQ(failedInitProblems(base, kNothing, "roms/QV04-5S.ROM: path too long (2056 bytes, at most 2047)"),
-              "");
+    EXPECT_EQ(failedInitProblems(base, kNothing, "roms/QV04-5S.ROM: path too long (2056 bytes, at most 2047)"), "");
 }
 
 // With a 2031-byte base the 16-character names just fit and the 17-character

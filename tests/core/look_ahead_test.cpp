@@ -3,8 +3,8 @@
 // and a look ahead that leaves no trace on the frames that follow.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using quelvan::Core;
 using loop_harness::busyInput;
+using quelvan::Core;
 using quelvan::PortValues;
 
 const std::string kDemoDir = std::string(QUELVAN_BINARY_DIR) + "/";

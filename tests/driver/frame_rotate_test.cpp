@@ -14,8 +14,8 @@ std::vector<uint16_t> numberedRender() {
 }
 
 struct Corner {
-    int x, y;           // picture pixel
-    int row, column;    // render pixel it shows
+    int x, y;         // picture pixel
+    int row, column;  // render pixel it shows
 };
 
 TEST(FrameRotate, PicturePixelsComeFromTheTurnedRender) {

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "z80/mz80.h"
 #include "core/frame.h"
-#include "monitor/console_input.h"
 #include "host/keyboard.h"
 #include "input/input.h"
-#include "input/input.h"
+#include "monitor/console_input.h"
 #include "video_scene.h"
+#include "z80/mz80.h"
 
 namespace {
 
@@ -171,8 +170,8 @@ struct InterruptCase {
     std::vector<int> countAfterFrame;
 };
 
-const std::vector<uint8_t> kCountAndHalt = {0x21, 0x00, 0xC0, 0x34, 0x76};                    // LD HL,C000; INC (HL); HALT
-const std::vector<uint8_t> kCountAndReturn = {0x21, 0x00, 0xC0, 0x34, 0xFB, 0xED, 0x4D};     // ... EI; RETI
+const std::vector<uint8_t> kCountAndHalt = {0x21, 0x00, 0xC0, 0x34, 0x76};                // LD HL,C000; INC (HL); HALT
+const std::vector<uint8_t> kCountAndReturn = {0x21, 0x00, 0xC0, 0x34, 0xFB, 0xED, 0x4D};  // ... EI; RETI
 
 const InterruptCase kInterruptCases[] = {
     // Enabled during frame 1 only: the decision was taken at its start, so the
@@ -255,8 +254,9 @@ std::string debugFrameInChild(bool paused, const std::string& input) {
 }
 
 TEST_F(FrameTest, DebugModeStopsInTheMonitorBeforeTheCpuRunsPausedOrNot) {
-    const std::string session = "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\n"
-                                ">AF=0000 BC=0000 DE=0000 HL=0000\nIX=ffff IY=ffff SP=0000 PC=0000\n>>";
+    const std::string session =
+        "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\n"
+        ">AF=0000 BC=0000 DE=0000 HL=0000\nIX=ffff IY=ffff SP=0000 PC=0000\n>>";
     EXPECT_EQ(debugFrameInChild(true, "r 0\nQ 0\n"), session + "|PC after the frame 0000");
     // Unpaused, the monitor shows the CPU before the frame; the HALT at 0 then runs.
     EXPECT_EQ(debugFrameInChild(false, "r 0\nQ 0\n"), session + "|PC after the frame 0001");

@@ -263,7 +263,8 @@ void sign(std::vector<uint8_t>& bytes) {
 }
 
 // The file with its body replaced by `body` (made from the good one's).
-std::vector<uint8_t> withBody(const std::vector<uint8_t>& file, const std::function<void(std::vector<uint8_t>&)>& edit) {
+std::vector<uint8_t> withBody(const std::vector<uint8_t>& file,
+                              const std::function<void(std::vector<uint8_t>&)>& edit) {
     const uint32_t state = getU32(file, 56), plainSize = getU32(file, 60), packedSize = getU32(file, 64);
     std::vector<uint8_t> plain(plainSize);
     uLongf size = plainSize;
@@ -298,10 +299,24 @@ TEST_F(MovieFile, DamagedFilesAreRefusedWithTheReason) {
     };
     const Case cases[] = {
         {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>(); }, "empty file"},
-        {"a state file", [](std::vector<uint8_t> b) { std::memcpy(b.data(), "QVLSTATE", 8); return b; },
+        {"a state file",
+         [](std::vector<uint8_t> b) {
+             std::memcpy(b.data(), "QVLSTATE", 8);
+             return b;
+         },
          "not a Quelvan movie"},
-        {"cut short", [](std::vector<uint8_t> b) { b.resize(b.size() - 10); return b; }, "truncated: "},
-        {"the CRC", [&](std::vector<uint8_t> b) { b[body + 2] ^= 0x40; return b; }, "CRC mismatch"},
+        {"cut short",
+         [](std::vector<uint8_t> b) {
+             b.resize(b.size() - 10);
+             return b;
+         },
+         "truncated: "},
+        {"the CRC",
+         [&](std::vector<uint8_t> b) {
+             b[body + 2] ^= 0x40;
+             return b;
+         },
+         "CRC mismatch"},
         {"a newer format", signedWith([](std::vector<uint8_t>& b) { putU32(b, 8, 2); }),
          "made by format version 2; this program reads 1 to 1"},
         {"another set", signedWith([](std::vector<uint8_t>& b) { b[20] = b[20] == 'a' ? 'b' : 'a'; }),
@@ -360,12 +375,13 @@ TEST_F(MovieFile, FilesAreWrittenSafelyAndReadWithTheirNameInEveryRefusal) {
     EXPECT_EQ(read.frames.size(), movie.frames.size());
     EXPECT_EQ(read.checks, movie.checks);
 
-    EXPECT_EQ(quelvan::readMovieFile(path, "0123456789abcdef", read).message.rfind(path + ": recorded with ROM set ", 0),
-              0u);
+    EXPECT_EQ(
+        quelvan::readMovieFile(path, "0123456789abcdef", read).message.rfind(path + ": recorded with ROM set ", 0), 0u);
     EXPECT_EQ(quelvan::readMovieFile((folder / "none.qvm").string(), core->romSetIdentity(), read).message,
               (folder / "none.qvm").string() + ": No such file or directory");
-    EXPECT_EQ(quelvan::readMovieFile(folder.string(), core->romSetIdentity(), read).message.rfind(folder.string() + ": ", 0),
-              0u);
+    EXPECT_EQ(
+        quelvan::readMovieFile(folder.string(), core->romSetIdentity(), read).message.rfind(folder.string() + ": ", 0),
+        0u);
     const quelvan::Result intoFolder = quelvan::writeMovieFile(folder.string(), movie);
     EXPECT_EQ(intoFolder.message.rfind(folder.string() + ": ", 0), 0u) << intoFolder.message;
     std::filesystem::remove_all(folder);

@@ -13,9 +13,9 @@
 #include "board/board.h"
 #include "core/frame.h"
 #include "core/machine_state.h"
+#include "host/keyboard.h"
 #include "input/input.h"
 #include "loop/rewind_history.h"
-#include "host/keyboard.h"
 #include "video/video.h"
 
 namespace {
@@ -121,8 +121,7 @@ std::unique_ptr<MachineState> syntheticState(uint64_t frame) {
 TEST(RewindHistoryRing, AFullRingDropsItsOldestPoints) {
     constexpr size_t kCapacity = 4;
     RewindHistory history(kCapacity);
-    for (uint64_t frame = 2; frame <= 20; frame += 2)
-        history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 20; frame += 2) history.record(*syntheticState(frame));
     EXPECT_EQ(history.points(), kCapacity);
 
     auto point = std::make_unique<MachineState>();
@@ -144,13 +143,11 @@ TEST(RewindHistoryRing, SmallAndLargeDifferencesComeBackExactly) {
     for (size_t changed : {size_t(10), size_t(40000), size_t(3), size_t(65536)}) {
         auto state = std::make_unique<MachineState>(states.empty() ? MachineState{} : *states.back());
         state->frameNumber = 2 * (states.size() + 1);
-        for (size_t i = 0; i < changed; ++i)
-            state->mainRam[(i * 7919) % kAddressSpaceSize] = uint8_t(random());
+        for (size_t i = 0; i < changed; ++i) state->mainRam[(i * 7919) % kAddressSpaceSize] = uint8_t(random());
         states.push_back(std::move(state));
     }
     RewindHistory history;
-    for (const auto& state : states)
-        history.record(*state);
+    for (const auto& state : states) history.record(*state);
     auto point = std::make_unique<MachineState>();
     uint64_t now = states.back()->frameNumber + 1;
     for (size_t i = states.size(); i-- > 0;) {
@@ -162,8 +159,7 @@ TEST(RewindHistoryRing, SmallAndLargeDifferencesComeBackExactly) {
 
 TEST(RewindHistoryRing, AnEarlierFrameBeginsANewHistory) {
     RewindHistory history;
-    for (uint64_t frame = 2; frame <= 10; frame += 2)
-        history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 10; frame += 2) history.record(*syntheticState(frame));
     history.record(*syntheticState(4));  // a reset, and play up to frame 4 again
     EXPECT_EQ(history.points(), 1u);
     auto point = std::make_unique<MachineState>();
@@ -174,8 +170,7 @@ TEST(RewindHistoryRing, AnEarlierFrameBeginsANewHistory) {
 
 TEST(RewindHistoryRing, PlayAfterSteppingBackRecordsFromThere) {
     RewindHistory history;
-    for (uint64_t frame = 2; frame <= 10; frame += 2)
-        history.record(*syntheticState(frame));
+    for (uint64_t frame = 2; frame <= 10; frame += 2) history.record(*syntheticState(frame));
     auto point = std::make_unique<MachineState>();
     ASSERT_TRUE(history.stepBack(10, *point));  // to frame 8
     ASSERT_TRUE(history.stepBack(8, *point));   // to frame 6

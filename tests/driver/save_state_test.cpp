@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../support/video_scene.h"
-#include "z80/mz80.h"
 #include "core/frame.h"
 #include "core/machine_state.h"
 #include "loop/save_state.h"
 #include "video/video.h"
+#include "z80/mz80.h"
 
 namespace {
 
@@ -35,10 +35,8 @@ protected:
     // Video RAM, palette, work RAM, registers and bank all made new.
     static void scramble(unsigned seed) {
         std::mt19937 random(seed);
-        for (uint32_t a = 0xC000; a < 0xF000; ++a)
-            main_ram[a] = uint8_t(random());
-        for (uint8_t& byte : WrIOBuffer)
-            byte = uint8_t(random());
+        for (uint32_t a = 0xC000; a < 0xF000; ++a) main_ram[a] = uint8_t(random());
+        for (uint8_t& byte : WrIOBuffer) byte = uint8_t(random());
         selectedBank = int(random() % 32);
         frameNumber = random() % 1000;
         Z80Context cpu;

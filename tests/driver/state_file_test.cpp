@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/frame_rotate.h"
-#include "files/png_image.h"
 #include "core/state_file.h"
+#include "files/png_image.h"
 
 namespace {
 
@@ -32,10 +32,8 @@ constexpr size_t kHeaderSize = 64;
 std::unique_ptr<MachineState> sampleMachine(unsigned seed) {
     auto machine = std::make_unique<MachineState>();
     std::mt19937 random(seed);
-    for (uint8_t& byte : machine->mainRam)
-        byte = uint8_t(random());
-    for (uint8_t& byte : machine->wrIo)
-        byte = uint8_t(random());
+    for (uint8_t& byte : machine->mainRam) byte = uint8_t(random());
+    for (uint8_t& byte : machine->wrIo) byte = uint8_t(random());
     Z80Context& cpu = machine->cpu;
     cpu.z80af = 0x1234, cpu.z80bc = 0x2345, cpu.z80de = 0x3456, cpu.z80hl = 0x4567;
     cpu.z80afprime = 0x5678, cpu.z80bcprime = 0x6789, cpu.z80deprime = 0x789A, cpu.z80hlprime = 0x89AB;
@@ -50,8 +48,7 @@ std::unique_ptr<MachineState> sampleMachine(unsigned seed) {
 
 std::vector<uint16_t> samplePicture() {
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
-    for (size_t i = 0; i < picture.size(); ++i)
-        picture[i] = uint16_t(i * 37);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint16_t(i * 37);
     return picture;
 }
 
@@ -67,8 +64,7 @@ uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = uint8_t(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
 }
 
 // The CRC made right again after a change, so that what is tested is the
@@ -300,8 +296,7 @@ TEST_P(StateFileRefusal, SaysWhyAndLeavesTheMachineAlone) {
     header.programVersion = "untouched";
     const std::string why = decodeStateFile(bytes.data(), bytes.size(), kIdentity, *machine, &header);
     ASSERT_FALSE(why.empty());
-    for (const std::string& part : refusal.says)
-        EXPECT_NE(why.find(part), std::string::npos) << why;
+    for (const std::string& part : refusal.says) EXPECT_NE(why.find(part), std::string::npos) << why;
     EXPECT_TRUE(sameMachineState(*machine, *before));
     EXPECT_EQ(header.programVersion, "untouched");
 }

@@ -47,10 +47,16 @@ bool makeFile(const fs::path& path, Kind kind, size_t used, uint16_t extent, con
     std::error_code ignored;
     fs::remove_all(path, ignored);
     switch (kind) {
-    case kMissing: return false;
-    case kDirectory: fs::create_directory(path); return false;
-    case kDanglingLink: fs::create_symlink("nowhere", path); return false;
-    default: break;
+    case kMissing:
+        return false;
+    case kDirectory:
+        fs::create_directory(path);
+        return false;
+    case kDanglingLink:
+        fs::create_symlink("nowhere", path);
+        return false;
+    default:
+        break;
     }
     size_t size = kind == kShort ? extent % used : kind == kExact ? used : used + extent;
     std::vector<uint8_t> bytes(size);
@@ -72,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* header = data + 3 * f;
         Kind kind = Kind(header[0] % kKinds);
         uint16_t extent = uint16_t(header[1] | header[2] << 8);
-        bool accepted = makeFile(baseDir() / kRomSet[f].name, kind, kRomSet[f].bytesUsed, extent, data + kHeader,
-                                 size - kHeader);
+        bool accepted =
+            makeFile(baseDir() / kRomSet[f].name, kind, kRomSet[f].bytesUsed, extent, data + kHeader, size - kHeader);
         wholeSet = wholeSet && accepted;
     }
     const std::string base = baseDir().string() + "/";

@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> signed_(data, data + size);
     const size_t end = size - 4;
     const uint32_t crc = uint32_t(crc32(crc32(0L, Z_NULL, 0), signed_.data(), uInt(end)));
-    for (int i = 0; i < 4; ++i)
-        signed_[end + size_t(i)] = uint8_t(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i) signed_[end + size_t(i)] = uint8_t(crc >> (8 * i));
     if (std::memcmp(signed_.data(), data, size) != 0) checkOne(signed_.data(), size);
     return 0;
 }

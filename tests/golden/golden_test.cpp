@@ -35,10 +35,10 @@ struct Area {
 constexpr Area kFrameRateCounter{160, 0, 183, 7};
 
 const GoldenCase kCases[] = {
-    {"start", 120, false},     // title, live readings, both layers on their way, the first page
-    {"keys", 240, true},       // speeds, colour scheme and sky bank changed, marker moved
-    {"page", 150, true},       // Space three times: the fourth bank's page, checked
-    {"wrapped", 700, false},   // a long run: the upper layer has gone round its 512 rows twice
+    {"start", 120, false},    // title, live readings, both layers on their way, the first page
+    {"keys", 240, true},      // speeds, colour scheme and sky bank changed, marker moved
+    {"page", 150, true},      // Space three times: the fourth bank's page, checked
+    {"wrapped", 700, false},  // a long run: the upper layer has gone round its 512 rows twice
 };
 
 // Where the runner reads the demo set from.
@@ -103,11 +103,13 @@ std::string caseName(const testing::TestParamInfo<Golden::ParamType>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, Golden,
-                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kSources), testing::Values(kUnpaced)),
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kSources),
+                                          testing::Values(kUnpaced)),
                          caseName);
 // Paced runs take the frames' real time: from the loose set only.
 INSTANTIATE_TEST_SUITE_P(DemoPaced, Golden,
-                         testing::Combine(testing::ValuesIn(kCases), testing::Values(kSources[0]), testing::Values(kPaced)),
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(kSources[0]),
+                                          testing::Values(kPaced)),
                          caseName);
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "files/png_image.h"
 #include "core/state_file.h"
+#include "files/png_image.h"
 #include "run_program.h"
 
 namespace {

@@ -44,7 +44,8 @@ std::vector<uint8_t> readWhole(const fs::path& path) {
 }
 
 void writeWhole(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The demo's fifteen files copied into `folder`, named by `rename`.
@@ -139,13 +140,33 @@ TEST(LibretroStates, ADamagedOrForeignStateIsRefusedAndChangesNothing) {
         {"a byte of RAM flipped", [](auto& s) { s[kWorkRamOffset + 5] ^= 0x40; }, "CRC mismatch"},
         {"the CRC changed", [](auto& s) { s[kCrcOffset] ^= 1; }, "CRC mismatch"},
         {"not a state", [](auto& s) { s[0] = 'X'; }, "not a state of this core"},
-        {"a newer version", [](auto& s) { s[kVersionOffset] = 2; reseal(s); }, "made by state format version 2"},
+        {"a newer version",
+         [](auto& s) {
+             s[kVersionOffset] = 2;
+             reseal(s);
+         },
+         "made by state format version 2"},
         {"cut short", [](auto& s) { s.pop_back(); }, "bytes where a state has"},
         {"too long", [](auto& s) { s.push_back(0); }, "bytes where a state has"},
         {"another set", [&](auto& s) { s = foreign; }, "saved with ROM set"},
-        {"an identity changed", [](auto& s) { s[kIdentityOffset] ^= 1; reseal(s); }, "saved with ROM set"},
-        {"no such bank", [](auto& s) { s[kBankOffset] = 40; reseal(s); }, "bank 40 does not exist"},
-        {"no such interrupt mode", [](auto& s) { s[kInterruptModeOffset] = 3; reseal(s); }, "interrupt mode 3"},
+        {"an identity changed",
+         [](auto& s) {
+             s[kIdentityOffset] ^= 1;
+             reseal(s);
+         },
+         "saved with ROM set"},
+        {"no such bank",
+         [](auto& s) {
+             s[kBankOffset] = 40;
+             reseal(s);
+         },
+         "bank 40 does not exist"},
+        {"no such interrupt mode",
+         [](auto& s) {
+             s[kInterruptModeOffset] = 3;
+             reseal(s);
+         },
+         "interrupt mode 3"},
     };
     RetroFrontEnd f;
     ASSERT_TRUE(f.load(demoArchive()));

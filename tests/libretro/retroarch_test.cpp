@@ -37,10 +37,10 @@ constexpr int kTimeoutSeconds = 120;
 
 struct Setting {
     const char* name;
-    const char* config;        // lines added to the configuration
-    const char* coreOptions;   // lines added to the core options
-    int framesAhead;           // how far the shown frame is ahead of RetroArch's count
-    const char* mustLog;       // a line the log must hold, or null
+    const char* config;       // lines added to the configuration
+    const char* coreOptions;  // lines added to the core options
+    int framesAhead;          // how far the shown frame is ahead of RetroArch's count
+    const char* mustLog;      // a line the log must hold, or null
 };
 
 const Setting kSettings[] = {
@@ -77,21 +77,23 @@ std::string readText(const fs::path& path) {
 // from the build, so that it offers states, rewind and run-ahead.
 std::string configuration(const fs::path& dir, const Setting& setting) {
     std::string text;
-    const auto set = [&](const char* key, const std::string& value) { text += std::string(key) + " = \"" + value + "\"\n"; };
+    const auto set = [&](const char* key, const std::string& value) {
+        text += std::string(key) + " = \"" + value + "\"\n";
+    };
     for (const char* key : {"video_driver", "audio_driver", "input_driver", "menu_driver", "camera_driver",
                             "location_driver", "midi_driver", "record_driver", "bluetooth_driver", "wifi_driver"})
         set(key, "null");
-    for (const char* off : {"config_save_on_exit", "network_cmd_enable", "stdin_cmd_enable", "history_list_enable",
-                            "content_runtime_log", "savestate_auto_load", "savestate_auto_save",
-                            "video_gpu_screenshot", "cheevos_enable", "netplay_nat_traversal",
-                            "auto_overrides_enable", "auto_remaps_enable", "game_specific_options"})
+    for (const char* off :
+         {"config_save_on_exit", "network_cmd_enable", "stdin_cmd_enable", "history_list_enable", "content_runtime_log",
+          "savestate_auto_load", "savestate_auto_save", "video_gpu_screenshot", "cheevos_enable",
+          "netplay_nat_traversal", "auto_overrides_enable", "auto_remaps_enable", "game_specific_options"})
         set(off, "false");
     set("global_core_options", "true");
     set("core_options_path", (dir / "core-options.cfg").string());
-    for (const char* key : {"savefile_directory", "savestate_directory", "screenshot_directory", "system_directory",
-                            "rgui_config_directory", "playlist_directory", "cache_directory", "log_dir",
-                            "input_remapping_directory", "core_assets_directory", "thumbnails_directory",
-                            "runtime_log_directory"})
+    for (const char* key :
+         {"savefile_directory", "savestate_directory", "screenshot_directory", "system_directory",
+          "rgui_config_directory", "playlist_directory", "cache_directory", "log_dir", "input_remapping_directory",
+          "core_assets_directory", "thumbnails_directory", "runtime_log_directory"})
         set(key, (dir / "folders" / key).string());
     set("libretro_directory", fs::path(QUELVAN_LIBRETRO_CORE).parent_path().string());
     set("libretro_info_path", fs::path(QUELVAN_LIBRETRO_CORE).parent_path().string());
@@ -104,8 +106,7 @@ protected:
     void SetUp() override {
         retroarch = onPath("retroarch");
         dbusRunSession = onPath("dbus-run-session");
-        if (kSanitized)
-            GTEST_SKIP() << "the core is built with sanitizers, which Debian's RetroArch cannot load";
+        if (kSanitized) GTEST_SKIP() << "the core is built with sanitizers, which Debian's RetroArch cannot load";
         if (retroarch.empty() || dbusRunSession.empty())
             GTEST_SKIP() << "RetroArch or dbus-run-session is not installed (tools/debian-packages-test.txt)";
         dir = fs::path(TEST_SCRATCH_DIR) / (std::string("retroarch-") + GetParam().name);
@@ -122,16 +123,14 @@ protected:
         ProgramSetup setup;
         setup.timeoutSeconds = kTimeoutSeconds;
         setup.outFile = (dir / "retroarch.out").string();
-        const ProgramRun run = runProgram("/usr/bin/env",
-                                          {"HOME=" + (dir / "home").string(),
-                                           "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                           "XDG_DATA_HOME=" + (dir / "data").string(),
-                                           "XDG_CACHE_HOME=" + (dir / "cache").string(), dbusRunSession, "--",
-                                           retroarch, "--verbose", "--config", (dir / "retroarch.cfg").string(), "-L",
-                                           QUELVAN_LIBRETRO_CORE, QUELVAN_DEMO_ARCHIVE,
-                                           "--max-frames=" + std::to_string(kFrames), "--max-frames-ss",
-                                           "--max-frames-ss-path=" + shot.string()},
-                                          (dir / "retroarch.log").string(), setup);
+        const ProgramRun run =
+            runProgram("/usr/bin/env",
+                       {"HOME=" + (dir / "home").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                        "XDG_DATA_HOME=" + (dir / "data").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
+                        dbusRunSession, "--", retroarch, "--verbose", "--config", (dir / "retroarch.cfg").string(),
+                        "-L", QUELVAN_LIBRETRO_CORE, QUELVAN_DEMO_ARCHIVE, "--max-frames=" + std::to_string(kFrames),
+                        "--max-frames-ss", "--max-frames-ss-path=" + shot.string()},
+                       (dir / "retroarch.log").string(), setup);
         log = run.err + readText(dir / "retroarch.out");
         EXPECT_EQ(run.status, 0) << log;
         RgbImage image;

@@ -12,9 +12,9 @@
 #include <set>
 #include <vector>
 
-#include "z80/mz80.h"
-#include "monitor/dasm_tables.h"
 #include "monitor/dasm.h"
+#include "monitor/dasm_tables.h"
+#include "z80/mz80.h"
 #include "z80_harness.h"
 
 namespace {
@@ -45,7 +45,7 @@ struct Group {
     const char* name;
     std::vector<uint8_t> prefix;  // bytes before the indexing opcode
     const char* const* table;
-    std::set<int> branches;       // opcodes that leave the straight line
+    std::set<int> branches;  // opcodes that leave the straight line
 };
 
 std::set<int> mainBranches() {
@@ -57,7 +57,7 @@ std::set<int> mainBranches() {
 
 std::set<int> edBranches() {
     std::set<int> ops;
-    for (int op = 0x45; op < 0x80; op += 8) ops.insert(op);  // retn, reti and their copies
+    for (int op = 0x45; op < 0x80; op += 8) ops.insert(op);                          // retn, reti and their copies
     for (int op : {0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB}) ops.insert(op);  // repeating block forms
     return ops;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/dasm_tables.h"
 #include "monitor/dasm.h"
+#include "monitor/dasm_tables.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ TEST(Disassembler, EdgeCases) {
 struct Group {
     const char* name;
     const char* const* table;
-    std::string placeholders;  // placeholders a template of this table may use
-    char wholeLine;            // the raw-bytes placeholder, or 0
+    std::string placeholders;   // placeholders a template of this table may use
+    char wholeLine;             // the raw-bytes placeholder, or 0
     std::set<int> prefixCells;  // cells never reached, which hold ""
 };
 
@@ -179,9 +179,9 @@ TEST(DisassemblerTables, CbFollowsTheRotateAndBitRows) {
     const char* const bitOps[3] = {"bit", "res", "set"};
     for (int op = 0; op < 256; ++op) {
         std::string reg = kRegisters[op & 7];
-        std::string expected = op < 0x40 ? std::string(shifts[op >> 3]) + " " + reg
-                                         : std::string(bitOps[(op >> 6) - 1]) + " " +
-                                               std::to_string((op >> 3) & 7) + "," + reg;
+        std::string expected =
+            op < 0x40 ? std::string(shifts[op >> 3]) + " " + reg
+                      : std::string(bitOps[(op >> 6) - 1]) + " " + std::to_string((op >> 3) & 7) + "," + reg;
         EXPECT_EQ(mnemonic_cb[op], expected) << op;
     }
 }
@@ -244,9 +244,12 @@ std::string indexedForm(int op) {
     for (size_t i = 0; i < operands.size(); ++i) {
         std::string& o = operands[i];
         std::string replaced = o;
-        if (o == "hl") replaced = "I";
-        else if (o == "(hl)") replaced = mnemonic == "jp" ? "(I)" : "X";
-        else if (isByteRegister(o) && !memory && !(bothByteRegisters && i == 1)) replaced = "I" + o;
+        if (o == "hl")
+            replaced = "I";
+        else if (o == "(hl)")
+            replaced = mnemonic == "jp" ? "(I)" : "X";
+        else if (isByteRegister(o) && !memory && !(bothByteRegisters && i == 1))
+            replaced = "I" + o;
         changed |= replaced != o;
         o = replaced;
     }
@@ -309,8 +312,9 @@ TEST(Disassembler, EveryOpcodeGivesAShortLineAndTheTemplatesLength) {
                 bytes.insert(bytes.end(), 3, operand);
                 Disassembly d = disassemble(bytes, 0x4000);
                 SCOPED_TRACE(templ);
-                int expected = std::strchr("!@#", *templ) ? prefix.rawLength
-                                                          : static_cast<int>(prefix.bytes.size()) + 1 + operandBytes(templ);
+                int expected = std::strchr("!@#", *templ)
+                                   ? prefix.rawLength
+                                   : static_cast<int>(prefix.bytes.size()) + 1 + operandBytes(templ);
                 EXPECT_EQ(d.length, expected) << d.text;
                 EXPECT_GE(d.length, 1);
                 EXPECT_LE(d.length, 4);

@@ -200,11 +200,13 @@ std::string repeat(const std::string& piece, int times) {
 std::string lowerLayerBanks() {
     std::string dump = "\nDumping Tile bank numbers :\n";
     for (int row = 0; row < 16; ++row)
-        dump += repeat(std::to_string(2 * row % 8) + " ", 16) + repeat(std::to_string((2 * row + 1) % 8) + " ", 16) + "\n";
+        dump +=
+            repeat(std::to_string(2 * row % 8) + " ", 16) + repeat(std::to_string((2 * row + 1) % 8) + " ", 16) + "\n";
     return dump;
 }
 const std::string kLowerLayerPalettes =
-    "\nDumping Tile palette numbers :\n" + repeat("0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n", 16);
+    "\nDumping Tile palette numbers :\n" +
+    repeat("0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 \n", 16);
 const std::string kUpperLayerBanks = "\nDumping Tile bank numbers :\n" + repeat(repeat("2 ", 32) + "\n", 16);
 const std::string kUpperLayerPalettes = "\nDumping Tile palette numbers :\n" + repeat(repeat("5 ", 32) + "\n", 16);
 

@@ -99,13 +99,11 @@ TEST(RomLocation, TheFirstPlaceHoldingSomethingIsTaken) {
         {"nothing", kNothing, kNothing, kNothing, kNothing, RomPlace::kNowhere, "/bin/"},
         // A file named roms is no folder of ROMs, a folder named roms.zip no
         // archive: passed over.
-        {"a file named roms", kFile, kFile, kNothing, kFile, RomPlace::kInstalledDemo,
-         "/share/quelvan/demo-roms.zip"},
+        {"a file named roms", kFile, kFile, kNothing, kFile, RomPlace::kInstalledDemo, "/share/quelvan/demo-roms.zip"},
         {"a folder named roms.zip", kNothing, kNothing, kFolder, kNothing, RomPlace::kNowhere, "/bin/"},
         // The first place is taken even when its set is damaged (here,
         // empty): the load then says what is wrong with the user's set.
-        {"an empty roms/ of the user's", kNothing, kFolder, kNothing, kFile, RomPlace::kUserFolder,
-         "/data/quelvan/"},
+        {"an empty roms/ of the user's", kNothing, kFolder, kNothing, kFile, RomPlace::kUserFolder, "/data/quelvan/"},
     };
     for (const Case& c : cases) {
         Tree tree;

@@ -218,12 +218,12 @@ TEST(SafeFile, TemporariesOfEndedProcessesAreRemovedAtTheNextWrite) {
     const std::string alive = std::to_string(getppid());
     const std::string stale = ".state.bin." + gone + ".a1B2c3";
     const std::set<std::string> kept{
-        ".state.bin." + alive + ".a1B2c3",   // its writer may still be at work
-        ".state.bin.Ab12Cd",                 // no pid to go by
-        ".other.bin." + gone + ".a1B2c3",    // another file's
-        ".state.bin." + gone + ".a1B2c3d",   // not a name we make
-        ".state.bin." + gone + ".a1-2c3",    // nor this
-        "state.bin." + gone + ".a1B2c3",     // nor this
+        ".state.bin." + alive + ".a1B2c3",  // its writer may still be at work
+        ".state.bin.Ab12Cd",                // no pid to go by
+        ".other.bin." + gone + ".a1B2c3",   // another file's
+        ".state.bin." + gone + ".a1B2c3d",  // not a name we make
+        ".state.bin." + gone + ".a1-2c3",   // nor this
+        "state.bin." + gone + ".a1B2c3",    // nor this
     };
     writeText(folder / stale, "half a state");
     for (const std::string& name : kept) writeText(folder / name, "not ours to remove");

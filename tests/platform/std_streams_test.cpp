@@ -24,8 +24,7 @@ int checkInChild(int closedFd) {
     // clang-format off
     struct stat got {}, null {};
     // clang-format on
-    if (fstat(closedFd, &got) != 0 || stat("/dev/null", &null) != 0 || got.st_rdev != null.st_rdev)
-        return kNotDevNull;
+    if (fstat(closedFd, &got) != 0 || stat("/dev/null", &null) != 0 || got.st_rdev != null.st_rdev) return kNotDevNull;
     const int next = open("/dev/null", O_RDONLY);
     if (next <= STDERR_FILENO) return kTakenByTheNextFile;
     return 0;

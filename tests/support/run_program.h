@@ -21,7 +21,7 @@ struct ProgramSetup {
     // Standard descriptors (1, 2) it starts with as pipes whose reader has
     // gone, so every write there meets a broken pipe.
     std::vector<int> brokenPipes;
-    int timeoutSeconds = 0;             // killed after this long (0: waits as long as it takes)
+    int timeoutSeconds = 0;  // killed after this long (0: waits as long as it takes)
     // Largest file it may write, in bytes (0: no limit). A write past it
     // fails with EFBIG, as a full disk fails one: a failed write on demand.
     long fileSizeLimit = 0;

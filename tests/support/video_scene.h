@@ -61,7 +61,7 @@ inline pixel_t through(const pixel_t* colours, int paletteBase, uint8_t pen) {
 }
 
 struct Layer {
-    uint16_t videoRam;   // CPU address of the codes; attributes follow 512 later
+    uint16_t videoRam;  // CPU address of the codes; attributes follow 512 later
     const uint8_t* const* tilePens;
 };
 inline const Layer kLower{0xDC00, &tiles[1]};

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "gamepad_sdl/gamepad_sdl.h"
 #include "host/gamepad.h"
 #include "input/input.h"
-#include "gamepad_sdl/gamepad_sdl.h"
 
 void PrintTo(const Ports& ports, std::ostream* out) {
     char text[32];

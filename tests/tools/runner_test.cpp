@@ -273,8 +273,9 @@ TEST(Runner, RomInfoPrintsTheTableAndSaysWhetherTheSetLoaded) {
         file.seekp(100);
         file.put('\x5a');
     });
-    const std::string shortened = changedDemoSet(
-        "shortened", [](const std::string& roms) { std::filesystem::resize_file(roms + "QV12-2NB.ROM", 32768); });
+    const std::string shortened = changedDemoSet("shortened", [](const std::string& roms) {
+        std::filesystem::resize_file(roms + "QV12-2NB.ROM", 32768);
+    });
     const std::string noArchive = kScratch + "/none.zip";
     const RomInfoCase cases[] = {
         {"demo set", demo, "Source: directory ", "  ok", "our demo set", ""},
@@ -446,8 +447,11 @@ TEST(Runner, AKeyScriptBecomesAMovieThatPlaysBackToTheSamePictureAndMachine) {
     ASSERT_EQ(runner(withDemo({"--frames", "90", "--keys", kKeys, "--save-state", dir + "/start.state"})).status, 0);
     for (const std::vector<std::string>& start : {std::vector<std::string>{}, {"--load-state", dir + "/start.state"}}) {
         SCOPED_TRACE(start.empty() ? "from reset" : "from a state");
-        std::vector<std::string> record{"--frames", "400", "--keys", kKeys, "--record", dir + "/run.qvm",
-                                        "--png", dir + "/recorded.png", "--save-state", dir + "/recorded.state"};
+        std::vector<std::string> record{"--frames",     "400",
+                                        "--keys",       kKeys,
+                                        "--record",     dir + "/run.qvm",
+                                        "--png",        dir + "/recorded.png",
+                                        "--save-state", dir + "/recorded.state"};
         record.insert(record.end(), start.begin(), start.end());
         const ProgramRun recorded = runner(withDemo(record));
         ASSERT_EQ(recorded.status, 0) << recorded.err;

@@ -21,10 +21,10 @@ struct LayerUnderTest {
 };
 
 const LayerUnderTest kLayers[] = {
-    {"lower", scene::kLower, tn_displayLowerBackground, scrolling, render_offscreen, kLowerFlags, 3, 4,
-     WrVRAM, WrVRAMC},
-    {"upper", scene::kUpper, tn_displayUpperBackground, scrolling + kCacheSize, scrollings, kUpperFlags, 0, 1,
-     WrVRAM1, WrVRAM1C},
+    {"lower", scene::kLower, tn_displayLowerBackground, scrolling, render_offscreen, kLowerFlags, 3, 4, WrVRAM,
+     WrVRAMC},
+    {"upper", scene::kUpper, tn_displayUpperBackground, scrolling + kCacheSize, scrollings, kUpperFlags, 0, 1, WrVRAM1,
+     WrVRAM1C},
 };
 
 class BackgroundTest : public ::testing::Test {
@@ -43,10 +43,9 @@ struct FlagCase {
 };
 
 const FlagCase kFlagCases[] = {
-    {WrVRAM2, 0xD000, 0},       {WrVRAM2, 0xD3FF, 1023},    {WrVRAM2C, 0xD400, 1024},
-    {WrVRAM2C, 0xD7FF, 2047},   {WrVRAM1, 0xD800, 2048},    {WrVRAM1, 0xD9FF, 2559},
-    {WrVRAM1C, 0xDA00, 2560},   {WrVRAM1C, 0xDBFF, 3071},   {WrVRAM, 0xDC05, 4101},
-    {WrVRAM, 0xDDFF, 4607},     {WrVRAMC, 0xDE00, 4608},    {WrVRAMC, 0xDFFF, 5119},
+    {WrVRAM2, 0xD000, 0},    {WrVRAM2, 0xD3FF, 1023}, {WrVRAM2C, 0xD400, 1024}, {WrVRAM2C, 0xD7FF, 2047},
+    {WrVRAM1, 0xD800, 2048}, {WrVRAM1, 0xD9FF, 2559}, {WrVRAM1C, 0xDA00, 2560}, {WrVRAM1C, 0xDBFF, 3071},
+    {WrVRAM, 0xDC05, 4101},  {WrVRAM, 0xDDFF, 4607},  {WrVRAMC, 0xDE00, 4608},  {WrVRAMC, 0xDFFF, 5119},
 };
 
 TEST_F(BackgroundTest, VideoRamWriteStoresAndFlagsExactlyItsCell) {
@@ -69,11 +68,11 @@ struct Attribute {
 };
 
 const Attribute kAttributes[] = {
-    {0, 0x05, 0x80, 5, 512},            // bit 7 unused: bank 0, palette 0
-    {1, 0x05, 0x7F, 1792 + 5, 752},     // bank 7, palette 15
-    {31, 0x00, 0x10, 256, 512},         // right edge of the top row
-    {480, 0xFF, 0x2A, 512 + 255, 672},  // left edge of the bottom row
-    {511, 0x80, 0x43, 1024 + 128, 560}, // bottom-right corner
+    {0, 0x05, 0x80, 5, 512},             // bit 7 unused: bank 0, palette 0
+    {1, 0x05, 0x7F, 1792 + 5, 752},      // bank 7, palette 15
+    {31, 0x00, 0x10, 256, 512},          // right edge of the top row
+    {480, 0xFF, 0x2A, 512 + 255, 672},   // left edge of the bottom row
+    {511, 0x80, 0x43, 1024 + 128, 560},  // bottom-right corner
 };
 
 TEST_F(BackgroundTest, FlaggedCellDrawsTheTileOfItsBankThroughItsPalette) {
@@ -146,8 +145,8 @@ struct Scroll {
 };
 
 const Scroll kScrolls[] = {
-    {0x00, 0x00, 48}, {0xCF, 0x00, 255}, {0xD0, 0x00, 256}, {0xD0, 0x01, 0},   {0xCF, 0x01, 511},
-    {0xFF, 0x01, 47}, {0x00, 0xFE, 48},  {0x00, 0xFF, 304}, {0x10, 0x00, 64},  {0xFF, 0x00, 303},
+    {0x00, 0x00, 48}, {0xCF, 0x00, 255}, {0xD0, 0x00, 256}, {0xD0, 0x01, 0},  {0xCF, 0x01, 511},
+    {0xFF, 0x01, 47}, {0x00, 0xFE, 48},  {0x00, 0xFF, 304}, {0x10, 0x00, 64}, {0xFF, 0x00, 303},
 };
 
 // Every cache pixel names its own column and (part of) its row.
@@ -156,8 +155,8 @@ pixel_t cacheMark(int x, int y) { return pixel_t(x | (y & 0x3F) << 9); }
 TEST_F(BackgroundTest, OutputColumnXShowsCacheColumnScrollPlusXWrapped) {
     for (const auto& layer : kLayers)
         for (const auto& s : kScrolls) {
-            SCOPED_TRACE(testing::Message() << layer.name << std::hex << " low " << int(s.low) << " high "
-                                            << int(s.high));
+            SCOPED_TRACE(testing::Message()
+                         << layer.name << std::hex << " low " << int(s.low) << " high " << int(s.high));
             for (int y = 0; y < 256; ++y)
                 for (int x = 0; x < 512; ++x) layer.cache[y * 512 + x] = cacheMark(x, y);
             std::memset(WrIOBuffer, 0xA5, sizeof WrIOBuffer);  // other registers must not count

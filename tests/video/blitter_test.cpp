@@ -62,8 +62,8 @@ TEST(CellBlitter, WritesExactlyTheCellsSixtyFourPixelsThroughThePalette) {
     for (const auto& form : kCellForms) {
         if (!formRunsHere(form)) continue;
         for (const auto& place : kPlaces) {
-            SCOPED_TRACE(testing::Message() << form.name << ", " << place.width << " wide at " << place.x << ","
-                                            << place.y);
+            SCOPED_TRACE(testing::Message()
+                         << form.name << ", " << place.width << " wide at " << place.x << "," << place.y);
             pixel_t palette[16];
             for (auto& colour : palette) colour = pixel_t(random());  // any 16-bit value, the key included
             palette[random() % 16] = kTransparent;
@@ -136,7 +136,7 @@ struct Composite {
     pixel_t source, destination, result;
 };
 const Composite kComposites[] = {
-    {kTransparent, 0x1234, 0x1234}, {0x7FFF, 0x1234, 0x7FFF}, {0x0000, 0x1234, 0x0000},
+    {kTransparent, 0x1234, 0x1234}, {0x7FFF, 0x1234, 0x7FFF},       {0x0000, 0x1234, 0x0000},
     {0xFFFE, 0x1234, 0xFFFE},       {0x7FFF, kTransparent, 0x7FFF}, {kTransparent, kTransparent, kTransparent},
 };
 

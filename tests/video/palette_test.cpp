@@ -72,9 +72,8 @@ struct Marking {
 };
 
 const Marking kMarkings[] = {
-    {0xE000, 0, false, false},   {0xE1FF, 255, false, false}, {0xE200, 256, true, false},
-    {0xE3FF, 511, true, false},  {0xE400, 512, false, true},  {0xE5FF, 767, false, true},
-    {0xE600, 768, false, true},  {0xE7FF, 1023, false, true},
+    {0xE000, 0, false, false},  {0xE1FF, 255, false, false}, {0xE200, 256, true, false}, {0xE3FF, 511, true, false},
+    {0xE400, 512, false, true}, {0xE5FF, 767, false, true},  {0xE600, 768, false, true}, {0xE7FF, 1023, false, true},
 };
 
 TEST_F(PaletteTest, WriteMarksWholePlanesOfTheLayersThatReadTheRange) {

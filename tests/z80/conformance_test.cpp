@@ -129,8 +129,8 @@ public:
     }
     void checkFlags(unsigned got, unsigned want) {
         if (got != want)
-            out_ << "  F: got " << std::hex << got << ", want " << want << std::dec << " (differ: "
-                 << flagNames(got ^ want) << ")\n";
+            out_ << "  F: got " << std::hex << got << ", want " << want << std::dec
+                 << " (differ: " << flagNames(got ^ want) << ")\n";
     }
     void note(const std::string& line) { out_ << "  " << line << "\n"; }
     std::string text() const { return out_.str(); }
@@ -146,7 +146,9 @@ std::string describe(const std::vector<PortAccess>& accesses) {
     return accesses.empty() ? " none" : out.str();
 }
 
-bool isHalt(const std::string& file) { return file == "76.json.gz" || file == "dd 76.json.gz" || file == "fd 76.json.gz"; }
+bool isHalt(const std::string& file) {
+    return file == "76.json.gz" || file == "dd 76.json.gz" || file == "fd 76.json.gz";
+}
 
 // Returns the mismatches of one case.
 std::string runCase(const json& testCase, bool expectHalt) {

@@ -6,9 +6,9 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
 #include <initializer_list>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "z80/mz80.h"
@@ -46,9 +46,7 @@ protected:
         log.push_back({'r', address, uint8_t(~ram[address])});
         return uint8_t(~ram[address]);
     }
-    static void logWrite(uint32_t address, uint8_t value, MemoryWriteByte*) {
-        log.push_back({'w', address, value});
-    }
+    static void logWrite(uint32_t address, uint8_t value, MemoryWriteByte*) { log.push_back({'w', address, value}); }
     static uint8_t answerUser(uint32_t, MemoryReadByte* entry) {
         return uint8_t(reinterpret_cast<uintptr_t>(entry->user));
     }
@@ -71,9 +69,9 @@ struct BudgetCase {
     std::vector<uint8_t> program;  // at 0000
     uint16_t bc;
     uint32_t budget;
-    uint16_t pc;                   // after the call
-    uint32_t ticks;                // T-states run
-    uint8_t r;                     // R after the call
+    uint16_t pc;     // after the call
+    uint32_t ticks;  // T-states run
+    uint8_t r;       // R after the call
 };
 
 void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.what; }
@@ -102,26 +100,25 @@ TEST_P(Budget, RunsOnlyWholeStepsThatFit) {
 // where a step does not fit; the rest of the budget is dropped.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Budget,
-    testing::Values(
-        BudgetCase{"two NOPs fit, the third does not", {0x00, 0x00, 0x00}, 0, 11, 2, 8, 2},
-        BudgetCase{"exact fit", {0x00, 0x00, 0x00}, 0, 12, 3, 12, 3},
-        BudgetCase{"LD BC,nn needs 10", {0x01, 0x34, 0x12}, 0, 9, 0, 0, 0},
-        BudgetCase{"zero budget", {0x00}, 0, 0, 0, 0, 0},
-        BudgetCase{"JR taken needs 12", {0x20, 0x10}, 0, 11, 0, 0, 0},
-        BudgetCase{"JR taken fits", {0x20, 0x10}, 0, 12, 0x12, 12, 1},
-        BudgetCase{"DJNZ taken needs 13", {0x10, 0x10}, 0x0500, 12, 0, 0, 0},
-        BudgetCase{"DJNZ falling through needs 8", {0x10, 0x10}, 0x0100, 8, 2, 8, 1},
-        BudgetCase{"CALL NZ taken needs 17", {0xC4, 0x00, 0x30}, 0, 16, 0, 0, 0},
-        BudgetCase{"DD prefix and its instruction are one step", {0xDD, 0x21, 0x34, 0x12}, 0, 13, 0, 0, 0},
-        BudgetCase{"DD before NOP: 8 as one step", {0xDD, 0x00, 0x00}, 0, 11, 2, 8, 2},
-        BudgetCase{"chained prefixes: DD FD LD IY,nn = 18", {0xDD, 0xFD, 0x21, 0, 0}, 0, 17, 0, 0, 0},
-        BudgetCase{"chained prefixes fit", {0xDD, 0xFD, 0x21, 0, 0, 0x00}, 0, 19, 5, 18, 3},
-        BudgetCase{"DD CB d op (23) is one step", {0xDD, 0xCB, 0x01, 0x06}, 0, 22, 0, 0, 0},
-        BudgetCase{"ED hole costs 8", {0xED, 0x00, 0x00}, 0, 11, 2, 8, 2},
-        BudgetCase{"LDIR repeating needs 21", {0xED, 0xB0}, 3, 20, 0, 0, 0},
-        BudgetCase{"LDIR repeats one step at a time", {0xED, 0xB0}, 3, 41, 0, 21, 2},
-        BudgetCase{"LDIR's last step costs 16", {0xED, 0xB0, 0x00}, 1, 19, 2, 16, 2},
-        BudgetCase{"CPIR repeating needs 21", {0xED, 0xB1}, 3, 18, 0, 0, 0}),
+    testing::Values(BudgetCase{"two NOPs fit, the third does not", {0x00, 0x00, 0x00}, 0, 11, 2, 8, 2},
+                    BudgetCase{"exact fit", {0x00, 0x00, 0x00}, 0, 12, 3, 12, 3},
+                    BudgetCase{"LD BC,nn needs 10", {0x01, 0x34, 0x12}, 0, 9, 0, 0, 0},
+                    BudgetCase{"zero budget", {0x00}, 0, 0, 0, 0, 0},
+                    BudgetCase{"JR taken needs 12", {0x20, 0x10}, 0, 11, 0, 0, 0},
+                    BudgetCase{"JR taken fits", {0x20, 0x10}, 0, 12, 0x12, 12, 1},
+                    BudgetCase{"DJNZ taken needs 13", {0x10, 0x10}, 0x0500, 12, 0, 0, 0},
+                    BudgetCase{"DJNZ falling through needs 8", {0x10, 0x10}, 0x0100, 8, 2, 8, 1},
+                    BudgetCase{"CALL NZ taken needs 17", {0xC4, 0x00, 0x30}, 0, 16, 0, 0, 0},
+                    BudgetCase{"DD prefix and its instruction are one step", {0xDD, 0x21, 0x34, 0x12}, 0, 13, 0, 0, 0},
+                    BudgetCase{"DD before NOP: 8 as one step", {0xDD, 0x00, 0x00}, 0, 11, 2, 8, 2},
+                    BudgetCase{"chained prefixes: DD FD LD IY,nn = 18", {0xDD, 0xFD, 0x21, 0, 0}, 0, 17, 0, 0, 0},
+                    BudgetCase{"chained prefixes fit", {0xDD, 0xFD, 0x21, 0, 0, 0x00}, 0, 19, 5, 18, 3},
+                    BudgetCase{"DD CB d op (23) is one step", {0xDD, 0xCB, 0x01, 0x06}, 0, 22, 0, 0, 0},
+                    BudgetCase{"ED hole costs 8", {0xED, 0x00, 0x00}, 0, 11, 2, 8, 2},
+                    BudgetCase{"LDIR repeating needs 21", {0xED, 0xB0}, 3, 20, 0, 0, 0},
+                    BudgetCase{"LDIR repeats one step at a time", {0xED, 0xB0}, 3, 41, 0, 21, 2},
+                    BudgetCase{"LDIR's last step costs 16", {0xED, 0xB0, 0x00}, 1, 19, 2, 16, 2},
+                    BudgetCase{"CPIR repeating needs 21", {0xED, 0xB1}, 3, 18, 0, 0, 0}),
     [](const testing::TestParamInfo<BudgetCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -131,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Z80Interface, StepThatDoesNotFitChangesNothing) {
     load(0, {0xCD, 0x00, 0x30});  // CALL 3000h: 17
-    change([](Z80Context& c) { c.z80sp = 0x8000; c.z80wz = 0x1111; c.z80q = 0x28; });
+    change([](Z80Context& c) {
+        c.z80sp = 0x8000;
+        c.z80wz = 0x1111;
+        c.z80q = 0x28;
+    });
     const Z80Context before = current();
     mz80exec(16);
     const Z80Context after = current();
@@ -185,8 +186,8 @@ class Interrupt : public Z80Interface, public testing::WithParamInterface<Interr
 
 TEST_P(Interrupt, EndsHaltPushesPcAndJumps) {
     const InterruptCase& c = GetParam();
-    load(0x0100, {0x76});                 // HALT
-    load(0x4038, {0x34, 0x12});           // mode 2 vector table entry
+    load(0x0100, {0x76});        // HALT
+    load(0x4038, {0x34, 0x12});  // mode 2 vector table entry
     load(0x4010, {0x78, 0x56});
     // Every data write walks this table; interrupt stack traffic must not.
     MemoryWriteByte writes[] = {{0x0000, 0xFFFF, logWrite, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
@@ -227,7 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, Interrupt,
                          });
 
 TEST_F(Z80Interface, InterruptTestsNoEnableFlagAndUsesIntAddr) {
-    change([](Z80Context& c) { c.z80sp = 0x8000; c.z80pc = 0x1234; c.z80interruptMode = 1; c.z80intAddr = 0x0200; });
+    change([](Z80Context& c) {
+        c.z80sp = 0x8000;
+        c.z80pc = 0x1234;
+        c.z80interruptMode = 1;
+        c.z80intAddr = 0x0200;
+    });
     ASSERT_EQ(current().z80interruptState, 0u);
     mz80int(0xFF);
     EXPECT_EQ(current().z80pc, 0x0200);
@@ -248,12 +254,15 @@ TEST_F(Z80Interface, ReadTakesTheFirstMatchingEntry) {
     };
     // clang-format on
     z80_test::start(ram, {.reads = reads});
-    struct { uint16_t address; uint8_t want; } cases[] = {
+    struct {
+        uint16_t address;
+        uint8_t want;
+    } cases[] = {
         {0x1080, 0xA1}, {0x1FFF, 0xA1}, {0x0FFF, 0x0F}, {0x2000, 0x20}, {0x3010, 0xC3}, {0x3020, 0xC3},
         {0x300F, 0x30}, {0x3021, 0x30}, {0x5000, 0xD4}, {0x50FF, 0xD4}, {0x5100, 0x51}, {0x6000, 0x60},
     };
     for (const auto& c : cases) {
-        ram[c.address] = uint8_t(c.address >> 8);  // what base memory answers
+        ram[c.address] = uint8_t(c.address >> 8);                      // what base memory answers
         load(0, {0x3A, uint8_t(c.address), uint8_t(c.address >> 8)});  // LD A,(nn)
         change([](Z80Context& ctx) { ctx.z80pc = 0; });
         mz80exec(13);
@@ -269,7 +278,10 @@ TEST_F(Z80Interface, WriteTakesTheFirstMatchingEntry) {
         {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
     };
     z80_test::start(ram, {.writes = writes});
-    struct { uint16_t address; unsigned tagged; } cases[] = {
+    struct {
+        uint16_t address;
+        unsigned tagged;
+    } cases[] = {
         {0x1080, 1}, {0x1FFF, 1}, {0x3010, 3}, {0x3020, 3}, {0x300F, 0}, {0x0FFF, 0},
     };
     for (const auto& c : cases) {
@@ -292,14 +304,18 @@ TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
     MemoryReadByte reads[] = {{0x0000, 0xFFFF, logRead, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
     MemoryWriteByte writes[] = {{0x0000, 0xFFFF, logWrite, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
     z80_test::start(ram, {.reads = reads, .writes = writes});
-    load(0x0000, {0xCD, 0x10, 0x00,   // CALL 0010h
-                  0xFF});             // RST 38h
-    load(0x0010, {0xC5,               // PUSH BC
-                  0xD1,               // POP DE
-                  0xC9});             // RET
-    load(0x0038, {0xE3,               // EX (SP),HL
-                  0x76});             // HALT
-    change([](Z80Context& c) { c.z80sp = 0x8000; c.z80bc = 0x1234; c.z80hl = 0xABCD; });
+    load(0x0000, {0xCD, 0x10, 0x00,  // CALL 0010h
+                  0xFF});            // RST 38h
+    load(0x0010, {0xC5,              // PUSH BC
+                  0xD1,              // POP DE
+                  0xC9});            // RET
+    load(0x0038, {0xE3,              // EX (SP),HL
+                  0x76});            // HALT
+    change([](Z80Context& c) {
+        c.z80sp = 0x8000;
+        c.z80bc = 0x1234;
+        c.z80hl = 0xABCD;
+    });
     mz80exec(1000);
     const Z80Context c = current();
     ASSERT_EQ(c.z80halted, 1u) << "the program was fetched from base memory";
@@ -308,10 +324,10 @@ TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
     EXPECT_EQ(ram[0x7FFE] | ram[0x7FFF] << 8, 0x0004) << "RST pushed into base memory";
     EXPECT_EQ(c.z80hl, 0xFFFB) << "EX (SP),HL read through the table";
     const std::vector<Access> want = {
-        {'w', 0x7FFD, 0x12}, {'w', 0x7FFC, 0x34},                        // PUSH BC
-        {'r', 0x7FFC, 0xFF}, {'r', 0x7FFD, 0xFF},                        // POP DE
-        {'r', 0x7FFE, 0xFB}, {'r', 0x7FFF, 0xFF},                        // EX (SP),HL reads
-        {'w', 0x7FFF, 0xAB}, {'w', 0x7FFE, 0xCD},                        // and writes
+        {'w', 0x7FFD, 0x12}, {'w', 0x7FFC, 0x34},  // PUSH BC
+        {'r', 0x7FFC, 0xFF}, {'r', 0x7FFD, 0xFF},  // POP DE
+        {'r', 0x7FFE, 0xFB}, {'r', 0x7FFF, 0xFF},  // EX (SP),HL reads
+        {'w', 0x7FFF, 0xAB}, {'w', 0x7FFE, 0xCD},  // and writes
     };
     EXPECT_EQ(log, want) << "CALL, RET and RST stack traffic and all fetches stay off the tables";
 }
@@ -322,15 +338,15 @@ TEST_F(Z80Interface, PortsAreEightBitAndUnmatchedOnesReadFFAndDropWrites) {
     z80PortRead portReads[] = {{0x10, 0x10, portAnswer, nullptr}, {0xFFFF, 0xFFFF, nullptr, nullptr}};
     z80PortWrite portWrites[] = {{0x10, 0x10, portRecord, nullptr}, {0xFFFF, 0xFFFF, nullptr, nullptr}};
     z80_test::start(ram, {.portReads = portReads, .portWrites = portWrites});
-    load(0, {0xDB, 0x20,              // IN A,(20h): unmatched
-             0x47,                    // LD B,A
-             0xDB, 0x10,              // IN A,(10h)
-             0x4F,                    // LD C,A
-             0xD3, 0x20,              // OUT (20h),A: dropped
-             0xD3, 0x10,              // OUT (10h),A
-             0x01, 0x10, 0x12,        // LD BC,1210h
-             0xED, 0x78,              // IN A,(C): port 10h, not 1210h
-             0xED, 0x79,              // OUT (C),A
+    load(0, {0xDB, 0x20,        // IN A,(20h): unmatched
+             0x47,              // LD B,A
+             0xDB, 0x10,        // IN A,(10h)
+             0x4F,              // LD C,A
+             0xD3, 0x20,        // OUT (20h),A: dropped
+             0xD3, 0x10,        // OUT (10h),A
+             0x01, 0x10, 0x12,  // LD BC,1210h
+             0xED, 0x78,        // IN A,(C): port 10h, not 1210h
+             0xED, 0x79,        // OUT (C),A
              0x76});
     change([](Z80Context& c) { c.z80af = 0x3300; });
     mz80exec(1000);
