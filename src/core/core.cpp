@@ -36,10 +36,12 @@ Entry* entryFor(Entry* table, uint16_t address) {
 }
 
 // The machine right after the last good load of a set, reset: what powerOn
-// puts back, once there is one.
+// puts back, once there is one. A static object rather than one on the heap:
+// the libretro module is unloaded with dlclose, which would leave a heap
+// copy unreachable.
 MachineState& powerOnState() {
-    static auto* const state = new MachineState;
-    return *state;
+    static MachineState state;
+    return state;
 }
 bool havePowerOnState = false;
 
