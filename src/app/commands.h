@@ -12,6 +12,7 @@
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8111  the movie file panels' answers to the window
+//   0x8120         Controller > Configure... (the input dialog)
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
 //                  the first code plus the slot)
@@ -39,6 +40,7 @@ constexpr uint32_t kCmdPlaySample = 0x8033;
 constexpr uint32_t kCmdBoot = 0x8040;
 constexpr uint32_t kCmdKeyboard = 0x9000;
 constexpr uint32_t kCmdJoystick = 0x9001;
+constexpr uint32_t kCmdConfigureInput = 0x8120;
 constexpr uint32_t kCmdQuit = B_QUIT_REQUESTED;
 
 // The quick states (F1-F4 and their File menu items) and the undos.

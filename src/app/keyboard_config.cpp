@@ -1,6 +1,11 @@
 #include "app/keyboard_config.h"
 
+#include <cstdio>
+#include <optional>
+#include <string>
+
 #include "app/app_settings.h"
+#include "host/settings.h"
 #include "input/input.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -24,7 +29,61 @@ static_assert(kKeyFunctions == quelvan::kBoardFunctions && quelvan::kFunctionSta
 namespace {
 const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A", "Button B"};
 const char* const kInitiallyMarked[kKeyFunctions] = {"S", "D", "A", "B"};
+constexpr uint8_t kFirstChoices[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
+
+std::string bindingsKey(int input) { return std::string("bindings/") + quelvan::inputSettingName(input); }
+
+void storeBinding(int input, const quelvan::InputBinding& binding) {
+    const std::string error = platform::writeSetting(bindingsKey(input), quelvan::bindingText(binding));
+    if (!error.empty()) std::fprintf(stderr, "quelvan: %s\n", error.c_str());
+}
+
+// The item of the submenus that picks `rawKey`, or -1.
+int itemOfKey(uint8_t rawKey) {
+    for (int i = 0; i < kKeyChoices; ++i)
+        if (keyCodesArray[i] == rawKey) return i;
+    return -1;
+}
 }  // namespace
+
+quelvan::Bindings KeyboardConfiguration::defaultBindings() {
+    quelvan::Bindings bindings = quelvan::fixedBindings();
+    for (int f = 0; f < kKeyFunctions; ++f) {
+        bindings.inputs[f].keys[1] = kFirstChoices[f];
+        bindings.inputs[f] = quelvan::normalised(bindings.inputs[f]);
+    }
+    return bindings;
+}
+
+void KeyboardConfiguration::useBindings(const quelvan::Bindings& bindings) {
+    bindings_ = bindings;
+    quelvan::setActiveBindings(bindings_);
+}
+
+// The record and the mark follow function f's bindings: its second key, or
+// its first when it has none.
+void KeyboardConfiguration::followBindings(int f) {
+    const quelvan::InputBinding& binding = bindings_.inputs[f];
+    keyboardConfig[f] = binding.keys[1] != quelvan::kNoKey ? binding.keys[1] : binding.keys[0];
+    const int item = itemOfKey(keyboardConfig[f]);
+    if (item >= 0) {
+        recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
+        return;
+    }
+    if (BMenuItem* marked = menus[f + 1]->FindMarked()) marked->SetMarked(false);
+}
+
+void KeyboardConfiguration::applyBindings(const quelvan::Bindings& chosen) {
+    quelvan::Bindings next = chosen;
+    for (quelvan::InputBinding& binding : next.inputs) binding = quelvan::normalised(binding);
+    const quelvan::Bindings before = bindings_;
+    useBindings(next);
+    for (int input = 0; input < quelvan::kBoardInputs; ++input) {
+        if (next.inputs[input] == before.inputs[input]) continue;
+        storeBinding(input, next.inputs[input]);
+        if (input < kKeyFunctions) followBindings(input);
+    }
+}
 
 // Records the choice of `code` for function f and moves the submenu's mark.
 void KeyboardConfiguration::recordChoice(int f, uint32_t code) {
@@ -57,14 +116,39 @@ void KeyboardConfiguration::apply(uint32_t code) {
     const int f = keyFunctionForCode(code);
     if (f < 0) return;
     recordChoice(f, code);
-    quelvan::setFunctionKey(f, keyboardConfig[f]);
+    quelvan::Bindings next = bindings_;
+    next.inputs[f].keys[1] = keyboardConfig[f];
+    next.inputs[f] = quelvan::normalised(next.inputs[f]);
+    useBindings(next);
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
+    if (platform::readSetting(bindingsKey(f))) storeBinding(f, bindings_.inputs[f]);
 }
 
 void KeyboardConfiguration::loadStored() {
+    quelvan::Bindings loaded = bindings_;
     for (int f = 0; f < kKeyFunctions; ++f) {
         const int item = storedInteger(kKeyChoiceSettings[f]);
-        if (item >= 0) recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
-        quelvan::setFunctionKey(f, keyboardConfig[f]);
+        if (item < 0) continue;
+        recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
+        loaded.inputs[f].keys[1] = keyboardConfig[f];
+        loaded.inputs[f] = quelvan::normalised(loaded.inputs[f]);
     }
+    bool stored[quelvan::kBoardInputs] = {};
+    for (int input = 0; input < quelvan::kBoardInputs; ++input) {
+        const std::optional<std::string> text = platform::readSetting(bindingsKey(input));
+        if (!text) continue;
+        const std::optional<quelvan::InputBinding> binding = quelvan::parseBindingText(*text);
+        if (!binding) {
+            std::fprintf(stderr,
+                         "quelvan: the setting %s (\"%s\") is not a list of keys and pad buttons; %s keeps %s\n",
+                         bindingsKey(input).c_str(), text->c_str(), quelvan::inputLabel(input),
+                         quelvan::bindingText(loaded.inputs[input]).c_str());
+            continue;
+        }
+        loaded.inputs[input] = *binding;
+        stored[input] = true;
+    }
+    useBindings(loaded);
+    for (int f = 0; f < kKeyFunctions; ++f)
+        if (stored[f]) followBindings(f);
 }

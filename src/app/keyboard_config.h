@@ -1,9 +1,15 @@
 // The keyboard configuration under Controller: four submenus (Start,
 // Select, Button A, Button B) of the same 34 keys, and the record of the
-// key chosen for each function. The chosen key drives its function's bit of
-// the input ports (see setFunctionKey in input/input.h), beside the fixed
-// keys. Choices are stored in the settings; what is not stored starts from
-// the defaults.
+// key chosen for each function; and the whole binding set they are part of
+// (input/bindings.h), which Controller > Configure... edits. The key chosen
+// in a submenu is its function's second key, beside the fixed one. Choices
+// are stored in the settings; what is not stored starts from the defaults.
+//
+// Storage: a submenu's choice under controller/<function> (its item), a
+// set from the dialog under bindings/<input> (bindingText) for each input
+// it changed. At start the defaults are taken, then the submenus' choices,
+// then the bindings/ entries, each bad entry falling back on its own; once
+// an input has a bindings/ entry, a submenu choice rewrites it too.
 //
 // Item i of function f's submenu carries the code kKeyConfigBase[f] + i;
 // KeyboardConfiguration::apply updates the record, hands the key to the
@@ -11,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "input/bindings.h"
 
 class BMenu;
 
@@ -33,10 +41,21 @@ public:
     // Records a choice: moves its submenu's mark, hands the key to the
     // board and stores it. Codes outside the ranges are ignored.
     void apply(uint32_t code);
-    // Applies the stored choices (a missing or bad one leaves that function
-    // at its start value) and hands every function's key to the board.
-    // Called once the menus are built.
+    // Applies the stored choices and bindings (a missing or bad one leaves
+    // that function or input at its start value) and hands the set to the
+    // input unit. Called once the menus are built.
     void loadStored();
+
+    // The set in use, and the one "Reset to defaults" brings back: the
+    // fixed keys and pad buttons, and the submenus' first choices as the
+    // functions' second keys.
+    const quelvan::Bindings& bindings() const { return bindings_; }
+    static quelvan::Bindings defaultBindings();
+    // Takes a set the dialog chose: hands it to the input unit, stores each
+    // input it changes, and moves the record and mark of each function it
+    // changes to its second key (its first when it has none); a submenu
+    // whose key is none of its items is left without a mark.
+    void applyBindings(const quelvan::Bindings& chosen);
 
     // The chosen raw key and the code of the last choice, by function: at
     // start "S", "D", "Left ctrl", "Left alt", the menus counted from 4000
@@ -48,6 +67,10 @@ public:
 
 private:
     void recordChoice(int f, uint32_t code);
+    void followBindings(int f);
+    void useBindings(const quelvan::Bindings& bindings);
+
+    quelvan::Bindings bindings_ = defaultBindings();
 };
 
 // The function whose range holds `code`, or -1.

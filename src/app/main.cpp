@@ -10,6 +10,7 @@
 #include "files/std_streams.h"
 #include "gamepad_sdl/gamepad_sdl.h"
 #include "host/gamepad.h"
+#include "input_dialog_qt/input_dialog_qt.h"
 
 int main(int argc, char** argv) {
     // Before the display connection can take descriptor 0 and the monitor
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
     platform::setCommandLine(argc, argv);
     // Controller > Joystick reads the host's game controllers through SDL.
     platform::setGamepadReader(platform::readSdlGamepad);
+    platform::setGamepadNameReader(platform::sdlGamepadName);
     // Debug > Debugger opens the debugger window on Qt Widgets.
     quelvan::setDebuggerMaker(quelvan::makeQtDebuggerWindow);
+    // Controller > Configure... opens the input dialog on Qt Widgets.
+    quelvan::setInputDialogMaker(quelvan::makeQtInputDialog);
     auto* app = new TarnixApp(options, argc > 0 && argv[0] ? argv[0] : "");
     app->Run();
     delete app;

@@ -110,6 +110,10 @@ BMenu* controllerMenu(WindowMenus& menus, KeyboardConfiguration& keyboard) {
     menus.fController[0]->SetMarked(true);
     menus.fController[1] = addItem(menu, "Joystick", kCmdJoystick);
     menu->AddItem(keyboard.buildMenus());
+    // Every input, keys and pad buttons alike, in one dialog; after the
+    // submenus so that theirs keep their places.
+    menu->AddSeparatorItem();
+    addItem(menu, "Configure...", kCmdConfigureInput);
     return menu;
 }
 

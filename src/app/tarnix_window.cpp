@@ -396,6 +396,21 @@ void TarnixWindow::openDebugger() {
     if (debugger_) debugger_->open();
 }
 
+// The dialog's set comes back through the window's queue, so that it is
+// applied with the window locked, in order with the menus' choices.
+void TarnixWindow::openInputDialog() {
+    if (!inputDialog_) inputDialog_ = quelvan::makeInputDialog();
+    if (!inputDialog_) return;
+    quelvan::InputDialogRequest request;
+    request.current = keyboard_.bindings();
+    request.defaults = KeyboardConfiguration::defaultBindings();
+    request.padChosen = controlType_ == 1;
+    request.taken = [this](const quelvan::Bindings& chosen) {
+        quelvan::postWindowTask(*this, [this, chosen] { keyboard_.applyBindings(chosen); });
+    };
+    inputDialog_->open(request);
+}
+
 bool TarnixWindow::QuitRequested() {
     emulation_->quit();
     quitFlag_ = true;
@@ -507,6 +522,9 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         return true;
     case kCmdJoystick:
         chooseController(1);
+        return true;
+    case kCmdConfigureInput:
+        openInputDialog();
         return true;
     default:
         return false;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/emulation_control.h"
+#include "app/input_dialog_seam.h"
 #include "app/keyboard_config.h"
 #include "app/menus.h"
 #include "app/state_slots.h"
@@ -105,6 +106,7 @@ private:
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
+    void openInputDialog();
     // Input movies and run-ahead (app/movie_controls.h).
     void buildMovieControls();
     bool movieCommand(const BMessage& message);
@@ -132,6 +134,7 @@ private:
     // Before the control, so that it goes after the emulation thread has
     // stopped: a stop inside a frame waits in it.
     std::unique_ptr<quelvan::DebuggerWindow> debugger_;
+    std::unique_ptr<quelvan::InputDialog> inputDialog_;
     // Last, so that it goes first: its thread draws into the picture.
     std::unique_ptr<EmulationControl> emulation_;
     // After the emulation, which it acts on; it goes before it.

@@ -143,4 +143,13 @@ uint16_t readSdlGamepad() {
     return pad ? heldBits() : 0;
 }
 
+std::string sdlGamepadName() {
+    std::lock_guard lock(readerMutex);
+    if (!sdlRunning()) return {};
+    if (pad) dropPadIfGone();
+    if (!pad) openFirstPad();
+    const char* name = pad ? SDL_GameControllerName(pad) : nullptr;
+    return name ? name : "";
+}
+
 }  // namespace platform

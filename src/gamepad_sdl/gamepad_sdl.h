@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -14,5 +15,8 @@ namespace platform {
 // not start its game controller support (said once on standard error).
 // Callers on several threads are serialised.
 uint16_t readSdlGamepad();
+// The name SDL gives the pad the reads use, "" while there is none (or SDL
+// is unavailable). Looks for a pad as a read does.
+std::string sdlGamepadName();
 
 }  // namespace platform

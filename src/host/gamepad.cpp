@@ -6,6 +6,7 @@ namespace {
 std::atomic<bool> padEnabled{false};
 std::atomic<bool> padFocused{false};
 std::atomic<platform::GamepadReader> padReader{nullptr};
+std::atomic<platform::GamepadNameReader> nameReader{nullptr};
 }  // namespace
 
 namespace platform {
@@ -16,10 +17,22 @@ uint16_t pollGamepad() {
     return reader ? reader() : 0;
 }
 
+uint16_t readGamepadNow() {
+    const GamepadReader reader = padReader.load(std::memory_order_acquire);
+    return reader ? reader() : 0;
+}
+
+std::string gamepadName() {
+    const GamepadNameReader reader = nameReader.load(std::memory_order_acquire);
+    return reader ? reader() : std::string();
+}
+
 void setGamepadEnabled(bool enabled) { padEnabled.store(enabled, std::memory_order_relaxed); }
 
 void setGamepadFocus(bool focused) { padFocused.store(focused, std::memory_order_relaxed); }
 
 void setGamepadReader(GamepadReader reader) { padReader.store(reader, std::memory_order_release); }
+
+void setGamepadNameReader(GamepadNameReader reader) { nameReader.store(reader, std::memory_order_release); }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -37,9 +38,19 @@ using GamepadReader = uint16_t (*)();
 // The held bits, or 0 when disabled, unfocused or without a reader.
 uint16_t pollGamepad();
 
+// The connected pad's name, "" for none.
+using GamepadNameReader = std::string (*)();
+
+// For the dialog that binds pad buttons, on the window's thread: the held
+// bits and the pad's name straight from the readers, whatever the
+// controller choice and the focus; 0 and "" without a reader.
+uint16_t readGamepadNow();
+std::string gamepadName();
+
 // Any thread. Both switches start false; no reader is installed at start.
 void setGamepadEnabled(bool enabled);
 void setGamepadFocus(bool focused);
 void setGamepadReader(GamepadReader reader);
+void setGamepadNameReader(GamepadNameReader reader);
 
 }  // namespace platform

@@ -46,3 +46,9 @@ constexpr auto kTable = buildTable();
 }  // namespace
 
 uint8_t raw_key_for_evdev(uint32_t evdevCode) { return evdevCode < kTable.size() ? kTable[evdevCode] : 0; }
+
+uint32_t evdev_for_raw_key(uint8_t rawKey) {
+    for (auto [evdev, raw] : kPositions)
+        if (raw == rawKey && rawKey != 0) return evdev;
+    return 0;
+}

@@ -8,3 +8,6 @@
 
 // The raw key at that position, or 0 when the position has none.
 uint8_t raw_key_for_evdev(uint32_t evdevCode);
+
+// The evdev position of a raw key, or 0 when no position has it.
+uint32_t evdev_for_raw_key(uint8_t rawKey);

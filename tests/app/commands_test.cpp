@@ -173,7 +173,9 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
     BMenu* controller = menus().menuBar->ItemAt(2)->Submenu();
     expectItems(controller, {{"Keyboard", 0x9000, true, true},
                              {"Joystick", 0x9001, true, false},
-                             {"Keyboard configuration", 0, true, false}});
+                             {"Keyboard configuration", 0, true, false},
+                             {nullptr, 0, true, false},
+                             {"Configure...", 0x8120, true, false}});
     EXPECT_EQ(menus().fController[0], controller->ItemAt(0));
     EXPECT_EQ(menus().fController[1], controller->ItemAt(1));
     EXPECT_EQ(keyboard().menus[0], controller->ItemAt(2)->Submenu());
