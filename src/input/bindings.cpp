@@ -1,6 +1,7 @@
 #include "input/bindings.h"
 
 #include <charconv>
+#include <utility>
 
 #include "host/gamepad.h"
 
@@ -75,12 +76,13 @@ bool held(const InputBinding& binding, const key_info& keys, uint16_t pad) {
     return false;
 }
 
-// Keeps the first of two equal entries, and only valid ones.
+// Keeps the first of two equal entries, and only valid ones, first.
 template <typename T, typename Valid>
 void dropRepeats(T (&codes)[kBindingSlots], Valid valid) {
     for (T& code : codes)
         if (!valid(code)) code = 0;
     if (codes[1] == codes[0]) codes[1] = 0;
+    if (codes[0] == 0) std::swap(codes[0], codes[1]);
 }
 
 bool parseToken(std::string_view token, InputBinding& binding, int& keys, int& pads) {

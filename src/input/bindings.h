@@ -65,7 +65,8 @@ const char* inputSettingName(int input);
 const char* padButtonLabel(uint16_t bit);
 
 // Drops a key or pad button bound twice to the same input, and anything
-// that is not a key below 128 or exactly one pad button.
+// that is not a key below 128 or exactly one pad button; what is left of
+// the keys (and of the pad buttons) comes first.
 InputBinding normalised(InputBinding binding);
 
 struct Conflict {

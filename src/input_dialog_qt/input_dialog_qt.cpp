@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
@@ -82,6 +83,7 @@ public:
             (*label)->setWordWrap(true);
             layout->addWidget(*label);
         }
+        hint_->setObjectName(QStringLiteral("hint"));
         conflicts_->setObjectName(QStringLiteral("conflicts"));
         conflicts_->setStyleSheet(QStringLiteral("color: #c00000"));
         pad_->setObjectName(QStringLiteral("pad"));
@@ -127,17 +129,28 @@ private:
             grid->addWidget(new QLabel(QString::fromUtf8(headings[column]), this), 0, column + 1);
         int line = 1;
         for (const Row& row : kRows) {
-            auto* label = new QLabel(QString::fromUtf8(row.label), this);
-            grid->addWidget(label, line, 0);
-            for (int column = 0; column < 4; ++column) {
-                const SlotRef ref{row.input, column >= 2, column % 2};
-                QPushButton* button = slotButton(ref);
-                grid->addWidget(button, line, column + 1);
-                if (column == 0) label->setBuddy(button);
-            }
+            grid->addWidget(rowLabel(row), line, 0);
+            for (int column = 0; column < 4; ++column)
+                grid->addWidget(slotButton({row.input, column >= 2, column % 2}), line, column + 1);
             ++line;
         }
         return grid;
+    }
+
+    // The row's letter with Alt waits for its first key at once: a label's
+    // buddy would be clicked a moment later, after the key meant for it.
+    QLabel* rowLabel(const Row& row) {
+        QString text = QString::fromUtf8(row.label);
+        const int mark = int(text.indexOf('&'));
+        const QKeySequence keys = QKeySequence::mnemonic(text);
+        text = text.left(mark) + "<u>" + text.mid(mark + 1, 1) + "</u>" + text.mid(mark + 2);
+        auto* shortcut = new QShortcut(keys, this);
+        const SlotRef first{row.input, false, 0};
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, first] {
+            buttons_[first.input][0][0]->setFocus();
+            beginCapture(first);
+        });
+        return new QLabel(text, this);
     }
 
     QPushButton* slotButton(SlotRef ref) {

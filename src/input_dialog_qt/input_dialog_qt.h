@@ -26,7 +26,7 @@ std::unique_ptr<InputDialog> makeQtInputDialog();
 
 // What the tests find in the dialog by object name: the binding buttons
 // "<input>-key-<slot>" and "<input>-pad-<slot>" (inputSettingName, slot 0
-// or 1), and the labels "conflicts", "readout" and "pad".
+// or 1), and the labels "hint", "conflicts", "readout" and "pad".
 std::string bindingButtonName(int input, bool pad, int slot);
 
 }  // namespace quelvan

@@ -243,6 +243,8 @@ WindowSize GuiWindow::windowSize(const std::string& window) {
     return size;
 }
 
+std::string GuiWindow::onDisplay(const std::string& command) { return run(display, command); }
+
 std::set<std::string> GuiWindow::popups(const std::string& window) {
     std::set<std::string> ids;
     std::istringstream lines(xdotool("search --onlyvisible --pid " + std::to_string(program)));

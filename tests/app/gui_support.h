@@ -94,6 +94,8 @@ protected:
     WindowSize windowSize(const std::string& window);
     // An xdotool command line on the display; its output.
     std::string xdotool(const std::string& arguments);
+    // Any command line on the display (setxkbmap, say); its output.
+    std::string onDisplay(const std::string& command);
     // The program's windows on screen other than the main one: its popups
     // and boxes.
     std::set<std::string> popups(const std::string& window);

@@ -376,3 +376,39 @@ TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) 
 }
 
 }  // namespace
+
+namespace {
+
+// Controller > Configure... by keys only, on a French layout set while the
+// program runs: Alt and the row's letter waits for a key, the key typed as
+// "a" (where a US keyboard has Q) is bound by its position, Enter takes the
+// set, the window stores it and has the keys again.
+TEST_F(GuiWindow, ConfigureBindsTheKeyPressedByItsPositionAndTheWindowGetsTheKeysBack) {
+    launch();
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    onDisplay("setxkbmap fr");
+    ASSERT_NE(onDisplay("setxkbmap -query").find("fr"), std::string::npos) << "setxkbmap could not set the layout";
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "c", 2, false));  // Controller > Configure...
+    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Controller configuration$'").empty(); }))
+        << "no dialog";
+    ASSERT_TRUE(waitUntil([&] {
+        return xdotool("getwindowfocus getwindowname").find("Controller configuration") != std::string::npos;
+    })) << "the dialog did not get the keys";
+    xdotool("key alt+t");  // Start's first key
+    xdotool("key a");
+    xdotool("key Return");
+    const std::string settingsFile = dir + "/config/quelvan/quelvan.ini";
+    EXPECT_TRUE(waitUntil([&] {
+        return readFile(settingsFile).find("start=key:27 key:3D pad:start") != std::string::npos;
+    })) << readFile(settingsFile);
+    EXPECT_TRUE(waitUntil([&] { return xdotool("search --onlyvisible --name '^Controller configuration$'").empty(); }))
+        << "the dialog stayed open";
+    xdotool("key alt+c");
+    EXPECT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "the window did not get the keys back";
+    xdotool("key Escape");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+}  // namespace

@@ -85,8 +85,8 @@ TEST(ActiveBindings, ThePollUsesTheSetHandedOverAndTheFunctionKey) {
 TEST(BindingConflicts, OneKeyOrButtonOnTwoInputsIsOneConflictOnBoth) {
     EXPECT_TRUE(conflictsOf(fixedBindings()).empty());
     Bindings bindings = fixedBindings();
-    bindings.inputs[kInputButtonA].keys[1] = kTop1;               // Start's key
-    bindings.inputs[kInputUp].pads[1] = platform::kPadSouth;      // Button A's button
+    bindings.inputs[kInputButtonA].keys[1] = kTop1;           // Start's key
+    bindings.inputs[kInputUp].pads[1] = platform::kPadSouth;  // Button A's button
     const std::vector<Conflict> conflicts = conflictsOf(bindings);
     ASSERT_EQ(conflicts.size(), 2u);
     EXPECT_EQ(conflicts[0].first, kInputStart);
@@ -111,9 +111,14 @@ TEST(BindingConflicts, TheSameKeyTwiceOnOneInputIsDroppedNotAConflict) {
     EXPECT_EQ(cleaned.keys[0], kK);
     EXPECT_EQ(cleaned.keys[1], kNoKey);
     EXPECT_EQ(cleaned.pads[1], kNoPadButton);
+    InputBinding secondOnly;
+    secondOnly.keys[1] = kK;
+    secondOnly.pads[1] = platform::kPadEast;
+    EXPECT_EQ(normalised(secondOnly).keys[0], kK) << "what is left comes first";
+    EXPECT_EQ(normalised(secondOnly).pads[0], platform::kPadEast);
     InputBinding bad;
-    bad.keys[0] = 0x80;                                           // no key has it
-    bad.pads[0] = platform::kPadStart | platform::kPadBack;       // two buttons in one
+    bad.keys[0] = 0x80;                                      // no key has it
+    bad.pads[0] = platform::kPadStart | platform::kPadBack;  // two buttons in one
     EXPECT_EQ(normalised(bad), InputBinding{});
 }
 
@@ -132,9 +137,9 @@ TEST(BindingText, EverySetReadsBackAsItWasWritten) {
 }
 
 TEST(BindingText, AnythingElseIsRefused) {
-    for (const char* text : {"key:80", "key:0", "key:zz", "key:", "key:12x", "pad:nose", "pad:", "junk",
-                             "key:12 key:13 key:14", "pad:start pad:back pad:east", "key:12  key:13",
-                             " key:12", "key:12 "})
+    for (const char* text :
+         {"key:80", "key:0", "key:zz", "key:", "key:12x", "pad:nose", "pad:", "junk", "key:12 key:13 key:14",
+          "pad:start pad:back pad:east", "key:12  key:13", " key:12", "key:12 "})
         EXPECT_FALSE(parseBindingText(text)) << '"' << text << '"';
 }
 
