@@ -121,6 +121,15 @@ protected:
         return keyEvent(static_cast<QKeyEvent*>(event));
     }
 
+    // Keys let go elsewhere are never seen released: none counts as held.
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+            held_ = {};
+            refreshReadout();
+        }
+        QDialog::changeEvent(event);
+    }
+
 private:
     QGridLayout* bindingGrid() {
         auto* grid = new QGridLayout;
