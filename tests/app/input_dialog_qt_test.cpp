@@ -57,14 +57,13 @@ protected:
     }
 
     QPushButton* binding(int input, bool pad, int slot) {
-        auto* button = window->findChild<QPushButton*>(QString::fromStdString(quelvan::bindingButtonName(input, pad, slot)));
+        auto* button =
+            window->findChild<QPushButton*>(QString::fromStdString(quelvan::bindingButtonName(input, pad, slot)));
         EXPECT_NE(button, nullptr);
         return button;
     }
     QString text(const char* label) { return window->findChild<QLabel*>(label)->text(); }
-    QPushButton* ok() {
-        return window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    }
+    QPushButton* ok() { return window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); }
 
     // A key as X reports it, to whatever has the focus in the dialog.
     void key(QEvent::Type type, uint32_t xKeycode, QWidget* target = nullptr) {
@@ -102,7 +101,8 @@ TEST_F(InputDialogQt, APressedKeyBecomesTheBindingAndTheReadoutFollowsIt) {
     EXPECT_EQ(binding(quelvan::kInputStart, false, 0)->text(), "K");
 
     key(QEvent::KeyPress, kXK);
-    EXPECT_TRUE(text("readout").startsWith("The board reads: Start (F801 00, F803 00, F805 01)")) << text("readout").toStdString();
+    EXPECT_TRUE(text("readout").startsWith("The board reads: Start (F801 00, F803 00, F805 01)"))
+        << text("readout").toStdString();
     key(QEvent::KeyRelease, kXK);
     EXPECT_TRUE(text("readout").startsWith("The board reads: nothing")) << text("readout").toStdString();
     key(QEvent::KeyPress, kXTop1);
