@@ -164,7 +164,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         const fs::path demo = fs::path(QUELVAN_BINARY_DIR) / "roms";
         ASSERT_TRUE(fs::is_directory(demo)) << "no demo ROM set in " << demo;
-        fs::copy(demo, fs::path(dir) / "roms", fs::copy_options::overwrite_existing);
+        fs::copy(demo, fs::path(dir) / "roms", fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
 
     // At scale 1, the window's rows from this many above its bottom on:
