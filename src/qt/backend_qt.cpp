@@ -831,7 +831,7 @@ public:
         return BRect(area.left(), area.top(), area.right(), area.bottom());
     }
 
-    void viewDrawn(BView* view) override {
+    void viewDrawn(BView* view, const std::vector<BRect>&) override {
         if (auto* widget = static_cast<ViewWidget*>(view->backendData)) widget->drawn();
     }
 
