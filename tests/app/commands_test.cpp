@@ -519,6 +519,26 @@ TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
 
 namespace {
 std::atomic<int> viewDraws{0};
+
+// Pixels of the view unlike the machine's picture, read while the loop
+// waits and touches nothing.
+int viewUnlikeTheMachine(quelvan::Core& core, const BView& view) {
+    std::vector<uint16_t> machine(size_t(kPictureWidth) * kPictureHeight);
+    core.pictureRgb15(machine.data(), kPictureWidth);
+    int unlike = 0;
+    view.ReadContent([&](const BView::Content& content) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) unlike += pixelAt(content, x, y) != machine[y * kPictureWidth + x];
+    });
+    return unlike;
+}
+
+std::vector<uint8_t> viewBits(const BView& view) {
+    std::vector<uint8_t> bits;
+    view.ReadContent([&](const BView::Content& content) { bits = content.bits; });
+    return bits;
+}
+
 void countDraw(BView*, const std::vector<BRect>&) { viewDraws.fetch_add(1); }
 
 // What the last draw changed, for a test that keeps the window from being
@@ -597,14 +617,41 @@ TEST_F(WindowTest, AHiddenWindowRunsFramesButDrawsNone) {
     while (!loop().waiting()) snooze(1000);
     reportExposure(true);
     while (!loop().waiting()) snooze(1000);
-    // The loop waits and touches nothing: the machine's picture can be read.
-    std::vector<uint16_t> last(size_t(kPictureWidth) * kPictureHeight);
-    emulation().core().pictureRgb15(last.data(), kPictureWidth);
-    int unlike = 0;
-    picture().mView->ReadContent([&](const BView::Content& content) {
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x) unlike += pixelAt(content, x, y) != last[y * kPictureWidth + x];
-    });
-    EXPECT_EQ(unlike, 0) << "the view does not show the last frame";
+    EXPECT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0) << "the view does not show the last frame";
     platform::console::setDrawObserver(nullptr);
+}
+
+// While paused, a reset and a state loaded reach the view once the loop
+// waits again. Before each the picture is made to differ from what it will
+// be: the test set's first colour changed, which the program puts back
+// after a reset and the saved state holds as it was.
+TEST_F(WindowTest, WhilePausedAResetOrALoadedStateReachesTheView) {
+    post(kCmdBoot);
+    while (loop().cpuTotalFrames.load() < 3) snooze(1000);
+    post(kCmdSaveStateFirst + 1);
+    waitForStateRequests();
+    const struct {
+        const char* what;
+        uint32_t command;
+    } cases[] = {{"a reset", kCmdReset}, {"a state loaded", kCmdLoadStateFirst + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)quelvan::atFrameBoundary([&] {
+            emulation().core().writeMemory(0xE403, 0x0F);
+            return std::string();
+        });
+        const uint32_t frames = loop().cpuTotalFrames.load();
+        while (loop().cpuTotalFrames.load() < frames + 3) snooze(1000);
+        post(kCmdPause);
+        while (!loop().waiting()) snooze(1000);
+        ASSERT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0) << "before";
+        const std::vector<uint8_t> before = viewBits(*picture().mView);
+
+        post(c.command);
+        waitForStateRequests();
+        while (!loop().waiting()) snooze(1000);
+        EXPECT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0);
+        EXPECT_NE(viewBits(*picture().mView), before) << "the picture stayed as it was";
+        post(kCmdPause);  // playing again for the next case
+    }
 }
