@@ -3,10 +3,13 @@
 # over a span, on a virtual X server of its own, in four states: running at
 # scale 1, running at scale 3, paused, and minimised (or, without a window
 # manager to minimise it, unmapped: fully hidden either way). Each state is
-# measured ROUNDS times, the states taking turns. Run by hand from the
-# source folder after a build:
+# measured ROUNDS times, the states taking turns, and with several builds
+# each state of a round is measured for every build in turn, so that two
+# builds are compared under the same conditions. Each figure comes with the
+# load average as it was: on a shared machine a figure taken under load is
+# worth taking again. Run by hand from the source folder after a build:
 #
-#   bench/window_cpu.sh [BUILD_DIR]        (default: build)
+#   bench/window_cpu.sh [BUILD_DIR...]     (default: build)
 #
 # SPAN (seconds, default 10) and ROUNDS (default 2) may be set in the
 # environment. A window manager named by WM (openbox, for one) is started
@@ -15,11 +18,10 @@
 # settings are never read or written.
 set -eu
 
-build=${1:-build}
+[ "$#" -gt 0 ] || set -- build
 span=${SPAN:-10}
 rounds=${ROUNDS:-2}
-program=$(realpath "$build/quelvan")
-roms=$(realpath "$build/demo-roms.zip")
+roms=$(realpath "$1/demo-roms.zip")
 ticks_per_second=$(getconf CLK_TCK)
 
 tmp=$(mktemp -d)
@@ -81,9 +83,10 @@ hide() {
     fi
 }
 
-# One state: a fresh program at the scale, brought to the state, measured.
+# One state: a fresh program of the build at the scale, brought to the
+# state, measured.
 state() {
-    "$program" --boot "$roms" --scale "$2" >"$tmp/out.txt" 2>"$tmp/err.txt" &
+    "$(realpath "$3/quelvan")" --boot "$roms" --scale "$2" >"$tmp/out.txt" 2>"$tmp/err.txt" &
     pid=$!
     window=$(window_of "$pid")
     sleep 2  # start-up is not part of the figure
@@ -92,17 +95,23 @@ state() {
     hidden) hide "$window" ;;
     esac
     sleep 1
-    printf '%-22s %6s %% of a core\n' "$1 at scale $2" "$(measure "$pid")"
+    figure=$(measure "$pid")
+    printf '%-22s %-16s %6s %% of a core   load %s\n' "$1 at scale $2" "$3" "$figure" "$(cut -d' ' -f1-3 /proc/loadavg)"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+}
+
+# Each state for every build in turn.
+states() {
+    for build in "$@"; do state running 1 "$build"; done
+    for build in "$@"; do state running 3 "$build"; done
+    for build in "$@"; do state paused 3 "$build"; done
+    for build in "$@"; do state hidden 3 "$build"; done
 }
 
 round=1
 while [ "$round" -le "$rounds" ]; do
     echo "round $round, ${span} s each"
-    state running 1
-    state running 3
-    state paused 3
-    state hidden 3
+    states "$@"
     round=$((round + 1))
 done

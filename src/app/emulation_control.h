@@ -81,8 +81,9 @@ public:
     // Stops the thread for good and prints the average frame rate of the
     // frames it ran, if any.
     void quit();
-    // Told of every frame shown from now on (null: nobody); it must live
-    // until it is replaced or the control stops its thread for good.
+    // Told of every frame presented from now on, whether or not it changed
+    // the picture (null: nobody); it must live until it is replaced or the
+    // control stops its thread for good.
     void setFrameObserver(quelvan::FrameObserver* observer) { frameObserver_.store(observer); }
 
     // The emulation thread's entry; its argument is the control.

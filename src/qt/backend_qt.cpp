@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -165,41 +166,115 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
-    // Any thread, window locked. At most one repaint request is in flight.
-    void drawn() {
+    // Any thread, window locked: what a draw changed (in the content's
+    // pixels) joins what the next repaint covers. At most one repaint
+    // request is in flight; it repaints at once, being the frame's own
+    // event: a repaint left for later would wake the thread again.
+    void drawn(const std::vector<BRect>& changed) {
+        {
+            std::lock_guard lock(changedMutex_);
+            for (const BRect& rect : changed)
+                changed_ += QRect(QPoint(int(rect.left), int(rect.top)), QPoint(int(rect.right), int(rect.bottom)));
+        }
         if (repaintPending_.exchange(true)) return;
         QMetaObject::invokeMethod(
             this,
             [this] {
                 repaintPending_.store(false);
-                update();
+                QRegion changed;
+                {
+                    std::lock_guard lock(changedMutex_);
+                    changed = std::exchange(changed_, QRegion());
+                }
+                repaint(onWidget(changed));
             },
             Qt::QueuedConnection);
     }
 
 protected:
     // Only the surround is filled with the view's colour: filling all of it
-    // under the picture would write every pixel twice.
-    void paintEvent(QPaintEvent*) override {
+    // under the picture would write every pixel twice. Only what the event
+    // asks for is painted.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         QRect covered;
         view_->ReadContent([&](const BView::Content& content) {
             if (content.width == 0 || content.space != B_RGB15) return;
-            if (view_->ScaledWidth() <= 0 || view_->ScaledHeight() <= 0) {
+            if (!integerScaled()) {
                 const QImage image(content.bits.data(), content.width, content.height, content.bytesPerRow,
                                    QImage::Format_RGB555);
                 painter.drawImage(0, 0, image);
                 covered = image.rect();
                 return;
             }
-            covered = drawScaled(painter, content);
+            covered = drawScaled(painter, content, event->region());
         });
         const rgb_color color = view_->ViewColor();
-        for (const QRect& band : QRegion(rect()).subtracted(covered))
+        for (const QRect& band : event->region().subtracted(covered))
             painter.fillRect(band, QColor(color.red, color.green, color.blue));
     }
 
 private:
+    // Where the picture goes in the widget, in device pixels: the part of
+    // the content shown (at most the view's scaled size), the scale, and
+    // the top left corner of the scaled picture.
+    struct Placement {
+        int width = 0, height = 0;
+        int scale = 1;
+        int left = 0, top = 0;
+        qreal ratio = 1;
+    };
+
+    bool integerScaled() const { return view_->ScaledWidth() > 0 && view_->ScaledHeight() > 0; }
+
+    // Whole device pixels: the scale and the offset never fall between two.
+    Placement placement(int contentWidth, int contentHeight) const {
+        Placement place;
+        place.width = std::min(view_->ScaledWidth(), contentWidth);
+        place.height = std::min(view_->ScaledHeight(), contentHeight);
+        place.ratio = devicePixelRatioF();
+        const int deviceWidth = int(width() * place.ratio);
+        const int deviceHeight = int(height() * place.ratio);
+        place.scale = std::max(1, std::min(deviceWidth / place.width, deviceHeight / place.height));
+        place.left = (deviceWidth - place.width * place.scale) / 2;
+        place.top = (deviceHeight - place.height * place.scale) / 2;
+        return place;
+    }
+
+    // A rectangle in the widget's units as device pixels from the scaled
+    // picture's top left, rounded out and kept to the picture.
+    static QRect devicePart(const QRect& part, const Placement& place) {
+        const auto down = [&](int units) { return int(std::floor(units * place.ratio)); };
+        const auto up = [&](int units) { return int(std::ceil(units * place.ratio)); };
+        const QRect device(QPoint(down(part.left()), down(part.top())),
+                           QPoint(up(part.right() + 1) - 1, up(part.bottom() + 1) - 1));
+        return device.translated(-place.left, -place.top) &
+               QRect(0, 0, place.width * place.scale, place.height * place.scale);
+    }
+
+    // Content pixels changed, as the widget's units they are painted in.
+    QRegion onWidget(const QRegion& changed) const {
+        if (!integerScaled()) return changed;
+        int contentWidth = 0, contentHeight = 0;
+        view_->ReadContent([&](const BView::Content& content) {
+            contentWidth = content.width;
+            contentHeight = content.height;
+        });
+        if (contentWidth == 0) return changed;
+        const Placement place = placement(contentWidth, contentHeight);
+        const QRect shown(0, 0, place.width, place.height);
+        QRegion mapped;
+        for (const QRect& rect : changed) {
+            const QRect part = rect & shown;
+            if (part.isEmpty()) continue;
+            const int left = place.left + part.left() * place.scale, top = place.top + part.top() * place.scale;
+            const int right = left + part.width() * place.scale, bottom = top + part.height() * place.scale;
+            mapped += QRect(QPoint(int(std::floor(left / place.ratio)), int(std::floor(top / place.ratio))),
+                            QPoint(int(std::ceil(right / place.ratio)) - 1, int(std::ceil(bottom / place.ratio)) - 1));
+        }
+        return mapped;
+    }
+
     // One row of emulated pixels, each `scale` RGB32 pixels wide. The scales
     // a window takes are known at compile time, so that the widening is
     // unrolled; any other takes the general loop.
@@ -234,16 +309,26 @@ private:
         }
     }
 
-    // Each emulated pixel as a scale x scale block of RGB32 rows.
-    static void scaleInto(const BView::Content& content, int width, int height, int scale, uchar* first,
-                          qsizetype stride) {
-        for (int y = 0; y < height; ++y) {
+    // The device pixels of `part` (from the scaled picture's top left) of
+    // the content scaled `scale` times, each emulated pixel a block of
+    // RGB32 pixels, written at `origin` (the scaled picture's top left in
+    // the target): each emulated row it crosses is widened once, then
+    // copied into the rows it covers.
+    void scaleInto(const BView::Content& content, int scale, const QRect& part, uchar* origin, qsizetype stride) {
+        if (part.isEmpty()) return;
+        const int firstColumn = part.left() / scale;
+        const int columns = part.right() / scale - firstColumn + 1;
+        widened_.resize(size_t(columns) * size_t(scale));
+        const uint32_t* from = widened_.data() + (part.left() - firstColumn * scale);
+        const size_t rowBytes = size_t(part.width()) * sizeof(uint32_t);
+        for (int y = part.top(); y <= part.bottom();) {
+            const int sourceRow = y / scale;
+            const int end = std::min(part.bottom() + 1, (sourceRow + 1) * scale);
             const auto* source =
-                reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
-            uchar* top = first + qsizetype(y) * scale * stride;
-            widenRow(source, width, scale, reinterpret_cast<uint32_t*>(top));
-            for (int copy = 1; copy < scale; ++copy)
-                std::memcpy(top + copy * stride, top, size_t(width) * scale * sizeof(uint32_t));
+                reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(sourceRow) * content.bytesPerRow);
+            widenRow(source + firstColumn, columns, scale, widened_.data());
+            for (; y < end; ++y)
+                std::memcpy(origin + qsizetype(y) * stride + part.left() * qsizetype(sizeof(uint32_t)), from, rowBytes);
         }
     }
 
@@ -264,39 +349,39 @@ private:
         return image;
     }
 
-    // Whole device pixels: the scale and the offset never fall between two.
-    // The area it covers, in the widget's own units.
-    QRect drawScaled(QPainter& painter, const BView::Content& content) {
-        const int width = std::min(view_->ScaledWidth(), content.width);
-        const int height = std::min(view_->ScaledHeight(), content.height);
-        const qreal ratio = devicePixelRatioF();
-        const int deviceWidth = int(this->width() * ratio);
-        const int deviceHeight = int(this->height() * ratio);
-        const int scale = std::max(1, std::min(deviceWidth / width, deviceHeight / height));
-        const int left = (deviceWidth - width * scale) / 2;
-        const int top = (deviceHeight - height * scale) / 2;
+    // The part of the picture within `region` (in the widget's units); the
+    // area the picture covers, in the widget's units.
+    QRect drawScaled(QPainter& painter, const BView::Content& content, const QRegion& region) {
+        const Placement place = placement(content.width, content.height);
+        const QSize size(place.width * place.scale, place.height * place.scale);
         QPoint offset;
         QImage* target = directTarget(painter, offset);
-        const QRect area(offset + QPoint(left, top), QSize(width * scale, height * scale));
+        const QRect area(offset + QPoint(place.left, place.top), size);
         if (target && target->rect().contains(area)) {
             // The engine's own memory: constScanLine, so that nothing detaches.
-            auto* first = const_cast<uchar*>(target->constScanLine(area.top())) + area.left() * sizeof(uint32_t);
-            scaleInto(content, width, height, scale, first, target->bytesPerLine());
+            auto* origin = const_cast<uchar*>(target->constScanLine(area.top())) + area.left() * sizeof(uint32_t);
+            for (const QRect& part : region)
+                scaleInto(content, place.scale, devicePart(part, place), origin, target->bytesPerLine());
         } else {
-            if (scaled_.width() != width * scale || scaled_.height() != height * scale)
-                scaled_ = QImage(width * scale, height * scale, QImage::Format_RGB32);
-            scaleInto(content, width, height, scale, scaled_.bits(), scaled_.bytesPerLine());
-            scaled_.setDevicePixelRatio(ratio);
-            painter.drawImage(QPointF(left / ratio, top / ratio), scaled_);
+            // A new buffer holds nothing yet: all of it is scaled.
+            const bool fresh = scaled_.size() != size;
+            if (fresh) scaled_ = QImage(size, QImage::Format_RGB32);
+            for (const QRect& part : fresh ? QRegion(rect()) : region)
+                scaleInto(content, place.scale, devicePart(part, place), scaled_.bits(), scaled_.bytesPerLine());
+            scaled_.setDevicePixelRatio(place.ratio);
+            painter.drawImage(QPointF(place.left / place.ratio, place.top / place.ratio), scaled_);
         }
         // Whole units inside the picture, so that no fill falls on it.
-        const int first = int(std::ceil(left / ratio)), firstRow = int(std::ceil(top / ratio));
-        return QRect(QPoint(first, firstRow),
-                     QPoint(int((left + width * scale) / ratio) - 1, int((top + height * scale) / ratio) - 1));
+        const int first = int(std::ceil(place.left / place.ratio)), firstRow = int(std::ceil(place.top / place.ratio));
+        return QRect(QPoint(first, firstRow), QPoint(int((place.left + size.width()) / place.ratio) - 1,
+                                                     int((place.top + size.height()) / place.ratio) - 1));
     }
 
     BView* view_;
     std::atomic<bool> repaintPending_{false};
+    std::mutex changedMutex_;
+    QRegion changed_;                // guarded by changedMutex_: drawn since the last repaint request ran
+    std::vector<uint32_t> widened_;  // one emulated row widened, kept to be reused
     QImage scaled_;
 };
 
@@ -831,8 +916,8 @@ public:
         return BRect(area.left(), area.top(), area.right(), area.bottom());
     }
 
-    void viewDrawn(BView* view) override {
-        if (auto* widget = static_cast<ViewWidget*>(view->backendData)) widget->drawn();
+    void viewDrawn(BView* view, const std::vector<BRect>& changed) override {
+        if (auto* widget = static_cast<ViewWidget*>(view->backendData)) widget->drawn(changed);
     }
 
     void menuItemChanged(BMenuItem* item) override {

@@ -8,6 +8,8 @@
 // Calls that deliver a message hand over ownership of it.
 #pragma once
 
+#include <vector>
+
 #include "toolkit/interface.h"
 
 class BApplication;
@@ -49,9 +51,10 @@ public:
     // The screen's area that windows may take (without panels and docks).
     virtual BRect screenFrame() = 0;
 
-    // Called by the drawing thread, with the window locked, after the view's
-    // content has been replaced.
-    virtual void viewDrawn(BView* view) = 0;
+    // Called by the drawing thread, with the window locked, after a draw
+    // changed the view's content: `changed` says where, in the content's
+    // pixels (never empty).
+    virtual void viewDrawn(BView* view, const std::vector<BRect>& changed) = 0;
 
     // A mark, enabled state or label changed, or items were added.
     virtual void menuItemChanged(BMenuItem* item) = 0;

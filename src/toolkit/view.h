@@ -7,6 +7,12 @@
 // copy is taken at once, so the caller may go on writing the bitmap. Call
 // DrawBitmap with the window locked, as for any view operation.
 //
+// Only what a draw changes is shown again: the backend is told which
+// squares of kChangeSquare pixels of the content differ from before, and a
+// draw that changes nothing tells it nothing. Whatever else makes the
+// window repaint (a resize, an exposure, what is shown over the picture)
+// repaints from the content, which always holds the last picture drawn.
+//
 // A B_RGB15 bitmap holds 16-bit pixels (bit 15 unused, red 14-10, green 9-5,
 // blue 4-0) in rows of BytesPerRow() bytes, each row padded to 4 bytes.
 #pragma once
@@ -19,6 +25,11 @@
 #include "toolkit/interface.h"
 
 class BWindow;
+
+// The side of the squares in which a view tells its backend what a draw
+// changed: a few changed pixels repaint little, and a picture changed all
+// over still comes as a few rectangles a band.
+constexpr int32_t kChangeSquare = 16;
 
 class BBitmap {
 public:
@@ -62,7 +73,8 @@ public:
     }
     rgb_color ViewColor() const { return viewColor_; }
 
-    // Copies the bitmap to the view's origin.
+    // Copies the bitmap to the view's origin. A bitmap of another size or
+    // colour space than the content's changes all of it.
     void DrawBitmap(const BBitmap* bitmap);
 
     // Shows the top left width x height pixels of what is drawn at the
@@ -77,7 +89,8 @@ public:
     void followParent(float dx, float dy);
 
     // The view's picture: the last bitmap drawn (none yet: width 0). The
-    // backend reads it, with the content lock, to repaint.
+    // backend reads it, with the content lock, to repaint. `draws` counts
+    // the draws that changed it.
     struct Content {
         std::vector<uint8_t> bits;
         int32_t width = 0, height = 0, bytesPerRow = 0;
@@ -96,6 +109,10 @@ public:
     void attachTo(BWindow* window) { window_ = window; }
 
 private:
+    bool replaceContent(const BBitmap& bitmap);
+    void copyChangedRows(const uint8_t* bits);
+    void addChangedRuns(int32_t top, int32_t bottom);
+
     BRect frame_;
     std::string name_;
     uint32_t resizingMode_, flags_;
@@ -104,6 +121,11 @@ private:
     BWindow* window_ = nullptr;
     mutable std::mutex contentMutex_;
     Content content_;
+    // What the draw under way changed, kept to be reused (every draw holds
+    // the window's lock): the rectangles, and the squares of one band of
+    // kChangeSquare rows.
+    std::vector<BRect> changed_;
+    std::vector<uint8_t> bandSquares_;
 };
 
 // The screen a window is on. Its colour map is a fixed 3-3-2 palette of 256

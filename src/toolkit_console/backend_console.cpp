@@ -74,8 +74,8 @@ public:
         window->Unlock();
     }
 
-    void viewDrawn(BView* view) override {
-        if (auto observer = drawObserver.load()) observer(view);
+    void viewDrawn(BView* view, const std::vector<BRect>& changed) override {
+        if (auto observer = drawObserver.load()) observer(view, changed);
     }
 
     void menuItemChanged(BMenuItem*) override {}

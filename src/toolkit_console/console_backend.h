@@ -2,18 +2,22 @@
 // A message posted to a window is dispatched at once, on the posting
 // thread, with the window locked; messages posted to the application wait
 // in a queue that Run() serves. Views keep what is drawn into them, and a
-// test can watch every draw. Settings live in memory.
+// test can watch every draw that changes them. Settings live in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "toolkit/interface.h"
 
 class BView;
 
 namespace platform::console {
 
-// Called after every DrawBitmap, on the drawing thread, window locked.
-using DrawObserver = void (*)(BView* view);
+// Called after every DrawBitmap that changed the view's content, with what
+// it changed (toolkit/backend.h), on the drawing thread, window locked.
+using DrawObserver = void (*)(BView* view, const std::vector<BRect>& changed);
 void setDrawObserver(DrawObserver observer);
 
 // Messages posted to the application and not yet served, by code.

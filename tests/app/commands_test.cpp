@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -520,13 +521,77 @@ TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
 
 namespace {
 std::atomic<int> viewDraws{0};
-void countDraw(BView*) { viewDraws.fetch_add(1); }
+
+// Pixels of the view unlike the machine's picture, read while the loop
+// waits and touches nothing.
+int viewUnlikeTheMachine(quelvan::Core& core, const BView& view) {
+    std::vector<uint16_t> machine(size_t(kPictureWidth) * kPictureHeight);
+    core.pictureRgb15(machine.data(), kPictureWidth);
+    int unlike = 0;
+    view.ReadContent([&](const BView::Content& content) {
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) unlike += pixelAt(content, x, y) != machine[y * kPictureWidth + x];
+    });
+    return unlike;
+}
+
+std::vector<uint8_t> viewBits(const BView& view) {
+    std::vector<uint8_t> bits;
+    view.ReadContent([&](const BView::Content& content) { bits = content.bits; });
+    return bits;
+}
+
+void countDraw(BView*, const std::vector<BRect>&) { viewDraws.fetch_add(1); }
+
+// What the last draw changed, for a test that keeps the window from being
+// drawn meanwhile.
+std::mutex lastChangeMutex;
+std::vector<BRect> lastChange;
+void keepChange(BView* view, const std::vector<BRect>& changed) {
+    countDraw(view, changed);
+    std::lock_guard lock(lastChangeMutex);
+    lastChange = changed;
+}
 }  // namespace
+
+// Frames run on over a picture that does not change without drawing it
+// again; the first frame that changes it is drawn, and only where it
+// changed: one tile of the upper background (the test set's pattern shows
+// through none of the lower one) is one square of the view.
+TEST_F(WindowTest, AStillPictureIsDrawnOnceAndAChangedTileAgain) {
+    viewDraws = 0;
+    platform::console::setDrawObserver(keepChange);
+    post(kCmdBoot);
+    while (viewDraws.load() < 1) snooze(1000);
+    // The test set's program sets its colours before the first frame is drawn.
+    const uint32_t frames = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < frames + 10) snooze(1000);
+    EXPECT_EQ(viewDraws.load(), 1) << "an unchanged picture was drawn again";
+
+    // Cell 5 x 32 + 10 of the upper background to palette 1 (all black):
+    // the square at picture x 144, y 112 once turned.
+    constexpr uint16_t kUpperAttribute = 0xDA00 + 5 * 32 + 10;
+    (void)quelvan::atFrameBoundary([&] {
+        emulation().core().writeMemory(kUpperAttribute, 0x01);
+        return std::string();
+    });
+    const uint32_t changedAt = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < changedAt + 10) snooze(1000);
+    platform::console::setDrawObserver(nullptr);
+    EXPECT_EQ(viewDraws.load(), 2) << "the changed picture was not drawn once";
+    std::lock_guard lock(lastChangeMutex);
+    ASSERT_EQ(lastChange.size(), 1u);
+    EXPECT_EQ(lastChange[0].left, 144);
+    EXPECT_EQ(lastChange[0].top, 112);
+    EXPECT_EQ(lastChange[0].right, 159);
+    EXPECT_EQ(lastChange[0].bottom, 127);
+}
 
 // Minimised or hidden, the window's frames run at their pace but nothing is
 // drawn; shown again, the view is brought up to the picture at once, paused
 // or not.
 TEST_F(WindowTest, AHiddenWindowRunsFramesButDrawsNone) {
+    viewDraws = 0;
     platform::console::setDrawObserver(countDraw);
     post(kCmdSpeedUnlimited);
     post(kCmdBoot);
@@ -535,7 +600,8 @@ TEST_F(WindowTest, AHiddenWindowRunsFramesButDrawsNone) {
         window->exposureReported(exposed);
         window->Unlock();
     };
-    while (viewDraws.load() < 2) snooze(1000);
+    // Shown: frames run and the picture is drawn.
+    while (loop().cpuTotalFrames.load() < 2 || viewDraws.load() < 1) snooze(1000);
     reportExposure(false);
     const uint32_t frames = loop().cpuTotalFrames.load();
     while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);  // a frame may have been drawing
@@ -553,14 +619,41 @@ TEST_F(WindowTest, AHiddenWindowRunsFramesButDrawsNone) {
     while (!loop().waiting()) snooze(1000);
     reportExposure(true);
     while (!loop().waiting()) snooze(1000);
-    // The loop waits and touches nothing: the machine's picture can be read.
-    std::vector<uint16_t> last(size_t(kPictureWidth) * kPictureHeight);
-    emulation().core().pictureRgb15(last.data(), kPictureWidth);
-    int unlike = 0;
-    picture().mView->ReadContent([&](const BView::Content& content) {
-        for (int y = 0; y < kPictureHeight; ++y)
-            for (int x = 0; x < kPictureWidth; ++x) unlike += pixelAt(content, x, y) != last[y * kPictureWidth + x];
-    });
-    EXPECT_EQ(unlike, 0) << "the view does not show the last frame";
+    EXPECT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0) << "the view does not show the last frame";
     platform::console::setDrawObserver(nullptr);
+}
+
+// While paused, a reset and a state loaded reach the view once the loop
+// waits again. Before each the picture is made to differ from what it will
+// be: the test set's first colour changed, which the program puts back
+// after a reset and the saved state holds as it was.
+TEST_F(WindowTest, WhilePausedAResetOrALoadedStateReachesTheView) {
+    post(kCmdBoot);
+    while (loop().cpuTotalFrames.load() < 3) snooze(1000);
+    post(kCmdSaveStateFirst + 1);
+    waitForStateRequests();
+    const struct {
+        const char* what;
+        uint32_t command;
+    } cases[] = {{"a reset", kCmdReset}, {"a state loaded", kCmdLoadStateFirst + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)quelvan::atFrameBoundary([&] {
+            emulation().core().writeMemory(0xE403, 0x0F);
+            return std::string();
+        });
+        const uint32_t frames = loop().cpuTotalFrames.load();
+        while (loop().cpuTotalFrames.load() < frames + 3) snooze(1000);
+        post(kCmdPause);
+        while (!loop().waiting()) snooze(1000);
+        ASSERT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0) << "before";
+        const std::vector<uint8_t> before = viewBits(*picture().mView);
+
+        post(c.command);
+        waitForStateRequests();
+        while (!loop().waiting()) snooze(1000);
+        EXPECT_EQ(viewUnlikeTheMachine(emulation().core(), *picture().mView), 0);
+        EXPECT_NE(viewBits(*picture().mView), before) << "the picture stayed as it was";
+        post(kCmdPause);  // playing again for the next case
+    }
 }

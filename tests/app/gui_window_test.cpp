@@ -72,11 +72,21 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         // The render of the same set by the headless runner, at any frame
         // once the program has set its colours: the picture never changes.
-        const std::string png = dir + "/render.png", ppm = dir + "/render.ppm";
-        const std::string command = std::string(QUELVAN_RUNNER) + " --roms " + dir + " --frames 5 --unpaced --png " +
-                                    png + " >/dev/null && convert " + png + " -depth 8 ppm:" + ppm;
+        ASSERT_NO_FATAL_FAILURE(renderTheSet(render));
+    }
+
+    // What the headless runner shows of the set in dir after five frames,
+    // with the key script `keys` (none when empty).
+    void renderTheSet(Picture& picture, const std::string& keys = {}) {
+        const std::string png = dir + "/render.png", ppm = dir + "/render.ppm", script = dir + "/keys.txt";
+        std::string command = std::string(QUELVAN_RUNNER) + " --roms " + dir + " --frames 5 --unpaced --png " + png;
+        if (!keys.empty()) {
+            std::ofstream(script) << keys;
+            command += " --keys " + script;
+        }
+        command += " >/dev/null && convert " + png + " -depth 8 ppm:" + ppm;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        ASSERT_TRUE(readPpm(ppm, render));
+        ASSERT_TRUE(readPpm(ppm, picture));
     }
 
     // Waits for the picture to show at the scale; the last placement seen.
@@ -239,6 +249,37 @@ TEST_F(GuiScreen, AGarbageSettingsFileMeansDefaultsAndTheNextSaveIsGood) {
     expectCrispPicture(window, 4, "resized");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(settings().find("[window]\nscale=4\n"), std::string::npos) << settings();
+}
+
+// Parts of the picture that change once it is shown reach the screen
+// exactly, every emulated pixel still a uniform block: with Space held,
+// three tiles of the tiles-on-a-button program turn black (two of them in
+// opposite corners, in bands and columns of their own), and the window at
+// scale 3 comes to show the runner's render of the same.
+class GuiChangedTiles : public GuiScreen {
+protected:
+    void SetUp() override {
+        GuiWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(writeTestRomSet(dir, TestProgram::TilesOnAButton));
+        ASSERT_NO_FATAL_FAILURE(renderTheSet(render));
+        ASSERT_NO_FATAL_FAILURE(renderTheSet(changed, "1 +space\n"));
+    }
+
+    Picture changed;
+};
+
+TEST_F(GuiChangedTiles, TilesChangedWhileShownReachTheScreenExactly) {
+    launch({"--boot", "--scale", "3"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 3, "before"));
+    ASSERT_NE(pixelsUnlikeTheRender(shot, changed, placed), 0) << "the tiles changed before Space";
+    xdotool("windowfocus --sync " + window);
+    xdotool("keydown space");
+    render = changed;
+    expectCrispPicture(window, 3, "after");
+    xdotool("keyup space");
 }
 
 // A 1920x1080 screen has room for scale 4 at most (1042 rows and the bar).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <vector>
 
 #include "board/board.h"
@@ -63,14 +64,50 @@ const uint8_t kCountingInterrupt[] = {
     0xED, 0x4D,        // reti
 };
 
+// The bright colours, then the frame interrupt (mode 1, at 0038) turns
+// three upper background cells to palette 1, which is all black, while
+// Button A is held: cells 35 (row 1, column 3), 234 (row 7, column 10) and
+// 466 (row 14, column 18), their attributes at DA00 + cell.
+const uint8_t kTilesStart[] = {
+    0xF3,              // di
+    0x3E, 0x0F,        // ld a,0x0f
+    0x32, 0x02, 0xE4,  // ld (0xe402),a
+    0x3E, 0xF0,        // ld a,0xf0
+    0x32, 0x03, 0xE4,  // ld (0xe403),a
+    0x3E, 0x0F,        // ld a,0x0f
+    0x32, 0x05, 0xE4,  // ld (0xe405),a
+    0x31, 0x00, 0xD0,  // ld sp,0xd000
+    0xED, 0x56,        // im 1
+    0xFB,              // ei
+    0x76,              // halt
+    0x18, 0xFD,        // jr halt
+};
+const uint8_t kTilesInterrupt[] = {
+    0xF5,              // push af
+    0x3A, 0x01, 0xF8,  // ld a,(0xf801)
+    0xE6, 0x02,        // and 0x02        Button A
+    0x28, 0x0B,        // jr z,done
+    0x3E, 0x01,        // ld a,1          palette 1
+    0x32, 0x23, 0xDA,  // ld (0xda23),a
+    0x32, 0xEA, 0xDA,  // ld (0xdaea),a
+    0x32, 0xD2, 0xDB,  // ld (0xdbd2),a
+    0xF1,              // done: pop af
+    0xFB,              // ei
+    0xED, 0x4D,        // reti
+};
+
 void placeProgram(std::vector<uint8_t>& bytes, TestProgram program) {
     std::fill(bytes.begin(), bytes.end(), 0);
     if (program == TestProgram::Bright) {
         std::copy(std::begin(kProgram), std::end(kProgram), bytes.begin());
         return;
     }
-    std::copy(std::begin(kCountingStart), std::end(kCountingStart), bytes.begin());
-    std::copy(std::begin(kCountingInterrupt), std::end(kCountingInterrupt), bytes.begin() + kInterruptEntry);
+    const bool counting = program == TestProgram::FrameCounting;
+    using Code = std::span<const uint8_t>;
+    const Code start = counting ? Code(kCountingStart) : Code(kTilesStart);
+    const Code interrupt = counting ? Code(kCountingInterrupt) : Code(kTilesInterrupt);
+    std::copy(start.begin(), start.end(), bytes.begin());
+    std::copy(interrupt.begin(), interrupt.end(), bytes.begin() + kInterruptEntry);
 }
 
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

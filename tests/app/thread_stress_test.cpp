@@ -1,9 +1,9 @@
 // Thread control under load: thousands of random commands (state saves and
 // loads, fast-forward, rewinding and frame advance among them) against a
 // running, unpaced emulation. Every stop must return with the old thread
-// gone, no frame may be drawn by a thread after its stop returned, and
-// nothing may deadlock (the run is bounded by the number of commands, not
-// by a clock).
+// gone, no frame may be presented or drawn by a thread after its stop
+// returned, and nothing may deadlock (the run is bounded by the number of
+// commands, not by a clock).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,11 +26,27 @@ std::set<thread_id> stoppedThreads;
 uint64_t draws = 0;
 uint64_t drawsByStoppedThreads = 0;
 
-void recordDraw(BView*) {
+uint64_t presents = 0;
+uint64_t presentsByStoppedThreads = 0;
+
+void recordDraw(BView*, const std::vector<BRect>&) {
     std::lock_guard lock(drawsMutex);
     ++draws;
     if (stoppedThreads.count(find_thread(nullptr))) ++drawsByStoppedThreads;
 }
+
+// A draw comes only of a frame that changed the picture; every frame the
+// window's sink presents is told here, changed or not.
+class PresentRecorder final : public quelvan::FrameObserver {
+public:
+    void frameShown(quelvan::Core&) override {
+        std::lock_guard lock(drawsMutex);
+        ++presents;
+        if (stoppedThreads.count(find_thread(nullptr))) ++presentsByStoppedThreads;
+    }
+};
+// Outlives every window the tests make.
+PresentRecorder presentRecorder;
 
 }  // namespace
 
@@ -38,6 +54,7 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
     // The monitor reads a closed input: Debug must not hold frames up.
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
     platform::console::setDrawObserver(recordDraw);
+    emulation().setFrameObserver(&presentRecorder);
 
     // Saves and loads take the machine between two frames of whatever
     // thread runs; ThreadSanitizer sees any access that is not.
@@ -94,4 +111,6 @@ TEST_F(WindowTest, RandomCommandsAgainstARunningEmulation) {
     EXPECT_GT(restarts, 500);
     EXPECT_GT(draws, 0u);
     EXPECT_EQ(drawsByStoppedThreads, 0u);
+    EXPECT_GT(presents, 0u);
+    EXPECT_EQ(presentsByStoppedThreads, 0u);
 }
