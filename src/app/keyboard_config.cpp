@@ -38,6 +38,28 @@ void storeBinding(int input, const quelvan::InputBinding& binding) {
     if (!error.empty()) std::fprintf(stderr, "quelvan: %s\n", error.c_str());
 }
 
+// The binding with `rawKey` as its second key.
+quelvan::InputBinding withSecondKey(quelvan::InputBinding binding, uint8_t rawKey) {
+    binding.keys[1] = rawKey;
+    return quelvan::normalised(binding);
+}
+
+// Replaces `binding` by the input's stored one, if there is one and it
+// reads; a stored one that does not is said, and `binding` stays.
+bool readStoredBinding(int input, quelvan::InputBinding& binding) {
+    const std::optional<std::string> text = platform::readSetting(bindingsKey(input));
+    if (!text) return false;
+    const std::optional<quelvan::InputBinding> stored = quelvan::parseBindingText(*text);
+    if (!stored) {
+        std::fprintf(stderr, "quelvan: the setting %s (\"%s\") is not a list of keys and pad buttons; %s keeps %s\n",
+                     bindingsKey(input).c_str(), text->c_str(), quelvan::inputLabel(input),
+                     quelvan::bindingText(binding).c_str());
+        return false;
+    }
+    binding = *stored;
+    return true;
+}
+
 // The item of the submenus that picks `rawKey`, or -1.
 int itemOfKey(uint8_t rawKey) {
     for (int i = 0; i < kKeyChoices; ++i)
@@ -48,10 +70,7 @@ int itemOfKey(uint8_t rawKey) {
 
 quelvan::Bindings KeyboardConfiguration::defaultBindings() {
     quelvan::Bindings bindings = quelvan::fixedBindings();
-    for (int f = 0; f < kKeyFunctions; ++f) {
-        bindings.inputs[f].keys[1] = kFirstChoices[f];
-        bindings.inputs[f] = quelvan::normalised(bindings.inputs[f]);
-    }
+    for (int f = 0; f < kKeyFunctions; ++f) bindings.inputs[f] = withSecondKey(bindings.inputs[f], kFirstChoices[f]);
     return bindings;
 }
 
@@ -117,8 +136,7 @@ void KeyboardConfiguration::apply(uint32_t code) {
     if (f < 0) return;
     recordChoice(f, code);
     quelvan::Bindings next = bindings_;
-    next.inputs[f].keys[1] = keyboardConfig[f];
-    next.inputs[f] = quelvan::normalised(next.inputs[f]);
+    next.inputs[f] = withSecondKey(next.inputs[f], keyboardConfig[f]);
     useBindings(next);
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
     if (platform::readSetting(bindingsKey(f))) storeBinding(f, bindings_.inputs[f]);
@@ -130,24 +148,11 @@ void KeyboardConfiguration::loadStored() {
         const int item = storedInteger(kKeyChoiceSettings[f]);
         if (item < 0) continue;
         recordChoice(f, kKeyConfigBase[f] + uint32_t(item));
-        loaded.inputs[f].keys[1] = keyboardConfig[f];
-        loaded.inputs[f] = quelvan::normalised(loaded.inputs[f]);
+        loaded.inputs[f] = withSecondKey(loaded.inputs[f], keyboardConfig[f]);
     }
     bool stored[quelvan::kBoardInputs] = {};
-    for (int input = 0; input < quelvan::kBoardInputs; ++input) {
-        const std::optional<std::string> text = platform::readSetting(bindingsKey(input));
-        if (!text) continue;
-        const std::optional<quelvan::InputBinding> binding = quelvan::parseBindingText(*text);
-        if (!binding) {
-            std::fprintf(stderr,
-                         "quelvan: the setting %s (\"%s\") is not a list of keys and pad buttons; %s keeps %s\n",
-                         bindingsKey(input).c_str(), text->c_str(), quelvan::inputLabel(input),
-                         quelvan::bindingText(loaded.inputs[input]).c_str());
-            continue;
-        }
-        loaded.inputs[input] = *binding;
-        stored[input] = true;
-    }
+    for (int input = 0; input < quelvan::kBoardInputs; ++input)
+        stored[input] = readStoredBinding(input, loaded.inputs[input]);
     useBindings(loaded);
     for (int f = 0; f < kKeyFunctions; ++f)
         if (stored[f]) followBindings(f);
