@@ -17,6 +17,16 @@ struct key_info {
     uint8_t key_states[16];
 };
 
+// Key `rawKey` (below 128) in a snapshot, by the bit layout above.
+constexpr bool keyIsDown(const key_info& keys, uint8_t rawKey) {
+    return (keys.key_states[rawKey / 8] & (0x80 >> (rawKey % 8))) != 0;
+}
+constexpr void setKeyDown(key_info& keys, uint8_t rawKey, bool down) {
+    const auto mask = uint8_t(0x80 >> (rawKey % 8));
+    uint8_t& byte = keys.key_states[rawKey / 8];
+    byte = down ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+}
+
 // Reads the state the host side last reported with set_key_state, not the
 // hardware: modifiers are always 0. Always B_OK.
 status_t get_key_info(key_info* info);

@@ -66,11 +66,9 @@ const PadButton* padButtonNamed(std::string_view name) {
     return nullptr;
 }
 
-bool isDown(const key_info& keys, uint8_t code) { return keys.key_states[code / 8] & (0x80 >> (code % 8)); }
-
 bool held(const InputBinding& binding, const key_info& keys, uint16_t pad) {
     for (int slot = 0; slot < kBindingSlots; ++slot) {
-        if (binding.keys[slot] != kNoKey && isDown(keys, binding.keys[slot])) return true;
+        if (binding.keys[slot] != kNoKey && keyIsDown(keys, binding.keys[slot])) return true;
         if (pad & binding.pads[slot]) return true;
     }
     return false;

@@ -57,12 +57,6 @@ struct SlotRef {
 
 QString nameOfKey(uint8_t rawKey) { return QString::fromStdString(keyName(rawKey, layoutKeysym(rawKey))); }
 
-void setDown(key_info& keys, uint8_t code, bool down) {
-    const uint8_t mask = uint8_t(0x80 >> (code % 8));
-    keys.key_states[code / 8] =
-        down ? uint8_t(keys.key_states[code / 8] | mask) : uint8_t(keys.key_states[code / 8] & ~mask);
-}
-
 // Which inputs the port values hold, by their names.
 QString heldInputs(const PortValues& ports) {
     QStringList names;
@@ -233,11 +227,11 @@ private:
     }
 
     bool keyEvent(QKeyEvent* key) {
-        const uint32_t evdev = evdevOfKeycode(key->nativeScanCode());
+        const uint32_t evdev = evdev_for_x11_keycode(key->nativeScanCode());
         const uint8_t raw = raw_key_for_evdev(evdev);
         const bool press = key->type() == QEvent::KeyPress;
         if (raw != 0 && !key->isAutoRepeat()) {
-            setDown(held_, raw, press);
+            setKeyDown(held_, raw, press);
             refreshReadout();
         }
         if (!capturing_) return false;

@@ -9,12 +9,6 @@
 #include <X11/XKBlib.h>
 
 namespace quelvan {
-namespace {
-constexpr uint32_t kX11KeycodeOffset = 8;
-}  // namespace
-
-uint32_t evdevOfKeycode(uint32_t keycode) { return keycode >= kX11KeycodeOffset ? keycode - kX11KeycodeOffset : 0; }
-
 uint32_t layoutKeysym(uint8_t rawKey) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;

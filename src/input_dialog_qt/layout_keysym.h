@@ -12,8 +12,4 @@ namespace quelvan {
 // code no position has.
 uint32_t layoutKeysym(uint8_t rawKey);
 
-// The evdev position of an X key code (X numbers keys 8 above evdev); 0
-// for codes below that.
-uint32_t evdevOfKeycode(uint32_t keycode);
-
 }  // namespace quelvan

@@ -72,7 +72,6 @@ namespace {
 // The window's menu bar row sits where the menu bar's own height puts it;
 // views placed below this line move down by what the native bar is taller.
 constexpr int kModelMenuBarBottom = 18;
-constexpr uint32_t kX11KeycodeOffset = 8;
 constexpr int kMenuBarItemPadding = 10;
 // Below two pictures' width the four menus need a smaller font to fit.
 constexpr double kNarrowMenuBarFontScale = 0.9;
@@ -94,9 +93,7 @@ bool closeWhileAlert = false;
 // F11 and Esc: the window's full-screen keys, never the board's.
 bool fullScreenKey(uint32_t code) { return code == kEvdevF11 || code == kEvdevEscape; }
 
-uint32_t evdevCode(const QKeyEvent* key) {
-    return key->nativeScanCode() >= kX11KeycodeOffset ? key->nativeScanCode() - kX11KeycodeOffset : 0;
-}
+uint32_t evdevCode(const QKeyEvent* key) { return evdev_for_x11_keycode(key->nativeScanCode()); }
 
 // RGB555 to RGB32, each 5-bit level spread over 8 bits as the pictures the
 // runner saves are.

@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+// X numbers the keys 8 above evdev.
+constexpr uint32_t kX11KeycodeOffset = 8;
+
+// The evdev position of an X key code; 0 for codes below the offset.
+constexpr uint32_t evdev_for_x11_keycode(uint32_t keycode) {
+    return keycode >= kX11KeycodeOffset ? keycode - kX11KeycodeOffset : 0;
+}
+
 // The raw key at that position, or 0 when the position has none.
 uint8_t raw_key_for_evdev(uint32_t evdevCode);
 

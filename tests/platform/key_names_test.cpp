@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kX11KeycodeOffset = 8;
-
 struct Keymap {
     explicit Keymap(const char* layout) {
         const xkb_rule_names names{"evdev", "pc105", layout, "", ""};
