@@ -113,20 +113,24 @@ Result Core::powerOn() {
 }
 
 void Core::runFrame(const PortValues& ports, const FrameOptions& options) {
-    tn_render(ports, options.debug, options.paused, options.frameRate, !options.hideFrameRate);
+    tn_render(ports, options.debug, options.paused, options.frameRate, !options.hideFrameRate, options.drawPicture);
 }
 
 void Core::redraw() { tn_drawLayers(); }
 
+// The picture calls and the layer views draw what frames left undrawn
+// (tn_shownPicture): that changes derived caches only, never what a caller
+// can tell apart from a picture drawn every frame, hence const.
 void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const {
-    tn_rotateFrame(render_offscreen, bits, pixelsPerRow);
+    tn_rotateFrame(tn_shownPicture(), bits, pixelsPerRow);
 }
 
 void Core::pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const {
     // Picture pixel (x, y) is render pixel (column y, row 239 - x): each
     // picture column is one render row, read in order.
+    const uint16_t* picture = tn_shownPicture();
     for (int x = 0; x < kPictureWidth; ++x) {
-        const uint16_t* row = render_offscreen + (kLastShownRow - x) * kRenderSize;
+        const uint16_t* row = picture + (kLastShownRow - x) * kRenderSize;
         uint32_t* out = bits + x;
         for (int y = 0; y < kPictureHeight; ++y) out[size_t(y) * size_t(pixelsPerRow)] = xrgbOf(row[y]);
     }
@@ -201,6 +205,7 @@ std::span<const uint8_t> Core::bankedRom() const { return bank_rom; }
 std::span<const uint16_t> Core::paletteRam() const { return dynamicPalette; }
 
 std::span<const uint16_t> Core::layerCache(LayerCache layer) const {
+    tn_shownPicture();
     switch (layer) {
     case LayerCache::kLowerBackground:
         return {scrolling, size_t(kCacheSize)};

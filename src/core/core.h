@@ -49,13 +49,17 @@ using RomSetBytes = std::array<std::span<const uint8_t>, kRomFiles>;
 // How a frame runs: with the console monitor's prompt before it (debug),
 // paused (the inputs are polled and the counter stamped, but the CPU does
 // not run and the layers are not drawn again), the frame-rate figure the
-// counter shows, and whether the counter is stamped at all (a front end that
-// shows its own figure, or compares pictures with another, leaves it out).
+// counter shows, whether the counter is stamped at all (a front end that
+// shows its own figure, or compares pictures with another, leaves it out),
+// and whether the picture is drawn now: a front end that will not show this
+// frame (a minimised window, a frame looked ahead past) saves the drawing,
+// and the next reader of the picture or the layer caches gets it drawn.
 struct FrameOptions {
     bool debug = false;
     bool paused = false;
     int frameRate = 0;
     bool hideFrameRate = false;
+    bool drawPicture = true;
 };
 
 // The layer caches a debugger can look at, as the video draws them.

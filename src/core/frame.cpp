@@ -36,14 +36,41 @@ void stampFrameCounter(int fps) {
 
 void enterMonitorAt(const quelvan::StopReason& stop) { debuggerAtStop(quelvan::describeStop(stop).c_str()); }
 
+// What a frame nobody sees leaves undrawn. The layer caches follow video RAM
+// through redraw flags that only accumulate, so drawing them at the first
+// look gives what drawing them after every frame would have; the counter is
+// stamped after the layers, so a stamp that would have been made over them
+// waits with them. A draw of the layers makes any earlier stamp moot.
+struct PictureBehind {
+    bool layers = false;
+    bool stamp = false;
+    int fps = 0;
+};
+PictureBehind behind;
+
+void stampNowOrWithTheLayers(int fps) {
+    if (!behind.layers) {
+        stampFrameCounter(fps);
+        return;
+    }
+    behind.stamp = true;
+    behind.fps = fps;
+}
+
 // An unpaused frame: the monitor (in Debug mode) can step inside it before
-// it runs, since its CPU part is already under way.
-void runFrame(bool debug) {
+// it runs, since its CPU part is already under way. Its layers are drawn
+// before a stop at its end, so that the stop sees the frame's picture.
+void runFrame(bool debug, bool drawPicture) {
     quelvan::FrameRun run(static_cast<uint32_t>(cpucycles_by_frame));
     if (debug) debugger();
     run.finish(enterMonitorAt);
     ++frameNumber;
-    tn_drawLayers();
+    if (drawPicture) {
+        tn_drawLayers();
+    } else {
+        behind.layers = true;
+        behind.stamp = false;
+    }
     if (quelvan::StopReason end; quelvan::takeFrameEndStop(end, run.cyclesUsed()))
         quelvan::handleStop(end, enterMonitorAt);
 }
@@ -58,15 +85,27 @@ void tn_drawLayers() {
     _copyWithTransparency(scrollings, render_offscreen);
     tn_displayForeground(texte);
     _copyWithTransparency(texte, render_offscreen);
+    behind.layers = false;
+    behind.stamp = false;
 }
 
-uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate) {
+const uint16_t* tn_shownPicture() {
+    if (!behind.layers || !tn_romSetLoaded()) return render_offscreen;
+    const PictureBehind stamp = behind;
+    tn_drawLayers();
+    if (stamp.stamp) stampFrameCounter(stamp.fps);
+    return render_offscreen;
+}
+
+uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate,
+                    bool drawPicture) {
     acquire_keyboard(ports);
     if (paused) {
         if (debug) debugger();
     } else {
-        runFrame(debug);
+        runFrame(debug, drawPicture);
     }
-    if (stampFrameRate) stampFrameCounter(fps);
+    if (stampFrameRate) stampNowOrWithTheLayers(fps);
+    if (drawPicture) tn_shownPicture();
     return render_offscreen;
 }

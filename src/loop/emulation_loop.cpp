@@ -134,16 +134,17 @@ EmulationLoop::~EmulationLoop() = default;
 // One pass of rewinding: the point before the machine's frame, shown as it
 // was (a paused pass draws no layers; restoring has drawn them). At the
 // oldest point the picture stays.
-void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps) {
+void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps, bool drawn) {
     if (history_->stepBack(core_.frameNumber(), *rewoundPoint_)) core_.restoreState(*rewoundPoint_);
-    core_.runFrame(ports, {debug, true, fps, hideFrameRate.load(relaxed)});
+    core_.runFrame(ports, {debug, true, fps, hideFrameRate.load(relaxed), drawn});
 }
 
 // A pass that plays: a frame unless paused (or one while paused when an
 // advance is asked for), with the movie's input while one plays, recorded
 // in the movie and the history, and looked ahead of for run-ahead. A
-// paused pass shows the last picture again.
-void EmulationLoop::play(const PortValues& user, bool debug, int fps) {
+// paused pass shows the last picture again. Only a picture that will be
+// shown is drawn: with run-ahead that is the last frame looked ahead.
+void EmulationLoop::play(const PortValues& user, bool debug, int fps, bool drawn) {
     bool paused = wpaused.load(relaxed) != 0;
     if (!paused)
         framesToAdvance_.store(0, relaxed);
@@ -151,15 +152,17 @@ void EmulationLoop::play(const PortValues& user, bool debug, int fps) {
         framesToAdvance_.fetch_sub(1, relaxed);
         paused = false;
     }
+    const bool hide = hideFrameRate.load(relaxed);
     if (paused) {
-        core_.runFrame(user, {debug, true, fps, hideFrameRate.load(relaxed)});
+        core_.runFrame(user, {debug, true, fps, hide, drawn});
         return;
     }
+    const int ahead = runAheadFrames.load(relaxed);
     const PortValues ports = movies_->beforeFrame(core_, user);
-    core_.runFrame(ports, {debug, false, fps, hideFrameRate.load(relaxed)});
+    core_.runFrame(ports, {debug, false, fps, hide, drawn && ahead <= 0});
     movies_->afterFrame(core_, ports);
     if (recordsHistory.load(relaxed)) history_->recordMachine();
-    runAhead_->lookAhead(core_, ports, runAheadFrames.load(relaxed), fps, hideFrameRate.load(relaxed));
+    runAhead_->lookAhead(core_, ports, ahead, fps, hide, drawn);
 }
 
 // Rewinding keeps the history's pace; fast-forward drops the pace.
@@ -193,8 +196,8 @@ bool EmulationLoop::waiting() const {
     return blocked_ && wakeups == seen_ && idle() && requests.empty();
 }
 
-// One frame run at a boundary and, when the sink is shown, turned into its
-// picture. A stop that came first ends the pass: nothing is shown.
+// One frame run at a boundary and, when the sink is shown, drawn and turned
+// into its picture. A stop that came first ends the pass: nothing is shown.
 EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
     serveRequests();
     if (sink.stopRequested() || !startFrame()) return Pass::kStopped;
@@ -202,12 +205,13 @@ EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input,
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
     const bool debug = debugOn.load(relaxed) != 0;
     const PortValues ports = input.poll();
+    const bool shown = sink.shown();
     if (rewinding.load(relaxed))
-        stepBack(ports, debug, fps);
+        stepBack(ports, debug, fps, shown);
     else
-        play(ports, debug, fps);
+        play(ports, debug, fps, shown);
     if (sink.stopRequested()) return Pass::kStopped;  // the pass is abandoned: nothing shown
-    if (!sink.shown()) return Pass::kUnseen;
+    if (!shown) return Pass::kUnseen;
     const FrameSink::Picture picture = sink.picture();
     if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
     return Pass::kTurned;

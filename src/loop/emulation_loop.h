@@ -68,8 +68,8 @@ public:
     // Shows the picture just written. False ends the loop at once.
     virtual bool present() = 0;
     // Whether the picture can be seen at all (false while the window is
-    // minimised or hidden): asked after every frame, before it is turned.
-    // While false, frames run but are neither turned nor presented.
+    // minimised or hidden): asked once a pass, before its frame runs. While
+    // false, frames run but are neither drawn, turned nor presented.
     virtual bool shown() { return true; }
     // Asked before and after every frame; true ends the loop, and a frame
     // it interrupted is never shown.
@@ -170,8 +170,8 @@ public:
 private:
     enum class Pass { kStopped, kTurned, kUnseen };
     Pass runFrame(FrameSink& sink, InputSource& input, int fps);
-    void stepBack(const PortValues& ports, bool debug, int fps);
-    void play(const PortValues& ports, bool debug, int fps);
+    void stepBack(const PortValues& ports, bool debug, int fps, bool drawn);
+    void play(const PortValues& ports, bool debug, int fps, bool drawn);
     int32_t passPeriod() const;
     bool idle() const;
     bool waitForChange();

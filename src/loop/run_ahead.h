@@ -25,8 +25,10 @@ public:
     // At a frame boundary after a real frame: runs `frames` more (none when
     // 0; at most kMaxRunAheadFrames) with `ports`, their counter showing
     // `fps` (or left out, as the shown frames leave it out), and brings the
-    // machine back, the last one's picture left to be shown.
-    void lookAhead(Core& core, const PortValues& ports, int frames, int fps, bool hideFrameRate = false);
+    // machine back, the last one's picture left to be shown. Only that
+    // picture is drawn, and not even that one unless `drawn`.
+    void lookAhead(Core& core, const PortValues& ports, int frames, int fps, bool hideFrameRate = false,
+                   bool drawn = true);
 
 private:
     std::unique_ptr<ReturnPoint> point_;

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "board/board.h"
+#include "core/frame.h"
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
 #include "core/state_file.h"
 #include "loop/emulation_loop.h"
 #include "loop/state_storage.h"
-#include "video/video.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using Snapshot = StateSnapshot;
 // Called at a boundary.
 void captureSnapshot(Snapshot& snapshot) {
     captureMachineState(snapshot.machine);
-    tn_rotateFrame(render_offscreen, snapshot.picture, kPictureWidth);
+    tn_rotateFrame(tn_shownPicture(), snapshot.picture, kPictureWidth);
 }
 
 void takeSnapshot(Snapshot& snapshot) {

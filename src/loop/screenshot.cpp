@@ -6,11 +6,11 @@
 #include <system_error>
 #include <vector>
 
+#include "core/frame.h"
 #include "core/frame_rotate.h"
 #include "files/png_image.h"
 #include "files/user_folders.h"
 #include "loop/emulation_loop.h"
-#include "video/video.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int kMostCopies = 99;
 std::vector<uint16_t> takePicture() {
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
     quelvan::atFrameBoundary([&] {
-        tn_rotateFrame(render_offscreen, picture.data(), kPictureWidth);
+        tn_rotateFrame(tn_shownPicture(), picture.data(), kPictureWidth);
         return std::string();
     });
     return picture;
@@ -46,7 +46,7 @@ void requestScreenshotPicture(std::function<void(std::shared_ptr<const Screensho
     auto picture = std::make_shared<ScreenshotPicture>(size_t(kPictureWidth) * kPictureHeight);
     quelvan::requestAtFrameBoundary(
         [picture] {
-            tn_rotateFrame(render_offscreen, picture->data(), kPictureWidth);
+            tn_rotateFrame(tn_shownPicture(), picture->data(), kPictureWidth);
             return std::string();
         },
         [picture, taken = std::move(taken)](const std::string&) { taken(picture); });

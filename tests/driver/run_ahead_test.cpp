@@ -112,6 +112,26 @@ TEST_P(RunAheadLoop, AMovieRecordedWithItPlaysBackWithoutIt) {
     EXPECT_EQ(checksumsOf(played), checksumsOf(recorded));
 }
 
+// A window hidden for a while and now and then: each picture it shows once
+// seen again is the one a window shown all along shows at that frame, with
+// run-ahead and without.
+TEST_P(RunAheadLoop, AfterFramesNobodySawThePictureIsTheOneShownAllAlong) {
+    const auto seen = [](uint64_t frame) { return (frame < 20 || frame >= 45) && frame % 7 != 3; };
+    for (int ahead : {0, GetParam()}) {
+        powerOn(ahead);
+        const std::vector<Pass> all = runPasses(*loop, 160, busyInput);
+        powerOn(ahead);
+        const std::vector<Pass> some = runPasses(*loop, 90, busyInput, seen);
+        ASSERT_LT(some.back().frame, all.size());
+        for (const Pass& pass : some) {
+            const Pass& same = all[pass.frame - 1];
+            ASSERT_EQ(same.frame, pass.frame);
+            EXPECT_EQ(pass.checksum, same.checksum) << "frame " << pass.frame << ", run-ahead " << ahead;
+            EXPECT_TRUE(pass.picture == same.picture) << "frame " << pass.frame << ", run-ahead " << ahead;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, RunAheadLoop, testing::Values(1, 2, 3));
 
 }  // namespace

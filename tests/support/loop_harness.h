@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/core.h"
@@ -16,6 +17,8 @@ namespace loop_harness {
 
 using Picture = std::vector<uint16_t>;
 using Input = std::function<quelvan::PortValues(uint64_t frame)>;
+// Whether the picture of the frame about to run can be seen.
+using Shown = std::function<bool(uint64_t frame)>;
 
 // Where the frame-rate digits lie in the upright picture.
 constexpr int kCounterX0 = 160, kCounterX1 = 183, kCounterY1 = 7;
@@ -28,8 +31,10 @@ struct Pass {
 
 class ShowingSink final : public quelvan::FrameSink {
 public:
-    ShowingSink(quelvan::Core& core, int passes) : core_(core), passes_(passes) {}
+    ShowingSink(quelvan::Core& core, int passes, Shown shown = {})
+        : core_(core), passes_(passes), shown_(std::move(shown)) {}
     Picture picture() override { return {bits_.data(), kPictureWidth}; }
+    bool shown() override { return !shown_ || shown_(core_.frameNumber()); }
     bool present() override {
         loop_harness::Picture shown = bits_;
         for (int y = 0; y <= kCounterY1; ++y)
@@ -43,6 +48,7 @@ public:
 private:
     quelvan::Core& core_;
     int passes_;
+    Shown shown_;
     std::vector<uint16_t> bits_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
 
@@ -56,9 +62,12 @@ private:
     Input input_;
 };
 
-inline std::vector<Pass> runPasses(quelvan::EmulationLoop& loop, int passes, const Input& input = {}) {
+// Runs until `passes` pictures were presented: those of every frame, or
+// only of the frames `shown` lets be seen.
+inline std::vector<Pass> runPasses(quelvan::EmulationLoop& loop, int passes, const Input& input = {},
+                                   const Shown& shown = {}) {
     if (passes <= 0) return {};
-    ShowingSink sink(loop.core(), passes);
+    ShowingSink sink(loop.core(), passes, shown);
     FrameInput source(loop.core(), input);
     loop.run(sink, source);
     return std::move(sink.passes);
