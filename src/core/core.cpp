@@ -121,9 +121,7 @@ void Core::redraw() { tn_drawLayers(); }
 // The picture calls and the layer views draw what frames left undrawn
 // (tn_shownPicture): that changes derived caches only, never what a caller
 // can tell apart from a picture drawn every frame, hence const.
-void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const {
-    tn_rotateFrame(tn_shownPicture(), bits, pixelsPerRow);
-}
+void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const { tn_turnShownPicture(bits, pixelsPerRow); }
 
 void Core::pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const {
     // Picture pixel (x, y) is render pixel (column y, row 239 - x): each

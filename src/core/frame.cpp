@@ -7,6 +7,7 @@
 #include "core/frame.h"
 
 #include "board/board.h"
+#include "core/frame_rotate.h"
 #include "debug/debug_session.h"
 #include "monitor/monitor.h"
 #include "video/video.h"
@@ -96,6 +97,8 @@ const uint16_t* tn_shownPicture() {
     if (stamp.stamp) stampFrameCounter(stamp.fps);
     return render_offscreen;
 }
+
+void tn_turnShownPicture(uint16_t* bits, int pixelsPerRow) { tn_rotateFrame(tn_shownPicture(), bits, pixelsPerRow); }
 
 uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, int fps, bool stampFrameRate,
                     bool drawPicture) {

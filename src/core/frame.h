@@ -20,6 +20,9 @@ uint16_t* tn_render(const quelvan::PortValues& ports, bool debug, bool paused, i
 // that reads the picture or the layer caches reads them through.
 const uint16_t* tn_shownPicture();
 
+// That picture turned upright into `bits` (tn_rotateFrame, core/frame_rotate.h).
+void tn_turnShownPicture(uint16_t* bits, int pixelsPerRow);
+
 // The three layers drawn and composed into render_offscreen as an unpaused
 // frame does after its CPU run, without running the CPU or stamping the
 // counter: a loaded state shows at once, even while paused.

@@ -20,7 +20,7 @@ using Snapshot = StateSnapshot;
 // Called at a boundary.
 void captureSnapshot(Snapshot& snapshot) {
     captureMachineState(snapshot.machine);
-    tn_rotateFrame(tn_shownPicture(), snapshot.picture, kPictureWidth);
+    tn_turnShownPicture(snapshot.picture, kPictureWidth);
 }
 
 void takeSnapshot(Snapshot& snapshot) {

@@ -22,7 +22,7 @@ constexpr int kMostCopies = 99;
 std::vector<uint16_t> takePicture() {
     std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
     quelvan::atFrameBoundary([&] {
-        tn_rotateFrame(tn_shownPicture(), picture.data(), kPictureWidth);
+        tn_turnShownPicture(picture.data(), kPictureWidth);
         return std::string();
     });
     return picture;
@@ -46,7 +46,7 @@ void requestScreenshotPicture(std::function<void(std::shared_ptr<const Screensho
     auto picture = std::make_shared<ScreenshotPicture>(size_t(kPictureWidth) * kPictureHeight);
     quelvan::requestAtFrameBoundary(
         [picture] {
-            tn_rotateFrame(tn_shownPicture(), picture->data(), kPictureWidth);
+            tn_turnShownPicture(picture->data(), kPictureWidth);
             return std::string();
         },
         [picture, taken = std::move(taken)](const std::string&) { taken(picture); });

@@ -60,9 +60,7 @@ protected:
     void SetUp() override {
         core = Core::acquire();
         ASSERT_NE(core, nullptr);
-        testing::internal::CaptureStdout();  // the set-up lines
-        const quelvan::Result loaded = core->loadRomSet(std::string(QUELVAN_BINARY_DIR) + "/");
-        testing::internal::GetCapturedStdout();
+        const quelvan::Result loaded = loop_harness::loadDemoSet(*core);
         ASSERT_TRUE(loaded.ok()) << loaded.message;
     }
 
@@ -132,12 +130,7 @@ TEST_F(LatePicture, EachReaderOfThePictureDrawsWhatFramesLeftUndrawn) {
         std::function<Pixels(Core&)> read;
     };
     const Reader readers[] = {
-        {"the 15-bit picture",
-         [](Core& core) {
-             Pixels bits(size_t(kPictureWidth) * kPictureHeight);
-             core.pictureRgb15(bits.data(), kPictureWidth);
-             return bits;
-         }},
+        {"the 15-bit picture", [this](Core&) { return picture(); }},
         {"the 32-bit picture",
          [](Core& core) {
              std::vector<uint32_t> bits(size_t(kPictureWidth) * kPictureHeight);

@@ -18,7 +18,6 @@ using loop_harness::busyInput;
 using quelvan::Core;
 using quelvan::PortValues;
 
-const std::string kDemoDir = std::string(QUELVAN_BINARY_DIR) + "/";
 using Picture = std::vector<uint16_t>;
 
 // The first picture that differs, or -1: a picture's pixels are too many
@@ -35,9 +34,7 @@ protected:
     void SetUp() override {
         core = Core::acquire();
         ASSERT_NE(core, nullptr);
-        testing::internal::CaptureStdout();  // the set-up lines
-        const quelvan::Result loaded = core->loadRomSet(kDemoDir);
-        testing::internal::GetCapturedStdout();
+        const quelvan::Result loaded = loop_harness::loadDemoSet(*core);
         ASSERT_TRUE(loaded.ok()) << loaded.message;
         core->reset();
     }

@@ -37,9 +37,7 @@ class RunAheadLoop : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ASSERT_NE(core, nullptr);
-        testing::internal::CaptureStdout();
-        const quelvan::Result loaded = core->loadRomSet(std::string(QUELVAN_BINARY_DIR) + "/");
-        testing::internal::GetCapturedStdout();
+        const quelvan::Result loaded = loop_harness::loadDemoSet(*core);
         ASSERT_TRUE(loaded.ok()) << loaded.message;
         loop = std::make_unique<EmulationLoop>(*core);
         loop->fastForward.store(1);

@@ -5,8 +5,11 @@
 // movies and run-ahead, which compare runs frame by frame.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,15 @@ using Picture = std::vector<uint16_t>;
 using Input = std::function<quelvan::PortValues(uint64_t frame)>;
 // Whether the picture of the frame about to run can be seen.
 using Shown = std::function<bool(uint64_t frame)>;
+
+// The demo set the build writes, loaded through the core, its set-up lines
+// kept off the test's output.
+inline quelvan::Result loadDemoSet(quelvan::Core& core) {
+    testing::internal::CaptureStdout();
+    const quelvan::Result loaded = core.loadRomSet(std::string(QUELVAN_BINARY_DIR) + "/");
+    testing::internal::GetCapturedStdout();
+    return loaded;
+}
 
 // Where the frame-rate digits lie in the upright picture.
 constexpr int kCounterX0 = 160, kCounterX1 = 183, kCounterY1 = 7;
