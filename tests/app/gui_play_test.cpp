@@ -302,6 +302,24 @@ TEST_F(GuiDemo, OutputsToPipesWhoseReaderHasGoneDoNotEndTheProgram) {
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));  // the frame rate, written to the pipe
 }
 
+// Under a file size limit (`ulimit -f`), F12's picture once ended the
+// program with SIGXFSZ and left the safe write's temporary in the folder.
+TEST_F(GuiDemo, AScreenshotPastTheFileSizeLimitSaysWhyAndTheWindowGoesOn) {
+    launch({"--boot", "--scale", "1"}, Input::devNull, Outputs::sizeLimited);
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    typeKeys(window, "F12");
+    const std::string why = errorLine("Screenshot not saved: ");
+    EXPECT_NE(why.find(dir + "/pictures/quelvan-"), std::string::npos) << why;
+    EXPECT_NE(why.find(": File too large"), std::string::npos) << why;
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "no alert came up";
+    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "pictures")) << "a temporary was left";
+    xdotool("key Return");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "the alert stayed open";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
 TEST_F(GuiPlay, AScreenshotThatCannotBeWrittenShowsWhy) {
     const std::string notAFolder = dir + "/pictures";  // the program's XDG_PICTURES_DIR
     std::ofstream(notAFolder) << "a file where the folder should be\n";
