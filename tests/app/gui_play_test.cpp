@@ -41,8 +41,8 @@ constexpr auto kMessageShown = std::chrono::milliseconds(1000);
 class GuiPlay : public GuiWindow {
 protected:
     // At scale 1 the window's pixels are the picture's.
-    void start() {
-        launch({"--boot", "--scale", "1"});
+    void start(Input input = Input::devNull, Outputs outputs = Outputs::files) {
+        launch({"--boot", "--scale", "1"}, input, outputs);
         window = findWindow();
         ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
     }
@@ -291,9 +291,7 @@ TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
 // true`), a line written after the boot, or F12's "Screenshot saved to",
 // ended the program with SIGPIPE and the session with it.
 TEST_F(GuiDemo, OutputsToPipesWhoseReaderHasGoneDoNotEndTheProgram) {
-    launch({"--boot", "--scale", "1"}, Input::devNull, Outputs::brokenPipes);
-    window = findWindow();
-    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(start(Input::devNull, Outputs::brokenPipes));
     ASSERT_NO_FATAL_FAILURE(waitForThePicture());
     typeKeys(window, "F12");
     const fs::path pictures = fs::path(dir) / "pictures";  // the program's XDG_PICTURES_DIR
@@ -305,9 +303,7 @@ TEST_F(GuiDemo, OutputsToPipesWhoseReaderHasGoneDoNotEndTheProgram) {
 // Under a file size limit (`ulimit -f`), F12's picture once ended the
 // program with SIGXFSZ and left the safe write's temporary in the folder.
 TEST_F(GuiDemo, AScreenshotPastTheFileSizeLimitSaysWhyAndTheWindowGoesOn) {
-    launch({"--boot", "--scale", "1"}, Input::devNull, Outputs::sizeLimited);
-    window = findWindow();
-    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(start(Input::devNull, Outputs::sizeLimited));
     ASSERT_NO_FATAL_FAILURE(waitForThePicture());
     typeKeys(window, "F12");
     const std::string why = errorLine("Screenshot not saved: ");
