@@ -26,7 +26,8 @@ std::string deadKeyOf(const InputBinding& binding) {
     for (const uint8_t key : binding.keys) {
         if (key == kNoKey) continue;
         const uint32_t position = evdev_for_raw_key(key);
-        if (position == 0) return "binds " + bindingText({{key}}) + ", a code no key has";
+        const InputBinding alone{{key}};  // its text as the entry writes it: key:7F
+        if (position == 0) return "binds " + bindingText(alone) + ", a code no key has";
         if (isWindowOwnKey(position)) return "binds " + keyName(key, 0) + ", the window's own key";
     }
     return {};

@@ -128,31 +128,6 @@ TEST(SettingsFile, OneThatIsNoSmallRegularFileIsLeftAloneWithAWarning) {
     }
 }
 
-TEST(SettingsFile, WhatOneRunStoresTheNextReads) {
-    const std::string dir = makeTempDir("settings");
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1), 0);
-    ASSERT_EQ(setenv("HOME", (dir + "/home").c_str(), 1), 0);
-    const fs::path file = fs::path(dir) / "config/quelvan/quelvan.ini";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "[controller]\nselect=abc\nbutton_b=99\n";
-
-    ASSERT_TRUE(inAnotherRun([] {
-        storeInteger(kControllerSetting, 1);
-        storeInteger(kKeyChoiceSettings[0], 16);
-        storeInteger(kKeyChoiceSettings[2], 27);
-        return storedInteger(kControllerSetting) == 1;
-    }));
-
-    EXPECT_EQ(storedInteger(kControllerSetting), 1);
-    EXPECT_EQ(storedInteger(kKeyChoiceSettings[0]), 16);
-    EXPECT_EQ(storedInteger(kKeyChoiceSettings[1]), -1) << "select=abc reads as none stored";
-    EXPECT_EQ(storedInteger(kKeyChoiceSettings[2]), 27);
-    EXPECT_EQ(storedInteger(kKeyChoiceSettings[3]), -1) << "button_b=99 reads as none stored";
-    EXPECT_FALSE(fs::exists(fs::path(dir) / "home")) << "the file is found through XDG_CONFIG_HOME alone";
-    fs::remove_all(dir);
-}
-
 namespace {
 
 struct BindingCase {
@@ -221,4 +196,32 @@ TEST(SettingsFile, EachBindingsEntryBindsWhatItSaysOrIsRefusedQuoted) {
         EXPECT_EQ(bound, c.bound) << c.name;
         EXPECT_EQ(said, c.says) << c.name;
     }
+}
+
+// This one reads in the test's own process too, and the file store reads
+// the file once per process, in every child forked after it as well: it
+// stays the last.
+TEST(SettingsFile, WhatOneRunStoresTheNextReads) {
+    const std::string dir = makeTempDir("settings");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1), 0);
+    ASSERT_EQ(setenv("HOME", (dir + "/home").c_str(), 1), 0);
+    const fs::path file = fs::path(dir) / "config/quelvan/quelvan.ini";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[controller]\nselect=abc\nbutton_b=99\n";
+
+    ASSERT_TRUE(inAnotherRun([] {
+        storeInteger(kControllerSetting, 1);
+        storeInteger(kKeyChoiceSettings[0], 16);
+        storeInteger(kKeyChoiceSettings[2], 27);
+        return storedInteger(kControllerSetting) == 1;
+    }));
+
+    EXPECT_EQ(storedInteger(kControllerSetting), 1);
+    EXPECT_EQ(storedInteger(kKeyChoiceSettings[0]), 16);
+    EXPECT_EQ(storedInteger(kKeyChoiceSettings[1]), -1) << "select=abc reads as none stored";
+    EXPECT_EQ(storedInteger(kKeyChoiceSettings[2]), 27);
+    EXPECT_EQ(storedInteger(kKeyChoiceSettings[3]), -1) << "button_b=99 reads as none stored";
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "home")) << "the file is found through XDG_CONFIG_HOME alone";
+    fs::remove_all(dir);
 }
