@@ -9,10 +9,12 @@
 // before the next one.
 #include <libretro.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,10 +96,20 @@ struct FrameRate {
     }
 };
 
+// The calls that need content, each said once to do nothing without it.
+enum class ContentCall { kRun, kReset, kSerialize, kUnserialize, kMemoryData, kMemorySize, kCount };
+constexpr const char* kContentCallNames[] = {"retro_run",         "retro_reset",           "retro_serialize",
+                                             "retro_unserialize", "retro_get_memory_data", "retro_get_memory_size"};
+static_assert(std::size(kContentCallNames) == size_t(ContentCall::kCount));
+
 // Everything from retro_init to retro_deinit.
 struct Session {
     std::unique_ptr<Core> core;
+    // A set is loaded and whole: false from the start of every load until it
+    // succeeds, since a failed load leaves the board without its graphics.
     bool loaded = false;
+    // The calls already said to do nothing since content last went.
+    bool saidNoContent[size_t(ContentCall::kCount)] = {};
     Options options;
     bool turned = false;  // the front end turns the picture
     std::vector<uint32_t> picture = std::vector<uint32_t>(size_t(kPictureWidth) * kPictureHeight);
@@ -124,6 +136,24 @@ __attribute__((format(printf, 2, 3))) void logf(retro_log_level level, const cha
 }
 
 bool ask(unsigned command, void* data) { return front.environment && front.environment(command, data); }
+
+// Whether content is loaded for `call`; where it is not, the log says the
+// call does nothing, once for each call until content is loaded again.
+bool hasContent(ContentCall call) {
+    if (!session) return false;
+    Session& s = *session;
+    if (s.loaded) return true;
+    bool& said = s.saidNoContent[size_t(call)];
+    if (!said) logf(RETRO_LOG_WARN, "%s: no content is loaded; the call does nothing", kContentCallNames[size_t(call)]);
+    said = true;
+    return false;
+}
+
+// Content goes: what a load failure or an unload leaves.
+void dropContent() {
+    session->loaded = false;
+    std::fill(std::begin(session->saidNoContent), std::end(session->saidNoContent), false);
+}
 
 // On screen and in the log: the load failure the window shows in its alert.
 void reportFailure(const std::string& message) {
@@ -249,6 +279,7 @@ void describeMemory() {
 
 bool start(const retro_game_info* game) {
     Session& s = *session;
+    dropContent();  // whatever was loaded before is gone once a load begins
     if (!s.core) return reportFailure("the board is in use by another instance of the core"), false;
     retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
     if (!ask(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))
@@ -281,8 +312,9 @@ void runOneFrame() {
 }
 
 bool saveState(void* data, size_t size) {
+    if (!hasContent(ContentCall::kSerialize)) return false;
     Session& s = *session;
-    if (!s.loaded || !data || size < kRetroStateSize) return false;
+    if (!data || size < kRetroStateSize) return false;
     applyFrontEndWrites();
     s.core->captureState(*s.scratch);
     encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data));
@@ -290,8 +322,9 @@ bool saveState(void* data, size_t size) {
 }
 
 bool loadState(const void* data, size_t size) {
+    if (!hasContent(ContentCall::kUnserialize)) return false;
     Session& s = *session;
-    if (!s.loaded || !data) return false;
+    if (!data) return false;
     const std::string why =
         decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch);
     if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
@@ -341,18 +374,18 @@ RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
 RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
 
 RETRO_API void retro_reset() {
-    if (!session || !session->loaded) return;
+    if (!hasContent(ContentCall::kReset)) return;
     session->core->reset();
     takeMemory();
 }
 
 RETRO_API void retro_run() {
-    if (session && session->loaded) runOneFrame();
+    if (hasContent(ContentCall::kRun)) runOneFrame();
 }
 
 RETRO_API size_t retro_serialize_size() { return kRetroStateSize; }
-RETRO_API bool retro_serialize(void* data, size_t size) { return session && saveState(data, size); }
-RETRO_API bool retro_unserialize(const void* data, size_t size) { return session && loadState(data, size); }
+RETRO_API bool retro_serialize(void* data, size_t size) { return saveState(data, size); }
+RETRO_API bool retro_unserialize(const void* data, size_t size) { return loadState(data, size); }
 
 // RetroArch applies its cheats to the memory map itself.
 RETRO_API void retro_cheat_reset() {}
@@ -365,17 +398,18 @@ RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t)
 // be lost. The core interface has no call for it, so the board's own.
 RETRO_API void retro_unload_game() {
     if (!session) return;
-    session->loaded = false;
+    dropContent();
     tn_freeGraphics();  // also what a failed load left
 }
 
 RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }
 
+// Only the system RAM is ours; the front end asks for the others too.
 RETRO_API void* retro_get_memory_data(unsigned id) {
-    if (id != RETRO_MEMORY_SYSTEM_RAM || !session || !session->loaded) return nullptr;
+    if (id != RETRO_MEMORY_SYSTEM_RAM || !hasContent(ContentCall::kMemoryData)) return nullptr;
     return session->shown->mainRam + kWorkRamStart;
 }
 
 RETRO_API size_t retro_get_memory_size(unsigned id) {
-    return id == RETRO_MEMORY_SYSTEM_RAM && session && session->loaded ? kWorkRamSize : 0;
+    return id == RETRO_MEMORY_SYSTEM_RAM && hasContent(ContentCall::kMemorySize) ? kWorkRamSize : 0;
 }

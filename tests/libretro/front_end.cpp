@@ -118,6 +118,7 @@ struct RetroFrontEnd::Api {
     QUELVAN_RETRO_CALL(retro_load_game);
     QUELVAN_RETRO_CALL(retro_unload_game);
     QUELVAN_RETRO_CALL(retro_run);
+    QUELVAN_RETRO_CALL(retro_reset);
     QUELVAN_RETRO_CALL(retro_serialize_size);
     QUELVAN_RETRO_CALL(retro_serialize);
     QUELVAN_RETRO_CALL(retro_unserialize);
@@ -159,6 +160,10 @@ bool RetroFrontEnd::load(const std::string& path) {
     return api_ && api_->retro_load_game(&game);
 }
 
+void RetroFrontEnd::unload() { api_->retro_unload_game(); }
+
+void RetroFrontEnd::reset() { api_->retro_reset(); }
+
 void RetroFrontEnd::run(int frames) {
     samplesLastRun = 0;
     for (int i = 0; i < frames; ++i) api_->retro_run();
@@ -167,9 +172,14 @@ void RetroFrontEnd::run(int frames) {
 size_t RetroFrontEnd::serializeSize() const { return api_->retro_serialize_size(); }
 
 std::vector<uint8_t> RetroFrontEnd::serialize() const {
-    std::vector<uint8_t> state(serializeSize());
-    EXPECT_TRUE(api_->retro_serialize(state.data(), state.size()));
+    std::vector<uint8_t> state;
+    EXPECT_TRUE(trySerialize(state));
     return state;
+}
+
+bool RetroFrontEnd::trySerialize(std::vector<uint8_t>& state) const {
+    state.assign(serializeSize(), 0);
+    return api_->retro_serialize(state.data(), state.size());
 }
 
 bool RetroFrontEnd::unserialize(const std::vector<uint8_t>& state) {
@@ -177,10 +187,14 @@ bool RetroFrontEnd::unserialize(const std::vector<uint8_t>& state) {
 }
 
 std::vector<uint8_t> RetroFrontEnd::systemRam() const {
-    const auto* data = static_cast<const uint8_t*>(api_->retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
-    const size_t size = api_->retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM);
+    const auto* data = static_cast<const uint8_t*>(systemRamData());
+    const size_t size = systemRamSize();
     return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
 }
+
+const void* RetroFrontEnd::systemRamData() const { return api_->retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM); }
+
+size_t RetroFrontEnd::systemRamSize() const { return api_->retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM); }
 
 uint8_t* RetroFrontEnd::mappedByte(size_t address) const {
     for (const retro_memory_descriptor& d : memoryMap)

@@ -25,13 +25,19 @@ public:
     RetroFrontEnd& operator=(const RetroFrontEnd&) = delete;
 
     bool load(const std::string& path);
+    void unload();
     void run(int frames = 1);
+    void reset();
     size_t serializeSize() const;
     std::vector<uint8_t> serialize() const;
+    // What retro_serialize answers, the bytes in `state` (of the size asked).
+    bool trySerialize(std::vector<uint8_t>& state) const;
     bool unserialize(const std::vector<uint8_t>& state);
     // The system RAM the core shows, and the whole address space through
     // its memory map (empty when it gave none).
     std::vector<uint8_t> systemRam() const;
+    const void* systemRamData() const;
+    size_t systemRamSize() const;
     std::vector<uint8_t> addressSpace() const;
     uint8_t* mappedByte(size_t address) const;
     retro_system_av_info avInfo() const;

@@ -1,10 +1,12 @@
 // The libretro core through the test front end: states (a constant size,
 // an exact replay, refusals that leave the machine as it was), the
 // RetroPad's mapping checked against the core interface's own machine, load
-// failures and their messages, a loose set named by any of its files, the
-// memory shown to the front end, and the rotation option.
+// failures and their messages, every call without content, a loose set named
+// by any of its files, the memory shown to the front end, and the rotation
+// option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -324,6 +326,91 @@ TEST(LibretroContent, ASetThatDoesNotLoadIsRefusedWithTheFileAndWhy) {
         EXPECT_NE(f.errorLines[0].find(f.messages[0]), std::string::npos) << failure.name << ": " << f.errorLines[0];
         f.run();
         EXPECT_TRUE(f.frame.empty()) << failure.name << ": a frame ran without a set";
+    }
+}
+
+struct NoContent {
+    const char* name;
+    std::function<void(RetroFrontEnd&, const fs::path&)> steps;  // leave the core without content
+};
+
+constexpr char kFrameRateOption[] = "quelvan_frame_rate";
+constexpr const char* kContentCalls[] = {"retro_run",         "retro_reset",           "retro_serialize",
+                                         "retro_unserialize", "retro_get_memory_data", "retro_get_memory_size"};
+
+size_t linesWith(const std::vector<std::string>& lines, const std::string& text) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// Each call that needs content, twice, as a front end that carries on would
+// make them; none may touch the board.
+void callEverythingTwice(RetroFrontEnd& f, const std::vector<uint8_t>& goodState, const char* name) {
+    for (int round = 0; round < 2; ++round) {
+        f.run();
+        f.reset();
+        std::vector<uint8_t> state;
+        EXPECT_FALSE(f.trySerialize(state)) << name << ": a state without content";
+        EXPECT_FALSE(f.unserialize(goodState)) << name << ": a state taken without content";
+        EXPECT_EQ(f.systemRamData(), nullptr) << name;
+        EXPECT_EQ(f.systemRamSize(), 0u) << name;
+    }
+}
+
+// Without content (nothing loaded yet, a load that failed, before or after
+// a set ran, or content unloaded) every call that needs it does nothing and
+// says so in the log once, however often it comes; a good load afterwards
+// runs as a fresh one does. (Before, a failed load after a good one left
+// the core running frames on the board's freed graphics.)
+TEST(LibretroContent, WithoutContentEveryCallDoesNothingAndSaysSoOnce) {
+    const fs::path dir = scratchFolder();
+    writeWhole(dir / "bad.zip", {'P', 'K', 3, 4, 0, 0});
+    const auto demoThen = [](std::function<void(RetroFrontEnd&, const fs::path&)> then) {
+        return [then](RetroFrontEnd& f, const fs::path& d) {
+            ASSERT_TRUE(f.load(demoArchive()));
+            f.run(5);
+            then(f, d);
+        };
+    };
+    const auto failedLoad = [](const std::string& leaf) {
+        return [leaf](RetroFrontEnd& f, const fs::path& d) {
+            EXPECT_FALSE(f.load(leaf.empty() ? "" : (d / leaf).string()));
+        };
+    };
+    const NoContent cases[] = {
+        {"nothing loaded", [](RetroFrontEnd&, const fs::path&) {}},
+        {"a bad zip", failedLoad("bad.zip")},
+        {"the demo, then a bad zip", demoThen(failedLoad("bad.zip"))},
+        {"the demo, then a missing archive", demoThen(failedLoad("missing.zip"))},
+        {"the demo, then a loose file in an empty folder", demoThen(failedLoad("QV04-5S.ROM"))},
+        {"the demo, then no content", demoThen(failedLoad(""))},
+        {"the demo, unloaded", demoThen([](RetroFrontEnd& f, const fs::path&) { f.unload(); })},
+    };
+    std::vector<uint8_t> goodState;
+    std::vector<uint32_t> freshFrame;
+    {
+        RetroFrontEnd fresh;
+        fresh.options[kFrameRateOption] = "hidden";  // the digits count time, which differs
+        ASSERT_TRUE(fresh.load(demoArchive()));
+        fresh.run(kFrames);
+        goodState = fresh.serialize();
+        freshFrame = fresh.frame;
+    }
+    for (const NoContent& sequence : cases) {
+        RetroFrontEnd f;
+        f.options[kFrameRateOption] = "hidden";
+        sequence.steps(f, dir);
+        f.frame.clear();
+        f.logLines.clear();
+        callEverythingTwice(f, goodState, sequence.name);
+        EXPECT_TRUE(f.frame.empty()) << sequence.name << ": a frame ran without content";
+        for (const char* call : kContentCalls)
+            EXPECT_EQ(linesWith(f.logLines, std::string(call) + ": no content is loaded"), 1u)
+                << sequence.name << ": " << call << " not said once";
+        ASSERT_TRUE(f.load(demoArchive())) << sequence.name;
+        f.run(kFrames);
+        EXPECT_EQ(f.frame, freshFrame) << sequence.name << ": the set loaded afterwards runs otherwise";
+        EXPECT_TRUE(f.unserialize(goodState)) << sequence.name;
     }
 }
 
