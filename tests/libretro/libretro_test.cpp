@@ -2,8 +2,8 @@
 // an exact replay, refusals that leave the machine as it was), the
 // RetroPad's mapping checked against the core interface's own machine, load
 // failures and their messages, every call without content, a loose set named
-// by any of its files, the memory shown to the front end, and the rotation
-// option.
+// by any of its files (and refused where two names differ in case only), the
+// memory shown to the front end, and the rotation option.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -441,6 +441,53 @@ TEST(LibretroContent, AnyFileOfALooseSetLoadsItsFolder) {
         f.run(kFrames);
         EXPECT_EQ(f.frame, want) << path;
         EXPECT_TRUE(f.unserialize(state)) << path << ": not the same set";
+    }
+}
+
+struct Clash {
+    const char* name;
+    std::vector<std::string> extra;  // files beside the demo set's, each the named
+                                     // file's bytes changed or not
+    bool sameBytes;
+    std::string picked;   // the content path's file
+    std::string refusal;  // after "<folder>/"; empty where the set loads
+};
+
+// Two files of a loose set whose names differ in case only are refused
+// whichever is picked, as two such entries of a zip are: taking one by the
+// folder's order would load a set the user may not have meant.
+TEST(LibretroContent, TwoFilesWhoseNamesDifferInCaseOnlyAreRefused) {
+    const fs::path dir = scratchFolder();
+    const std::string clash = "QV13-3N.ROM: two files in the folder: QV13-3N.ROM and qv13-3n.rom";
+    const Clash cases[] = {
+        {"a different lower-case copy", {"qv13-3n.rom"}, false, "QV04-5S.ROM", clash},
+        {"the lower-case copy picked", {"qv13-3n.rom"}, false, "qv13-3n.rom", clash},
+        {"an identical copy", {"qv13-3n.rom"}, true, "QV13-3N.ROM", clash},
+        {"three spellings",
+         {"qv13-3n.rom", "Qv13-3N.rom"},
+         false,
+         "QV04-5S.ROM",
+         "QV13-3N.ROM: two files in the folder: QV13-3N.ROM and Qv13-3N.rom and "
+         "qv13-3n.rom"},
+        {"a clash of files not in the set", {"readme.txt", "README.TXT"}, false, "QV04-5S.ROM", ""},
+    };
+    int folder = 0;
+    for (const Clash& c : cases) {
+        const fs::path set = dir / std::to_string(folder++);
+        copyDemoSet(set);
+        for (const std::string& leaf : c.extra) {
+            std::vector<uint8_t> bytes = readWhole(set / "QV13-3N.ROM");
+            if (!c.sameBytes) bytes[0] ^= 0xFF;
+            writeWhole(set / leaf, bytes);
+        }
+        RetroFrontEnd f;
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(f.load((set / c.picked).string())) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(f.load((set / c.picked).string())) << c.name << ": loaded";
+        ASSERT_EQ(f.messages.size(), 1u) << c.name;
+        EXPECT_EQ(f.messages[0], (set / c.refusal).string()) << c.name;
     }
 }
 
