@@ -41,6 +41,9 @@ constexpr unsigned kQuarterTurn = 1;  // a quarter counter-clockwise: the board'
 constexpr unsigned kMessageMilliseconds = 10000;
 constexpr unsigned kMessageFrames = 600;
 constexpr unsigned kMessagePriority = 3;
+// The RetroPad ports read, all playing the board's one player: two pads on
+// one machine, or a netplay host and up to three guests.
+constexpr unsigned kPlayerPorts = 4;
 
 // The work RAM the demo and the board's programs keep their variables in:
 // the front end's "system RAM" (cheat search, achievements).
@@ -231,21 +234,30 @@ void applyFrontEndWrites() {
         }
 }
 
-RetroPadState readPad() {
+RetroPadState readPad(unsigned port) {
     RetroPadState pad;
     for (unsigned id = 0; id <= RETRO_DEVICE_ID_JOYPAD_R3; ++id)
-        if (front.input(0, RETRO_DEVICE_JOYPAD, 0, id)) pad.buttons |= uint16_t(1u << id);
-    pad.stickX = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
-    pad.stickY = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
+        if (front.input(port, RETRO_DEVICE_JOYPAD, 0, id)) pad.buttons |= uint16_t(1u << id);
+    pad.stickX = front.input(port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
+    pad.stickY = front.input(port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
     return pad;
+}
+
+// The board has one player: every port read plays it, so that a netplay
+// guest (a port of its own, not the first) plays as the host does.
+RetroPadState readPads() {
+    RetroPadState all;
+    for (unsigned port = 0; port < kPlayerPorts; ++port) all = joinedRetroPads(all, readPad(port));
+    return all;
 }
 
 void describeInputs() {
     std::vector<retro_input_descriptor> descriptors;
-    for (int i = 0; i < kRetroPadInputCount; ++i) {
-        const RetroPadInput& in = kRetroPadInputs[i];
-        descriptors.push_back({0, in.device, in.index, in.id, in.description});
-    }
+    for (unsigned port = 0; port < kPlayerPorts; ++port)
+        for (int i = 0; i < kRetroPadInputCount; ++i) {
+            const RetroPadInput& in = kRetroPadInputs[i];
+            descriptors.push_back({port, in.device, in.index, in.id, in.description});
+        }
     descriptors.push_back({0, 0, 0, 0, nullptr});
     ask(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors.data());
 }
@@ -301,7 +313,7 @@ void runOneFrame() {
     Session& s = *session;
     readChangedOptions();
     front.poll();
-    const PortValues ports = portValuesOfRetroPad(readPad());
+    const PortValues ports = portValuesOfRetroPad(readPads());
     applyFrontEndWrites();
     s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.shown, .hideFrameRate = s.options.hideFrameRate});
     s.rate.count();

@@ -86,8 +86,9 @@ void audioSample(int16_t, int16_t) { current->samplesLastRun += 1; }
 void inputPoll() {}
 
 int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id) {
-    const quelvan::RetroPadState& pad = current->pad;
-    if (port != 0) return 0;
+    const auto other = current->otherPads.find(port);
+    if (port != 0 && other == current->otherPads.end()) return 0;
+    const quelvan::RetroPadState& pad = port == 0 ? current->pad : other->second;
     if (device == RETRO_DEVICE_JOYPAD) return (pad.buttons >> id) & 1;
     if (device == RETRO_DEVICE_ANALOG && index == RETRO_DEVICE_INDEX_ANALOG_LEFT)
         return id == RETRO_DEVICE_ID_ANALOG_X ? pad.stickX : pad.stickY;

@@ -4,7 +4,8 @@
 // unserialize), answering the environment calls the core makes. It keeps
 // the last frame, the samples of the last run, the core's messages and log
 // lines, the memory map it was given and the rotation it was asked for;
-// the pad's inputs come from `pad`, the core options from `options`.
+// the pads' inputs come from `pad` and `otherPads`, the core options from
+// `options`.
 #pragma once
 
 #include <libretro.h>
@@ -45,7 +46,8 @@ public:
     // What the front end answers and hands over.
     std::map<std::string, std::string> options;
     bool acceptRotation = true;
-    quelvan::RetroPadState pad;
+    quelvan::RetroPadState pad;                            // port 0
+    std::map<unsigned, quelvan::RetroPadState> otherPads;  // ports 1 and on
 
     // What the core did.
     std::vector<uint32_t> frame;  // the last picture, width x height

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "board/board.h"
 #include "checksums/rom_checksums.h"
@@ -266,6 +267,52 @@ TEST(LibretroInput, TheRetroPadDrivesThePortsAsTheTableSays) {
     tn_freeGraphics();  // the test's own machine's; the module keeps its own
 }
 
+struct Ports {
+    const char* name;
+    std::map<unsigned, quelvan::RetroPadState> pads;  // by port
+    quelvan::RetroPadState onPortZero;                // what they play as
+};
+
+// The board has one player, and every port RetroArch gives plays it (a
+// netplay guest has a port of its own): the pads held on several ports run
+// the frames one pad holding all they hold would run on port 0.
+TEST(LibretroInput, EveryPortPlaysTheOnePlayer) {
+    constexpr int kInputFrames = 4;
+    const uint16_t right = button(RETRO_DEVICE_ID_JOYPAD_RIGHT);
+    const uint16_t a = button(RETRO_DEVICE_ID_JOYPAD_B);
+    const uint16_t left = button(RETRO_DEVICE_ID_JOYPAD_LEFT);
+    const Ports cases[] = {
+        {"a guest on port 1 holding right", {{1, {right}}}, {right}},
+        {"port 3 holding Button A", {{3, {a}}}, {a}},
+        {"left on port 0, Button A on port 1", {{0, {left}}, {1, {a}}}, {uint16_t(left | a)}},
+        {"a stick pushed further on port 2", {{0, {0, 10000, 0}}, {2, {0, -30000, 20000}}}, {0, -30000, 20000}},
+    };
+    RetroFrontEnd f;
+    f.options["quelvan_frame_rate"] = "hidden";
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> start = f.serialize();
+    f.run(kInputFrames);
+    const std::vector<uint32_t> idle = f.frame;
+    for (const Ports& c : cases) {
+        ASSERT_TRUE(f.unserialize(start));
+        f.pad = c.onPortZero;
+        f.run(kInputFrames);
+        const std::vector<uint32_t> want = f.frame;
+        const std::vector<uint8_t> wantRam = f.systemRam();
+        ASSERT_NE(want, idle) << c.name << ": the input showed nothing";
+        ASSERT_TRUE(f.unserialize(start));
+        f.pad = c.pads.count(0) ? c.pads.at(0) : RetroPadState{};
+        f.otherPads = c.pads;
+        f.otherPads.erase(0);
+        f.run(kInputFrames);
+        EXPECT_EQ(f.frame, want) << c.name;
+        EXPECT_EQ(f.systemRam(), wantRam) << c.name;
+        f.pad = {};
+        f.otherPads.clear();
+    }
+}
+
 TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {
     RetroFrontEnd f;
     ASSERT_TRUE(f.load(demoArchive()));
@@ -277,6 +324,9 @@ TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {
     EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_START], "Start");
     EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_SELECT], "Select");
     EXPECT_EQ(named.size(), 10u) << "the D-pad, six buttons";
+    std::set<unsigned> ports;
+    for (const retro_input_descriptor& d : f.inputs) ports.insert(d.port);
+    EXPECT_EQ(ports, (std::set<unsigned>{0, 1, 2, 3})) << "the ports read";
 }
 
 struct Failure {
