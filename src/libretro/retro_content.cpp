@@ -98,13 +98,25 @@ Result loadLooseSet(Core& core, const std::string& path) {
     return loaded;
 }
 
+// RetroArch's Browse Archive hands over ARCHIVE#ENTRY, the file picked in
+// the archive: whichever it is, the set is the archive's. A path that
+// names a file as it is, '#' and all, is that file.
+std::string archiveOf(const std::string& path) {
+    std::error_code error;
+    if (fs::exists(path, error)) return path;
+    for (size_t mark = path.find('#'); mark != std::string::npos; mark = path.find('#', mark + 1))
+        if (fs::is_regular_file(path.substr(0, mark), error)) return path.substr(0, mark);
+    return path;
+}
+
 }  // namespace
 
 bool isLooseSetFile(const std::string& path) { return setFileNamed(fs::path(path).filename().string()) >= 0; }
 
 Result loadContent(Core& core, const std::string& path) {
     if (path.empty()) return Result{"no content: the core needs a ROM set (a zip archive or one of its files)"};
-    return isLooseSetFile(path) ? loadLooseSet(core, path) : core.loadRomSet(path);
+    if (isLooseSetFile(path)) return loadLooseSet(core, path);
+    return core.loadRomSet(archiveOf(path));
 }
 
 }  // namespace quelvan

@@ -541,6 +541,36 @@ TEST(LibretroContent, TwoFilesWhoseNamesDifferInCaseOnlyAreRefused) {
     }
 }
 
+// RetroArch's Browse Archive hands over ARCHIVE#ENTRY, whichever file of
+// the archive was picked: the set is the archive's. A file whose own name
+// holds '#' is that file.
+TEST(LibretroContent, AFilePickedInsideTheArchiveLoadsTheArchivesSet) {
+    const fs::path dir = scratchFolder();
+    fs::copy_file(demoArchive(), dir / "set#1.zip");
+    RetroFrontEnd zip;
+    ASSERT_TRUE(zip.load(demoArchive()));
+    zip.run(kFrames);
+    const std::vector<uint32_t> want = zip.frame;
+    const std::string paths[] = {
+        demoArchive() + "#QV02-3H.ROM",
+        demoArchive() + "#qv13-3n.rom",
+        demoArchive() + "#readme.txt",
+        (dir / "set#1.zip").string(),
+        (dir / "set#1.zip").string() + "#QV04-5S.ROM",
+    };
+    for (const std::string& path : paths) {
+        RetroFrontEnd f;
+        ASSERT_TRUE(f.load(path)) << path << ": " << (f.errorLines.empty() ? "" : f.errorLines[0]);
+        f.run(kFrames);
+        EXPECT_EQ(f.frame, want) << path;
+    }
+    RetroFrontEnd missing;
+    const std::string nowhere = (dir / "missing.zip").string() + "#QV02-3H.ROM";
+    EXPECT_FALSE(missing.load(nowhere));
+    ASSERT_EQ(missing.messages.size(), 1u);
+    EXPECT_EQ(missing.messages[0], nowhere + ": No such file or directory");
+}
+
 // The work RAM is the system RAM, the same bytes the memory map shows at
 // C000; a byte the front end writes (a cheat) reaches the machine through
 // the board's handlers: a palette byte changes the picture.
