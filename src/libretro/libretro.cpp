@@ -10,7 +10,6 @@
 #include <libretro.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,13 +22,12 @@
 #include "core/core.h"
 #include "core/version.h"
 #include "libretro/retro_content.h"
+#include "libretro/retro_frame_rate.h"
 #include "libretro/retro_input.h"
 #include "libretro/retro_state.h"
 
 namespace quelvan {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr double kFramesPerSecond = 60.0;
 constexpr double kSampleRate = 48000.0;
@@ -84,21 +82,6 @@ struct Options {
     bool hideFrameRate = false;
 };
 
-// The frame-rate figure the digits show: frames run in the last second.
-struct FrameRate {
-    Clock::time_point since = Clock::now();
-    int counted = 0;
-    int shown = 0;
-    void count() {
-        ++counted;
-        const Clock::time_point now = Clock::now();
-        if (now - since < std::chrono::seconds(1)) return;
-        shown = counted;
-        counted = 0;
-        since = now;
-    }
-};
-
 // The calls that need content, each said once to do nothing without it.
 enum class ContentCall { kRun, kReset, kSerialize, kUnserialize, kMemoryData, kMemorySize, kCount };
 constexpr const char* kContentCallNames[] = {"retro_run",         "retro_reset",           "retro_serialize",
@@ -122,7 +105,7 @@ struct Session {
     std::unique_ptr<MachineState> shown = std::make_unique<MachineState>();
     std::unique_ptr<uint8_t[]> taken = std::make_unique<uint8_t[]>(kAddressSpaceSize);
     std::unique_ptr<MachineState> scratch = std::make_unique<MachineState>();
-    FrameRate rate;
+    RetroFrameRate rate;
 };
 std::unique_ptr<Session> session;
 
@@ -309,14 +292,23 @@ bool start(const retro_game_info* game) {
     return true;
 }
 
+// Whether the front end shows the frame about to run; one that does not say
+// shows every frame.
+bool frameIsShown() {
+    constexpr int kVideoEnabled = 1;  // bit 0 of GET_AUDIO_VIDEO_ENABLE's answer
+    int enabled = kVideoEnabled;
+    if (!ask(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) return true;
+    return enabled & kVideoEnabled;
+}
+
 void runOneFrame() {
     Session& s = *session;
     readChangedOptions();
     front.poll();
     const PortValues ports = portValuesOfRetroPad(readPads());
     applyFrontEndWrites();
-    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.shown, .hideFrameRate = s.options.hideFrameRate});
-    s.rate.count();
+    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.figure(), .hideFrameRate = s.options.hideFrameRate});
+    s.rate.count(frameIsShown());
     takeMemory();
     s.core->pictureXrgb8888(s.picture.data(), kPictureWidth);
     front.video(s.picture.data(), kPictureWidth, kPictureHeight, size_t(kPictureWidth) * sizeof(uint32_t));

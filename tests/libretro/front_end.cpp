@@ -57,6 +57,11 @@ bool environment(unsigned command, void* data) {
         f.memoryMap.assign(map->descriptors, map->descriptors + map->num_descriptors);
         return true;
     }
+    case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+        ++f.audioVideoAsked;
+        if (f.audioVideo < 0) return false;
+        *static_cast<int*>(data) = f.audioVideo;
+        return true;
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
         f.inputs.clear();
         for (auto* d = static_cast<const retro_input_descriptor*>(data); d->description; ++d) f.inputs.push_back(*d);

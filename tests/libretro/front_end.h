@@ -46,6 +46,7 @@ public:
     // What the front end answers and hands over.
     std::map<std::string, std::string> options;
     bool acceptRotation = true;
+    int audioVideo = -1;                                   // the answer to GET_AUDIO_VIDEO_ENABLE; -1: none
     quelvan::RetroPadState pad;                            // port 0
     std::map<unsigned, quelvan::RetroPadState> otherPads;  // ports 1 and on
 
@@ -57,6 +58,7 @@ public:
     std::vector<std::string> errorLines;  // logged at RETRO_LOG_ERROR
     std::vector<std::string> logLines;    // every level
     int rotation = -1;                    // asked for through SET_ROTATION
+    int audioVideoAsked = 0;              // GET_AUDIO_VIDEO_ENABLE calls
     std::vector<retro_memory_descriptor> memoryMap;
     std::vector<retro_input_descriptor> inputs;
 

@@ -597,6 +597,24 @@ TEST(LibretroMemory, TheFrontEndSeesAndChangesTheMachinesMemory) {
     EXPECT_EQ(written[kWorkRamOffset + 0x10], 0x5A) << "a work RAM write did not reach the machine";
 }
 
+// The core asks before every frame whether the front end shows it, so that
+// the frame-rate digits count only what the player sees
+// (retro_frame_rate_test.cpp), and runs the frames it does not show all the
+// same: the machine goes on exactly as with every frame shown.
+TEST(LibretroVideo, EveryFrameAsksWhetherItIsShownAndRunsEither) {
+    std::vector<uint8_t> states[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        f.audioVideo = shown ? 3 : 2;  // audio on; video as `shown`
+        ASSERT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        EXPECT_EQ(f.audioVideoAsked, kFrames) << "shown " << shown;
+        states[shown] = f.serialize();
+    }
+    EXPECT_EQ(states[0], states[1]) << "frames not shown ran otherwise";
+}
+
 struct Turn {
     const char* option;
     bool accepted;
