@@ -21,6 +21,7 @@
 #include "board/board.h"
 #include "core/core.h"
 #include "core/version.h"
+#include "host/console_lines.h"
 #include "libretro/retro_content.h"
 #include "libretro/retro_frame_rate.h"
 #include "libretro/retro_input.h"
@@ -119,6 +120,13 @@ __attribute__((format(printf, 2, 3))) void logf(retro_log_level level, const cha
         front.log(level, "[Quelvan] %s\n", line);
     else
         std::fprintf(stderr, "[Quelvan] %s\n", line);
+}
+
+// The board's lines of progress, into the front end's log as every other
+// line of the core, not onto the front end's standard output.
+void logConsoleLine(const char* line) {
+    while (*line == '\t') ++line;
+    logf(RETRO_LOG_INFO, "%s", line);
 }
 
 bool ask(unsigned command, void* data) { return front.environment && front.environment(command, data); }
@@ -357,6 +365,7 @@ RETRO_API void retro_set_input_poll(retro_input_poll_t poll) { front.poll = poll
 RETRO_API void retro_set_input_state(retro_input_state_t input) { front.input = input; }
 
 RETRO_API void retro_init() {
+    setConsoleLineSink(logConsoleLine);
     session = std::make_unique<Session>();
     session->core = Core::acquire();
 }
@@ -364,6 +373,7 @@ RETRO_API void retro_init() {
 RETRO_API void retro_deinit() {
     retro_unload_game();
     session.reset();
+    setConsoleLineSink(nullptr);
 }
 
 RETRO_API void retro_get_system_info(retro_system_info* info) {

@@ -615,6 +615,21 @@ TEST(LibretroVideo, EveryFrameAsksWhetherItIsShownAndRunsEither) {
     EXPECT_EQ(states[0], states[1]) << "frames not shown ran otherwise";
 }
 
+// The board's lines of progress as it sets up go to the front end's log,
+// as every other line of the core, and none to standard output, which
+// RetroArch leaves to the terminal it was started from.
+TEST(LibretroLog, TheBoardsStartUpLinesGoToTheLog) {
+    RetroFrontEnd f;
+    testing::internal::CaptureStdout();
+    const bool loaded = f.load(demoArchive());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(printed, "") << "on standard output";
+    for (const char* line : {"[Quelvan] [Z80]", "[Quelvan] Z80 at 7.600000 Mhz", "[Quelvan] 60 maximum fps",
+                             "[Quelvan] Initializing z80 memory and io mapping...Ok", "[Quelvan] Reseting CPU...Ok"})
+        EXPECT_EQ(linesWith(f.logLines, line), 1u) << line;
+}
+
 struct Turn {
     const char* option;
     bool accepted;

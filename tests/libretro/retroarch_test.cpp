@@ -9,10 +9,12 @@
 // so the turned option falls back to the upright one and says so. Browse
 // Archive's pick of one file in the archive (ARCHIVE#ENTRY) runs the set.
 // RetroArch's log must not say that states, rewind or run-ahead are
-// unavailable.
+// unavailable, and holds the board's start-up lines, which never go to
+// standard output bare.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +174,13 @@ TEST_P(RetroArch, TheScreenshotIsTheRunnersPicture) {
         differ += !std::equal(want.rgb.begin() + long(i), want.rgb.begin() + long(i) + 3, shot.rgb.begin() + long(i));
     EXPECT_EQ(differ, 0u) << "pixels differ from the runner's frame " << kFrames + setting.framesAhead;
     for (const char* refusal : {"unavailable", "lacks"}) EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+    // The board's start-up lines come through RetroArch's log, never bare.
+    const std::string startUp = "Reseting CPU...Ok";
+    const std::string logged = "[Quelvan] " + startUp;
+    EXPECT_NE(log.find(logged), std::string::npos) << log;
+    for (size_t at = log.find(startUp); at != std::string::npos; at = log.find(startUp, at + 1))
+        EXPECT_EQ(log.compare(at - std::min(at, logged.size() - startUp.size()), logged.size(), logged), 0)
+            << "printed outside the log: " << log.substr(at - std::min(at, size_t(40)), 60);
     if (setting.mustLog) {
         EXPECT_NE(log.find(setting.mustLog), std::string::npos) << log;
     }
