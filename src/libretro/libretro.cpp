@@ -61,11 +61,38 @@ constexpr char kOrientationKey[] = "quelvan_orientation";
 constexpr char kFrameRateKey[] = "quelvan_frame_rate";
 constexpr char kTurned[] = "turned";
 constexpr char kHidden[] = "hidden";
+constexpr char kUprightValue[] = "upright";
+constexpr char kShown[] = "shown";
+// The options with short labels and the explanation as each one's info
+// (core options v2), for front ends that take them; the rest get kVariables.
+retro_core_option_v2_definition kOptionDefinitions[] = {
+    {kOrientationKey,
+     "Picture",
+     nullptr,
+     "Upright, or turned a quarter counter-clockwise for a monitor on its side (turn the monitor a quarter "
+     "clockwise). The front end turns it: where its video driver cannot, it stays upright.",
+     nullptr,
+     nullptr,
+     {{kUprightValue, "Upright"}, {kTurned, "Turned"}, {nullptr, nullptr}},
+     kUprightValue},
+    {kFrameRateKey,
+     "Frame-rate digits",
+     nullptr,
+     "The three digits the board stamps into the picture: the frames shown in the last second.",
+     nullptr,
+     nullptr,
+     {{kShown, "Shown"}, {kHidden, "Hidden"}, {nullptr, nullptr}},
+     kShown},
+    {},
+};
+retro_core_option_v2_category kOptionCategories[] = {{}};
+retro_core_options_v2 kOptions = {kOptionCategories, kOptionDefinitions};
 const retro_variable kVariables[] = {
     {kOrientationKey, "Picture (turned: a quarter, for a monitor on its side); upright|turned"},
     {kFrameRateKey, "Frame-rate digits; shown|hidden"},
     {nullptr, nullptr},
 };
+constexpr unsigned kOptionsVersionWithLabels = 2;
 
 struct Callbacks {
     retro_environment_t environment = nullptr;
@@ -162,6 +189,16 @@ void reportFailure(const std::string& message) {
     if (ask(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &ext)) return;
     retro_message plain{message.c_str(), kMessageFrames};
     ask(RETRO_ENVIRONMENT_SET_MESSAGE, &plain);
+}
+
+// Whether the front end takes them with categories or not, the values are
+// read alike (GET_VARIABLE).
+void declareOptions() {
+    unsigned version = 0;
+    if (ask(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version >= kOptionsVersionWithLabels)
+        ask(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &kOptions);
+    else
+        ask(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
 }
 
 bool optionIs(const char* key, const char* value) {
@@ -356,7 +393,7 @@ RETRO_API void retro_set_environment(retro_environment_t environment) {
     front.environment = environment;
     retro_log_callback log{};
     front.log = ask(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
-    ask(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
+    declareOptions();
 }
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) { front.video = video; }
 RETRO_API void retro_set_audio_sample(retro_audio_sample_t sample) { front.sample = sample; }

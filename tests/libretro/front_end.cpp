@@ -30,9 +30,21 @@ bool environment(unsigned command, void* data) {
         static_cast<retro_log_callback*>(data)->log = logLine;
         return true;
     case RETRO_ENVIRONMENT_SET_VARIABLES:
+        for (auto* v = static_cast<const retro_variable*>(data); v->key; ++v) f.variables[v->key] = v->value;
+        return true;
+    case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+        if (f.optionsVersion < 0) return false;
+        *static_cast<unsigned*>(data) = unsigned(f.optionsVersion);
+        return true;
+    case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2:
+        for (auto* d = static_cast<const retro_core_options_v2*>(data)->definitions; d->key; ++d) {
+            RetroFrontEnd::Option& option = f.optionsV2[d->key];
+            option = {d->desc, d->info ? d->info : "", d->default_value ? d->default_value : "", {}};
+            for (const retro_core_option_value* v = d->values; v->value; ++v) option.values.push_back(v->value);
+        }
+        return true;
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
-        return command != RETRO_ENVIRONMENT_SET_PIXEL_FORMAT ||
-               *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+        return *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
     case RETRO_ENVIRONMENT_GET_VARIABLE: {
         auto* variable = static_cast<retro_variable*>(data);
         const auto found = f.options.find(variable->key);
@@ -134,7 +146,7 @@ struct RetroFrontEnd::Api {
 #undef QUELVAN_RETRO_CALL
 };
 
-RetroFrontEnd::RetroFrontEnd() {
+RetroFrontEnd::RetroFrontEnd(int optionsVersion) : optionsVersion(optionsVersion) {
     module_ = dlopen(QUELVAN_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
     if (!module_) {
         ADD_FAILURE() << dlerror();

@@ -20,7 +20,9 @@
 class RetroFrontEnd {
 public:
     // Opens the module and calls retro_init; the test fails when it cannot.
-    RetroFrontEnd();
+    // `optionsVersion` is the answer to GET_CORE_OPTIONS_VERSION, which the
+    // core asks at once (-1: the call is not answered).
+    explicit RetroFrontEnd(int optionsVersion = -1);
     ~RetroFrontEnd();
     RetroFrontEnd(const RetroFrontEnd&) = delete;
     RetroFrontEnd& operator=(const RetroFrontEnd&) = delete;
@@ -46,9 +48,12 @@ public:
     // What the front end answers and hands over.
     std::map<std::string, std::string> options;
     bool acceptRotation = true;
-    int audioVideo = -1;                                   // the answer to GET_AUDIO_VIDEO_ENABLE; -1: none
-    quelvan::RetroPadState pad;                            // port 0
-    std::map<unsigned, quelvan::RetroPadState> otherPads;  // ports 1 and on
+    // The answer to GET_AUDIO_VIDEO_ENABLE; -1: the call is not answered.
+    int audioVideo = -1;
+    const int optionsVersion;
+    // The pads of port 0 and of ports 1 and on.
+    quelvan::RetroPadState pad;
+    std::map<unsigned, quelvan::RetroPadState> otherPads;
 
     // What the core did.
     std::vector<uint32_t> frame;  // the last picture, width x height
@@ -59,6 +64,14 @@ public:
     std::vector<std::string> logLines;    // every level
     int rotation = -1;                    // asked for through SET_ROTATION
     int audioVideoAsked = 0;              // GET_AUDIO_VIDEO_ENABLE calls
+    // The core options declared: through SET_VARIABLES, key to "label;
+    // values"; through SET_CORE_OPTIONS_V2, key to its definition.
+    struct Option {
+        std::string label, info, defaultValue;
+        std::vector<std::string> values;
+    };
+    std::map<std::string, std::string> variables;
+    std::map<std::string, Option> optionsV2;
     std::vector<retro_memory_descriptor> memoryMap;
     std::vector<retro_input_descriptor> inputs;
 

@@ -630,6 +630,37 @@ TEST(LibretroLog, TheBoardsStartUpLinesGoToTheLog) {
         EXPECT_EQ(linesWith(f.logLines, line), 1u) << line;
 }
 
+// Where the front end takes core options v2, the options have short labels
+// ("Picture", which RetroArch's menu shows beside its value) and their
+// explanation as info text; elsewhere the plain variables. Either way the
+// value chosen is the one used.
+TEST(LibretroOptions, ShortLabelsWithInfoWhereTheFrontEndTakesVersionTwo) {
+    for (const int version : {-1, 1, 2, 3}) {
+        RetroFrontEnd f(version);
+        f.options["quelvan_orientation"] = "turned";
+        ASSERT_TRUE(f.load(demoArchive()));
+        EXPECT_EQ(f.rotation, 1) << "version " << version << ": the option was not read";
+        if (version < 2) {
+            EXPECT_TRUE(f.optionsV2.empty()) << version;
+            EXPECT_EQ(f.variables.count("quelvan_orientation"), 1u) << version;
+            EXPECT_EQ(f.variables.count("quelvan_frame_rate"), 1u) << version;
+            continue;
+        }
+        EXPECT_TRUE(f.variables.empty()) << version << ": declared twice";
+        ASSERT_EQ(f.optionsV2.size(), 2u) << version;
+        const RetroFrontEnd::Option& picture = f.optionsV2["quelvan_orientation"];
+        EXPECT_EQ(picture.label, "Picture");
+        EXPECT_NE(picture.info.find("monitor on its side"), std::string::npos) << picture.info;
+        EXPECT_EQ(picture.values, (std::vector<std::string>{"upright", "turned"}));
+        EXPECT_EQ(picture.defaultValue, "upright");
+        const RetroFrontEnd::Option& digits = f.optionsV2["quelvan_frame_rate"];
+        EXPECT_EQ(digits.label, "Frame-rate digits");
+        EXPECT_FALSE(digits.info.empty());
+        EXPECT_EQ(digits.values, (std::vector<std::string>{"shown", "hidden"}));
+        EXPECT_EQ(digits.defaultValue, "shown");
+    }
+}
+
 struct Turn {
     const char* option;
     bool accepted;
