@@ -51,9 +51,16 @@ mergeInto(LibraryManager.library, {
         return joined;
     },
 
+    // Web Crypto: a global in the browser and in node 19 on; node 18
+    // (Debian 12's) has it in its crypto module only.
+    $quelvanSubtle: function () {
+        return (typeof crypto !== 'undefined' ? crypto : require('crypto').webcrypto).subtle;
+    },
+
+    quelvanSha1__deps: ['$quelvanSubtle'],
     quelvanSha1: function (data, size, digest) {
         return Asyncify.handleAsync(async () => {
-            const sum = await crypto.subtle.digest('SHA-1', HEAPU8.slice(data, data + size));
+            const sum = await quelvanSubtle().digest('SHA-1', HEAPU8.slice(data, data + size));
             HEAPU8.set(new Uint8Array(sum), digest);
         });
     },

@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "host/alert.h"
+#include "host/console_lines.h"
 #include "video/video.h"
 
 namespace {
@@ -30,19 +31,22 @@ void tn_attachMemoryMap(Z80Context& context) {
     context.z80IoWrite = z80IoWrite;
 }
 
+// Each line is printed once its step is done (host/console_lines.h).
 void tn_initZ80() {
-    std::printf("[Z80]\n");
-    std::printf("\tZ80 at %f Mhz\n", double(kCpuMhz));
-    std::printf("\t%i maximum fps\n", kMaxFps);
-    std::printf("\tInitializing z80 memory and io mapping...");
+    char line[64];
+    quelvan::printConsoleLine("[Z80]");
+    std::snprintf(line, sizeof line, "\tZ80 at %f Mhz", double(kCpuMhz));
+    quelvan::printConsoleLine(line);
+    std::snprintf(line, sizeof line, "\t%i maximum fps", kMaxFps);
+    quelvan::printConsoleLine(line);
 
     std::memset(&_CONTEXTMZ80, 0, sizeof _CONTEXTMZ80);
     tn_attachMemoryMap(_CONTEXTMZ80);
     mz80SetContext(&_CONTEXTMZ80);
+    quelvan::printConsoleLine("\tInitializing z80 memory and io mapping...Ok");
 
-    std::printf("Ok\n\tReseting CPU...");
     mz80reset();
-    std::printf("Ok\n");
+    quelvan::printConsoleLine("\tReseting CPU...Ok");
 }
 
 // The reason goes to standard error as well, where it outlives the dialog.

@@ -9,10 +9,11 @@
 // before the next one.
 #include <libretro.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,14 +21,14 @@
 #include "board/board.h"
 #include "core/core.h"
 #include "core/version.h"
+#include "host/console_lines.h"
 #include "libretro/retro_content.h"
+#include "libretro/retro_frame_rate.h"
 #include "libretro/retro_input.h"
 #include "libretro/retro_state.h"
 
 namespace quelvan {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr double kFramesPerSecond = 60.0;
 constexpr double kSampleRate = 48000.0;
@@ -39,6 +40,9 @@ constexpr unsigned kQuarterTurn = 1;  // a quarter counter-clockwise: the board'
 constexpr unsigned kMessageMilliseconds = 10000;
 constexpr unsigned kMessageFrames = 600;
 constexpr unsigned kMessagePriority = 3;
+// The RetroPad ports read, all playing the board's one player: two pads on
+// one machine, or a netplay host and up to three guests.
+constexpr unsigned kPlayerPorts = 4;
 
 // The work RAM the demo and the board's programs keep their variables in:
 // the front end's "system RAM" (cheat search, achievements).
@@ -57,11 +61,38 @@ constexpr char kOrientationKey[] = "quelvan_orientation";
 constexpr char kFrameRateKey[] = "quelvan_frame_rate";
 constexpr char kTurned[] = "turned";
 constexpr char kHidden[] = "hidden";
+constexpr char kUprightValue[] = "upright";
+constexpr char kShown[] = "shown";
+// The options with short labels and the explanation as each one's info
+// (core options v2), for front ends that take them; the rest get kVariables.
+retro_core_option_v2_definition kOptionDefinitions[] = {
+    {kOrientationKey,
+     "Picture",
+     nullptr,
+     "Upright, or turned a quarter counter-clockwise for a monitor on its side (turn the monitor a quarter "
+     "clockwise). The front end turns it: where its video driver cannot, it stays upright.",
+     nullptr,
+     nullptr,
+     {{kUprightValue, "Upright"}, {kTurned, "Turned"}, {nullptr, nullptr}},
+     kUprightValue},
+    {kFrameRateKey,
+     "Frame-rate digits",
+     nullptr,
+     "The three digits the board stamps into the picture: the frames shown in the last second.",
+     nullptr,
+     nullptr,
+     {{kShown, "Shown"}, {kHidden, "Hidden"}, {nullptr, nullptr}},
+     kShown},
+    {},
+};
+retro_core_option_v2_category kOptionCategories[] = {{}};
+retro_core_options_v2 kOptions = {kOptionCategories, kOptionDefinitions};
 const retro_variable kVariables[] = {
     {kOrientationKey, "Picture (turned: a quarter, for a monitor on its side); upright|turned"},
     {kFrameRateKey, "Frame-rate digits; shown|hidden"},
     {nullptr, nullptr},
 };
+constexpr unsigned kOptionsVersionWithLabels = 2;
 
 struct Callbacks {
     retro_environment_t environment = nullptr;
@@ -79,25 +110,20 @@ struct Options {
     bool hideFrameRate = false;
 };
 
-// The frame-rate figure the digits show: frames run in the last second.
-struct FrameRate {
-    Clock::time_point since = Clock::now();
-    int counted = 0;
-    int shown = 0;
-    void count() {
-        ++counted;
-        const Clock::time_point now = Clock::now();
-        if (now - since < std::chrono::seconds(1)) return;
-        shown = counted;
-        counted = 0;
-        since = now;
-    }
-};
+// The calls that need content, each said once to do nothing without it.
+enum class ContentCall { kRun, kReset, kSerialize, kUnserialize, kMemoryData, kMemorySize, kCount };
+constexpr const char* kContentCallNames[] = {"retro_run",         "retro_reset",           "retro_serialize",
+                                             "retro_unserialize", "retro_get_memory_data", "retro_get_memory_size"};
+static_assert(std::size(kContentCallNames) == size_t(ContentCall::kCount));
 
 // Everything from retro_init to retro_deinit.
 struct Session {
     std::unique_ptr<Core> core;
+    // A set is loaded and whole: false from the start of every load until it
+    // succeeds, since a failed load leaves the board without its graphics.
     bool loaded = false;
+    // The calls already said to do nothing since content last went.
+    bool saidNoContent[size_t(ContentCall::kCount)] = {};
     Options options;
     bool turned = false;  // the front end turns the picture
     std::vector<uint32_t> picture = std::vector<uint32_t>(size_t(kPictureWidth) * kPictureHeight);
@@ -107,7 +133,7 @@ struct Session {
     std::unique_ptr<MachineState> shown = std::make_unique<MachineState>();
     std::unique_ptr<uint8_t[]> taken = std::make_unique<uint8_t[]>(kAddressSpaceSize);
     std::unique_ptr<MachineState> scratch = std::make_unique<MachineState>();
-    FrameRate rate;
+    RetroFrameRate rate;
 };
 std::unique_ptr<Session> session;
 
@@ -123,7 +149,32 @@ __attribute__((format(printf, 2, 3))) void logf(retro_log_level level, const cha
         std::fprintf(stderr, "[Quelvan] %s\n", line);
 }
 
+// The board's lines of progress, into the front end's log as every other
+// line of the core, not onto the front end's standard output.
+void logConsoleLine(const char* line) {
+    while (*line == '\t') ++line;
+    logf(RETRO_LOG_INFO, "%s", line);
+}
+
 bool ask(unsigned command, void* data) { return front.environment && front.environment(command, data); }
+
+// Whether content is loaded for `call`; where it is not, the log says the
+// call does nothing, once for each call until content is loaded again.
+bool hasContent(ContentCall call) {
+    if (!session) return false;
+    Session& s = *session;
+    if (s.loaded) return true;
+    bool& said = s.saidNoContent[size_t(call)];
+    if (!said) logf(RETRO_LOG_WARN, "%s: no content is loaded; the call does nothing", kContentCallNames[size_t(call)]);
+    said = true;
+    return false;
+}
+
+// Content goes: what a load failure or an unload leaves.
+void dropContent() {
+    session->loaded = false;
+    std::fill(std::begin(session->saidNoContent), std::end(session->saidNoContent), false);
+}
 
 // On screen and in the log: the load failure the window shows in its alert.
 void reportFailure(const std::string& message) {
@@ -138,6 +189,16 @@ void reportFailure(const std::string& message) {
     if (ask(RETRO_ENVIRONMENT_SET_MESSAGE_EXT, &ext)) return;
     retro_message plain{message.c_str(), kMessageFrames};
     ask(RETRO_ENVIRONMENT_SET_MESSAGE, &plain);
+}
+
+// Whether the front end takes them with categories or not, the values are
+// read alike (GET_VARIABLE).
+void declareOptions() {
+    unsigned version = 0;
+    if (ask(RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION, &version) && version >= kOptionsVersionWithLabels)
+        ask(RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2, &kOptions);
+    else
+        ask(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
 }
 
 bool optionIs(const char* key, const char* value) {
@@ -201,21 +262,30 @@ void applyFrontEndWrites() {
         }
 }
 
-RetroPadState readPad() {
+RetroPadState readPad(unsigned port) {
     RetroPadState pad;
     for (unsigned id = 0; id <= RETRO_DEVICE_ID_JOYPAD_R3; ++id)
-        if (front.input(0, RETRO_DEVICE_JOYPAD, 0, id)) pad.buttons |= uint16_t(1u << id);
-    pad.stickX = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
-    pad.stickY = front.input(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
+        if (front.input(port, RETRO_DEVICE_JOYPAD, 0, id)) pad.buttons |= uint16_t(1u << id);
+    pad.stickX = front.input(port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X);
+    pad.stickY = front.input(port, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_Y);
     return pad;
+}
+
+// The board has one player: every port read plays it, so that a netplay
+// guest (a port of its own, not the first) plays as the host does.
+RetroPadState readPads() {
+    RetroPadState all;
+    for (unsigned port = 0; port < kPlayerPorts; ++port) all = joinedRetroPads(all, readPad(port));
+    return all;
 }
 
 void describeInputs() {
     std::vector<retro_input_descriptor> descriptors;
-    for (int i = 0; i < kRetroPadInputCount; ++i) {
-        const RetroPadInput& in = kRetroPadInputs[i];
-        descriptors.push_back({0, in.device, in.index, in.id, in.description});
-    }
+    for (unsigned port = 0; port < kPlayerPorts; ++port)
+        for (int i = 0; i < kRetroPadInputCount; ++i) {
+            const RetroPadInput& in = kRetroPadInputs[i];
+            descriptors.push_back({port, in.device, in.index, in.id, in.description});
+        }
     descriptors.push_back({0, 0, 0, 0, nullptr});
     ask(RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS, descriptors.data());
 }
@@ -249,6 +319,7 @@ void describeMemory() {
 
 bool start(const retro_game_info* game) {
     Session& s = *session;
+    dropContent();  // whatever was loaded before is gone once a load begins
     if (!s.core) return reportFailure("the board is in use by another instance of the core"), false;
     retro_pixel_format format = RETRO_PIXEL_FORMAT_XRGB8888;
     if (!ask(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format))
@@ -266,14 +337,23 @@ bool start(const retro_game_info* game) {
     return true;
 }
 
+// Whether the front end shows the frame about to run; one that does not say
+// shows every frame.
+bool frameIsShown() {
+    constexpr int kVideoEnabled = 1;  // bit 0 of GET_AUDIO_VIDEO_ENABLE's answer
+    int enabled = kVideoEnabled;
+    if (!ask(RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE, &enabled)) return true;
+    return enabled & kVideoEnabled;
+}
+
 void runOneFrame() {
     Session& s = *session;
     readChangedOptions();
     front.poll();
-    const PortValues ports = portValuesOfRetroPad(readPad());
+    const PortValues ports = portValuesOfRetroPad(readPads());
     applyFrontEndWrites();
-    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.shown, .hideFrameRate = s.options.hideFrameRate});
-    s.rate.count();
+    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.figure(), .hideFrameRate = s.options.hideFrameRate});
+    s.rate.count(frameIsShown());
     takeMemory();
     s.core->pictureXrgb8888(s.picture.data(), kPictureWidth);
     front.video(s.picture.data(), kPictureWidth, kPictureHeight, size_t(kPictureWidth) * sizeof(uint32_t));
@@ -281,8 +361,9 @@ void runOneFrame() {
 }
 
 bool saveState(void* data, size_t size) {
+    if (!hasContent(ContentCall::kSerialize)) return false;
     Session& s = *session;
-    if (!s.loaded || !data || size < kRetroStateSize) return false;
+    if (!data || size < kRetroStateSize) return false;
     applyFrontEndWrites();
     s.core->captureState(*s.scratch);
     encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data));
@@ -290,8 +371,9 @@ bool saveState(void* data, size_t size) {
 }
 
 bool loadState(const void* data, size_t size) {
+    if (!hasContent(ContentCall::kUnserialize)) return false;
     Session& s = *session;
-    if (!s.loaded || !data) return false;
+    if (!data) return false;
     const std::string why =
         decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch);
     if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
@@ -311,7 +393,7 @@ RETRO_API void retro_set_environment(retro_environment_t environment) {
     front.environment = environment;
     retro_log_callback log{};
     front.log = ask(RETRO_ENVIRONMENT_GET_LOG_INTERFACE, &log) ? log.log : nullptr;
-    ask(RETRO_ENVIRONMENT_SET_VARIABLES, const_cast<retro_variable*>(kVariables));
+    declareOptions();
 }
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t video) { front.video = video; }
 RETRO_API void retro_set_audio_sample(retro_audio_sample_t sample) { front.sample = sample; }
@@ -320,6 +402,7 @@ RETRO_API void retro_set_input_poll(retro_input_poll_t poll) { front.poll = poll
 RETRO_API void retro_set_input_state(retro_input_state_t input) { front.input = input; }
 
 RETRO_API void retro_init() {
+    setConsoleLineSink(logConsoleLine);
     session = std::make_unique<Session>();
     session->core = Core::acquire();
 }
@@ -327,6 +410,7 @@ RETRO_API void retro_init() {
 RETRO_API void retro_deinit() {
     retro_unload_game();
     session.reset();
+    setConsoleLineSink(nullptr);
 }
 
 RETRO_API void retro_get_system_info(retro_system_info* info) {
@@ -341,18 +425,18 @@ RETRO_API void retro_get_system_av_info(retro_system_av_info* info) {
 RETRO_API void retro_set_controller_port_device(unsigned, unsigned) {}
 
 RETRO_API void retro_reset() {
-    if (!session || !session->loaded) return;
+    if (!hasContent(ContentCall::kReset)) return;
     session->core->reset();
     takeMemory();
 }
 
 RETRO_API void retro_run() {
-    if (session && session->loaded) runOneFrame();
+    if (hasContent(ContentCall::kRun)) runOneFrame();
 }
 
 RETRO_API size_t retro_serialize_size() { return kRetroStateSize; }
-RETRO_API bool retro_serialize(void* data, size_t size) { return session && saveState(data, size); }
-RETRO_API bool retro_unserialize(const void* data, size_t size) { return session && loadState(data, size); }
+RETRO_API bool retro_serialize(void* data, size_t size) { return saveState(data, size); }
+RETRO_API bool retro_unserialize(const void* data, size_t size) { return loadState(data, size); }
 
 // RetroArch applies its cheats to the memory map itself.
 RETRO_API void retro_cheat_reset() {}
@@ -365,17 +449,18 @@ RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t)
 // be lost. The core interface has no call for it, so the board's own.
 RETRO_API void retro_unload_game() {
     if (!session) return;
-    session->loaded = false;
+    dropContent();
     tn_freeGraphics();  // also what a failed load left
 }
 
 RETRO_API unsigned retro_get_region() { return RETRO_REGION_NTSC; }
 
+// Only the system RAM is ours; the front end asks for the others too.
 RETRO_API void* retro_get_memory_data(unsigned id) {
-    if (id != RETRO_MEMORY_SYSTEM_RAM || !session || !session->loaded) return nullptr;
+    if (id != RETRO_MEMORY_SYSTEM_RAM || !hasContent(ContentCall::kMemoryData)) return nullptr;
     return session->shown->mainRam + kWorkRamStart;
 }
 
 RETRO_API size_t retro_get_memory_size(unsigned id) {
-    return id == RETRO_MEMORY_SYSTEM_RAM && session && session->loaded ? kWorkRamSize : 0;
+    return id == RETRO_MEMORY_SYSTEM_RAM && hasContent(ContentCall::kMemorySize) ? kWorkRamSize : 0;
 }

@@ -1,5 +1,6 @@
 #include "libretro/retro_content.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -26,14 +27,25 @@ int setFileNamed(const std::string& leaf) {
     return -1;
 }
 
-// The folder's files by their names in upper case; a name the folder lacks
-// falls back to the set's own spelling, so the open names the missing file.
-std::map<std::string, fs::path> folderFiles(const fs::path& folder) {
-    std::map<std::string, fs::path> files;
+// The folder's files by their names in upper case, each name's files in
+// order of their own names (not the folder's order, which may change).
+using FolderFiles = std::map<std::string, std::vector<fs::path>>;
+
+FolderFiles folderFiles(const fs::path& folder) {
+    FolderFiles files;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        files.emplace(upper(it->path().filename().string()), it->path());
+        files[upper(it->path().filename().string())].push_back(it->path());
+    for (auto& [name, paths] : files) std::sort(paths.begin(), paths.end());
     return files;
+}
+
+// Two files whose names differ in case only: either could be the one meant,
+// so neither is taken, as the zip loader takes neither of two such entries.
+std::string clashOf(const std::vector<fs::path>& paths) {
+    std::string names;
+    for (const fs::path& path : paths) names += (names.empty() ? "" : " and ") + path.filename().string();
+    return "two files in the folder: " + names;
 }
 
 struct LooseSet {
@@ -41,13 +53,17 @@ struct LooseSet {
     fs::path paths[kRomFiles];
 };
 
-// Reads what the board uses of each file; the loader checks the lengths.
+// Reads what the board uses of each file; the loader checks the lengths. A
+// name the folder lacks falls back to the set's own spelling, so that the
+// open names the missing file.
 std::string readLooseSet(const fs::path& folder, LooseSet& set) {
-    const auto found = folderFiles(folder);
+    const FolderFiles found = folderFiles(folder);
     for (int file = 0; file < kRomFiles; ++file) {
         const std::string leaf = romLeafName(kRomSet[file]);
         const auto named = found.find(leaf);
-        set.paths[file] = named != found.end() ? named->second : folder / leaf;
+        set.paths[file] = named != found.end() ? named->second.front() : folder / leaf;
+        if (named != found.end() && named->second.size() > 1)
+            return (folder / leaf).string() + ": " + clashOf(named->second);
         platform::RegularFile in(set.paths[file].string());
         if (!in.ok()) return set.paths[file].string() + ": " + in.problem();
         std::vector<uint8_t>& bytes = set.bytes[file];
@@ -82,13 +98,25 @@ Result loadLooseSet(Core& core, const std::string& path) {
     return loaded;
 }
 
+// RetroArch's Browse Archive hands over ARCHIVE#ENTRY, the file picked in
+// the archive: whichever it is, the set is the archive's. A path that
+// names a file as it is, '#' and all, is that file.
+std::string archiveOf(const std::string& path) {
+    std::error_code error;
+    if (fs::exists(path, error)) return path;
+    for (size_t mark = path.find('#'); mark != std::string::npos; mark = path.find('#', mark + 1))
+        if (fs::is_regular_file(path.substr(0, mark), error)) return path.substr(0, mark);
+    return path;
+}
+
 }  // namespace
 
 bool isLooseSetFile(const std::string& path) { return setFileNamed(fs::path(path).filename().string()) >= 0; }
 
 Result loadContent(Core& core, const std::string& path) {
     if (path.empty()) return Result{"no content: the core needs a ROM set (a zip archive or one of its files)"};
-    return isLooseSetFile(path) ? loadLooseSet(core, path) : core.loadRomSet(path);
+    if (isLooseSetFile(path)) return loadLooseSet(core, path);
+    return core.loadRomSet(archiveOf(path));
 }
 
 }  // namespace quelvan

@@ -2,6 +2,8 @@
 
 #include <libretro.h>
 
+#include <cstdlib>
+
 namespace quelvan {
 namespace {
 
@@ -47,6 +49,11 @@ PortValues portValuesOfRetroPad(const RetroPadState& pad) {
     for (const ButtonBit& button : kButtonBits)
         if (held(pad, button.id)) ports.*button.port |= button.bit;
     return ports;
+}
+
+RetroPadState joinedRetroPads(const RetroPadState& a, const RetroPadState& b) {
+    const auto further = [](int16_t x, int16_t y) { return std::abs(int(y)) > std::abs(int(x)) ? y : x; };
+    return RetroPadState{uint16_t(a.buttons | b.buttons), further(a.stickX, b.stickX), further(a.stickY, b.stickY)};
 }
 
 // clang-format off

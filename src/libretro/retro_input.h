@@ -14,7 +14,7 @@
 
 namespace quelvan {
 
-// What the front end reports for port 0: the buttons as a mask of
+// What the front end reports for one port: the buttons as a mask of
 // (1 << RETRO_DEVICE_ID_JOYPAD_*), the left stick's axes (-0x8000 to
 // 0x7FFF, positive right and down).
 struct RetroPadState {
@@ -24,6 +24,10 @@ struct RetroPadState {
 };
 
 PortValues portValuesOfRetroPad(const RetroPadState& pad);
+
+// Two pads as one, for a board with one player: the buttons either holds,
+// each stick axis as the pad that pushes it further has it.
+RetroPadState joinedRetroPads(const RetroPadState& a, const RetroPadState& b);
 
 // One RetroPad input the board uses, and the board function it drives.
 struct RetroPadInput {

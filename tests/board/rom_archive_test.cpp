@@ -123,6 +123,7 @@ enum class Form {
     kBadCrc,
     kEncrypted,
     kDuplicate,
+    kCaseClash,
     kExactDuplicate,
     kPastTheEnd,
     kShortEntry,
@@ -173,6 +174,15 @@ void makeArchive(const std::string& path, Form form) {
     case Form::kDuplicate:
         entries.push_back({"more/" + victim.name, victim.bytes});
         break;
+    case Form::kCaseClash: {
+        // Another file of the name in lower case: neither is the one meant.
+        std::string lower = victim.name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        std::vector<uint8_t> other = victim.bytes;
+        other[0] ^= 0xFF;
+        entries.push_back({lower, other});
+        break;
+    }
     case Form::kExactDuplicate: {
         std::string standIn = victim.name;
         standIn.back() = '_';
@@ -266,6 +276,7 @@ const ArchiveCase kArchiveCases[] = {
     {"bad_crc", Form::kBadCrc, "QV12-2NB.ROM: the stored CRC does not match the data"},
     {"encrypted", Form::kEncrypted, "QV04-5S.ROM: encrypted entry"},
     {"duplicate", Form::kDuplicate, "QV12-2NB.ROM: two entries in the archive: QV12-2NB.ROM and more/QV12-2NB.ROM"},
+    {"case_clash", Form::kCaseClash, "QV12-2NB.ROM: two entries in the archive: QV12-2NB.ROM and qv12-2nb.rom"},
     // libzip's own words were "File already exists", as if of the disk.
     {"exact_duplicate", Form::kExactDuplicate, "two entries named QV12-2NB.ROM"},
     // The central directory is there: not "truncated ... missing".

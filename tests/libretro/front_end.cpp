@@ -30,9 +30,21 @@ bool environment(unsigned command, void* data) {
         static_cast<retro_log_callback*>(data)->log = logLine;
         return true;
     case RETRO_ENVIRONMENT_SET_VARIABLES:
+        for (auto* v = static_cast<const retro_variable*>(data); v->key; ++v) f.variables[v->key] = v->value;
+        return true;
+    case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION:
+        if (f.optionsVersion < 0) return false;
+        *static_cast<unsigned*>(data) = unsigned(f.optionsVersion);
+        return true;
+    case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2:
+        for (auto* d = static_cast<const retro_core_options_v2*>(data)->definitions; d->key; ++d) {
+            RetroFrontEnd::Option& option = f.optionsV2[d->key];
+            option = {d->desc, d->info ? d->info : "", d->default_value ? d->default_value : "", {}};
+            for (const retro_core_option_value* v = d->values; v->value; ++v) option.values.push_back(v->value);
+        }
+        return true;
     case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
-        return command != RETRO_ENVIRONMENT_SET_PIXEL_FORMAT ||
-               *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+        return *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
     case RETRO_ENVIRONMENT_GET_VARIABLE: {
         auto* variable = static_cast<retro_variable*>(data);
         const auto found = f.options.find(variable->key);
@@ -57,6 +69,11 @@ bool environment(unsigned command, void* data) {
         f.memoryMap.assign(map->descriptors, map->descriptors + map->num_descriptors);
         return true;
     }
+    case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+        ++f.audioVideoAsked;
+        if (f.audioVideo < 0) return false;
+        *static_cast<int*>(data) = f.audioVideo;
+        return true;
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
         f.inputs.clear();
         for (auto* d = static_cast<const retro_input_descriptor*>(data); d->description; ++d) f.inputs.push_back(*d);
@@ -86,8 +103,9 @@ void audioSample(int16_t, int16_t) { current->samplesLastRun += 1; }
 void inputPoll() {}
 
 int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id) {
-    const quelvan::RetroPadState& pad = current->pad;
-    if (port != 0) return 0;
+    const auto other = current->otherPads.find(port);
+    if (port != 0 && other == current->otherPads.end()) return 0;
+    const quelvan::RetroPadState& pad = port == 0 ? current->pad : other->second;
     if (device == RETRO_DEVICE_JOYPAD) return (pad.buttons >> id) & 1;
     if (device == RETRO_DEVICE_ANALOG && index == RETRO_DEVICE_INDEX_ANALOG_LEFT)
         return id == RETRO_DEVICE_ID_ANALOG_X ? pad.stickX : pad.stickY;
@@ -118,6 +136,7 @@ struct RetroFrontEnd::Api {
     QUELVAN_RETRO_CALL(retro_load_game);
     QUELVAN_RETRO_CALL(retro_unload_game);
     QUELVAN_RETRO_CALL(retro_run);
+    QUELVAN_RETRO_CALL(retro_reset);
     QUELVAN_RETRO_CALL(retro_serialize_size);
     QUELVAN_RETRO_CALL(retro_serialize);
     QUELVAN_RETRO_CALL(retro_unserialize);
@@ -127,7 +146,7 @@ struct RetroFrontEnd::Api {
 #undef QUELVAN_RETRO_CALL
 };
 
-RetroFrontEnd::RetroFrontEnd() {
+RetroFrontEnd::RetroFrontEnd(int optionsVersion) : optionsVersion(optionsVersion) {
     module_ = dlopen(QUELVAN_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
     if (!module_) {
         ADD_FAILURE() << dlerror();
@@ -159,6 +178,10 @@ bool RetroFrontEnd::load(const std::string& path) {
     return api_ && api_->retro_load_game(&game);
 }
 
+void RetroFrontEnd::unload() { api_->retro_unload_game(); }
+
+void RetroFrontEnd::reset() { api_->retro_reset(); }
+
 void RetroFrontEnd::run(int frames) {
     samplesLastRun = 0;
     for (int i = 0; i < frames; ++i) api_->retro_run();
@@ -167,9 +190,14 @@ void RetroFrontEnd::run(int frames) {
 size_t RetroFrontEnd::serializeSize() const { return api_->retro_serialize_size(); }
 
 std::vector<uint8_t> RetroFrontEnd::serialize() const {
-    std::vector<uint8_t> state(serializeSize());
-    EXPECT_TRUE(api_->retro_serialize(state.data(), state.size()));
+    std::vector<uint8_t> state;
+    EXPECT_TRUE(trySerialize(state));
     return state;
+}
+
+bool RetroFrontEnd::trySerialize(std::vector<uint8_t>& state) const {
+    state.assign(serializeSize(), 0);
+    return api_->retro_serialize(state.data(), state.size());
 }
 
 bool RetroFrontEnd::unserialize(const std::vector<uint8_t>& state) {
@@ -177,10 +205,14 @@ bool RetroFrontEnd::unserialize(const std::vector<uint8_t>& state) {
 }
 
 std::vector<uint8_t> RetroFrontEnd::systemRam() const {
-    const auto* data = static_cast<const uint8_t*>(api_->retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
-    const size_t size = api_->retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM);
+    const auto* data = static_cast<const uint8_t*>(systemRamData());
+    const size_t size = systemRamSize();
     return data ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>();
 }
+
+const void* RetroFrontEnd::systemRamData() const { return api_->retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM); }
+
+size_t RetroFrontEnd::systemRamSize() const { return api_->retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM); }
 
 uint8_t* RetroFrontEnd::mappedByte(size_t address) const {
     for (const retro_memory_descriptor& d : memoryMap)

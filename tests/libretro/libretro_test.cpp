@@ -1,15 +1,18 @@
 // The libretro core through the test front end: states (a constant size,
 // an exact replay, refusals that leave the machine as it was), the
 // RetroPad's mapping checked against the core interface's own machine, load
-// failures and their messages, a loose set named by any of its files, the
+// failures and their messages, every call without content, a loose set named
+// by any of its files (and refused where two names differ in case only), the
 // memory shown to the front end, and the rotation option.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "board/board.h"
 #include "checksums/rom_checksums.h"
@@ -265,6 +268,52 @@ TEST(LibretroInput, TheRetroPadDrivesThePortsAsTheTableSays) {
     tn_freeGraphics();  // the test's own machine's; the module keeps its own
 }
 
+struct Ports {
+    const char* name;
+    std::map<unsigned, quelvan::RetroPadState> pads;  // by port
+    quelvan::RetroPadState onPortZero;                // what they play as
+};
+
+// The board has one player, and every port RetroArch gives plays it (a
+// netplay guest has a port of its own): the pads held on several ports run
+// the frames one pad holding all they hold would run on port 0.
+TEST(LibretroInput, EveryPortPlaysTheOnePlayer) {
+    constexpr int kInputFrames = 4;
+    const uint16_t right = button(RETRO_DEVICE_ID_JOYPAD_RIGHT);
+    const uint16_t a = button(RETRO_DEVICE_ID_JOYPAD_B);
+    const uint16_t left = button(RETRO_DEVICE_ID_JOYPAD_LEFT);
+    const Ports cases[] = {
+        {"a guest on port 1 holding right", {{1, {right}}}, {right}},
+        {"port 3 holding Button A", {{3, {a}}}, {a}},
+        {"left on port 0, Button A on port 1", {{0, {left}}, {1, {a}}}, {uint16_t(left | a)}},
+        {"a stick pushed further on port 2", {{0, {0, 10000, 0}}, {2, {0, -30000, 20000}}}, {0, -30000, 20000}},
+    };
+    RetroFrontEnd f;
+    f.options["quelvan_frame_rate"] = "hidden";
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> start = f.serialize();
+    f.run(kInputFrames);
+    const std::vector<uint32_t> idle = f.frame;
+    for (const Ports& c : cases) {
+        ASSERT_TRUE(f.unserialize(start));
+        f.pad = c.onPortZero;
+        f.run(kInputFrames);
+        const std::vector<uint32_t> want = f.frame;
+        const std::vector<uint8_t> wantRam = f.systemRam();
+        ASSERT_NE(want, idle) << c.name << ": the input showed nothing";
+        ASSERT_TRUE(f.unserialize(start));
+        f.pad = c.pads.count(0) ? c.pads.at(0) : RetroPadState{};
+        f.otherPads = c.pads;
+        f.otherPads.erase(0);
+        f.run(kInputFrames);
+        EXPECT_EQ(f.frame, want) << c.name;
+        EXPECT_EQ(f.systemRam(), wantRam) << c.name;
+        f.pad = {};
+        f.otherPads.clear();
+    }
+}
+
 TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {
     RetroFrontEnd f;
     ASSERT_TRUE(f.load(demoArchive()));
@@ -276,6 +325,9 @@ TEST(LibretroInput, TheRemappingMenuNamesTheBoardsFunctions) {
     EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_START], "Start");
     EXPECT_EQ(named[RETRO_DEVICE_ID_JOYPAD_SELECT], "Select");
     EXPECT_EQ(named.size(), 10u) << "the D-pad, six buttons";
+    std::set<unsigned> ports;
+    for (const retro_input_descriptor& d : f.inputs) ports.insert(d.port);
+    EXPECT_EQ(ports, (std::set<unsigned>{0, 1, 2, 3})) << "the ports read";
 }
 
 struct Failure {
@@ -328,6 +380,91 @@ TEST(LibretroContent, ASetThatDoesNotLoadIsRefusedWithTheFileAndWhy) {
     }
 }
 
+struct NoContent {
+    const char* name;
+    std::function<void(RetroFrontEnd&, const fs::path&)> steps;  // leave the core without content
+};
+
+constexpr char kFrameRateOption[] = "quelvan_frame_rate";
+constexpr const char* kContentCalls[] = {"retro_run",         "retro_reset",           "retro_serialize",
+                                         "retro_unserialize", "retro_get_memory_data", "retro_get_memory_size"};
+
+size_t linesWith(const std::vector<std::string>& lines, const std::string& text) {
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// Each call that needs content, twice, as a front end that carries on would
+// make them; none may touch the board.
+void callEverythingTwice(RetroFrontEnd& f, const std::vector<uint8_t>& goodState, const char* name) {
+    for (int round = 0; round < 2; ++round) {
+        f.run();
+        f.reset();
+        std::vector<uint8_t> state;
+        EXPECT_FALSE(f.trySerialize(state)) << name << ": a state without content";
+        EXPECT_FALSE(f.unserialize(goodState)) << name << ": a state taken without content";
+        EXPECT_EQ(f.systemRamData(), nullptr) << name;
+        EXPECT_EQ(f.systemRamSize(), 0u) << name;
+    }
+}
+
+// Without content (nothing loaded yet, a load that failed, before or after
+// a set ran, or content unloaded) every call that needs it does nothing and
+// says so in the log once, however often it comes; a good load afterwards
+// runs as a fresh one does. (Before, a failed load after a good one left
+// the core running frames on the board's freed graphics.)
+TEST(LibretroContent, WithoutContentEveryCallDoesNothingAndSaysSoOnce) {
+    const fs::path dir = scratchFolder();
+    writeWhole(dir / "bad.zip", {'P', 'K', 3, 4, 0, 0});
+    const auto demoThen = [](std::function<void(RetroFrontEnd&, const fs::path&)> then) {
+        return [then](RetroFrontEnd& f, const fs::path& d) {
+            ASSERT_TRUE(f.load(demoArchive()));
+            f.run(5);
+            then(f, d);
+        };
+    };
+    const auto failedLoad = [](const std::string& leaf) {
+        return [leaf](RetroFrontEnd& f, const fs::path& d) {
+            EXPECT_FALSE(f.load(leaf.empty() ? "" : (d / leaf).string()));
+        };
+    };
+    const NoContent cases[] = {
+        {"nothing loaded", [](RetroFrontEnd&, const fs::path&) {}},
+        {"a bad zip", failedLoad("bad.zip")},
+        {"the demo, then a bad zip", demoThen(failedLoad("bad.zip"))},
+        {"the demo, then a missing archive", demoThen(failedLoad("missing.zip"))},
+        {"the demo, then a loose file in an empty folder", demoThen(failedLoad("QV04-5S.ROM"))},
+        {"the demo, then no content", demoThen(failedLoad(""))},
+        {"the demo, unloaded", demoThen([](RetroFrontEnd& f, const fs::path&) { f.unload(); })},
+    };
+    std::vector<uint8_t> goodState;
+    std::vector<uint32_t> freshFrame;
+    {
+        RetroFrontEnd fresh;
+        fresh.options[kFrameRateOption] = "hidden";  // the digits count time, which differs
+        ASSERT_TRUE(fresh.load(demoArchive()));
+        fresh.run(kFrames);
+        goodState = fresh.serialize();
+        freshFrame = fresh.frame;
+    }
+    for (const NoContent& sequence : cases) {
+        RetroFrontEnd f;
+        f.options[kFrameRateOption] = "hidden";
+        sequence.steps(f, dir);
+        f.frame.clear();
+        f.logLines.clear();
+        callEverythingTwice(f, goodState, sequence.name);
+        EXPECT_TRUE(f.frame.empty()) << sequence.name << ": a frame ran without content";
+        for (const char* call : kContentCalls)
+            EXPECT_EQ(linesWith(f.logLines, std::string(call) + ": no content is loaded"), 1u)
+                << sequence.name << ": " << call << " not said once";
+        ASSERT_TRUE(f.load(demoArchive())) << sequence.name;
+        f.run(kFrames);
+        EXPECT_EQ(f.frame, freshFrame) << sequence.name << ": the set loaded afterwards runs otherwise";
+        EXPECT_TRUE(f.unserialize(goodState)) << sequence.name;
+    }
+}
+
 // Any of the fifteen files stands for its folder, whatever the folder's
 // name and the files' case, and gives the set the archive gives.
 TEST(LibretroContent, AnyFileOfALooseSetLoadsItsFolder) {
@@ -358,6 +495,83 @@ TEST(LibretroContent, AnyFileOfALooseSetLoadsItsFolder) {
     }
 }
 
+struct Clash {
+    const char* name;
+    std::vector<std::string> extra;  // files beside the demo set's, each the named
+                                     // file's bytes changed or not
+    bool sameBytes;
+    std::string picked;   // the content path's file
+    std::string refusal;  // after "<folder>/"; empty where the set loads
+};
+
+// Two files of a loose set whose names differ in case only are refused
+// whichever is picked, as two such entries of a zip are: taking one by the
+// folder's order would load a set the user may not have meant.
+TEST(LibretroContent, TwoFilesWhoseNamesDifferInCaseOnlyAreRefused) {
+    const fs::path dir = scratchFolder();
+    const std::string clash = "QV13-3N.ROM: two files in the folder: QV13-3N.ROM and qv13-3n.rom";
+    const Clash cases[] = {
+        {"a different lower-case copy", {"qv13-3n.rom"}, false, "QV04-5S.ROM", clash},
+        {"the lower-case copy picked", {"qv13-3n.rom"}, false, "qv13-3n.rom", clash},
+        {"an identical copy", {"qv13-3n.rom"}, true, "QV13-3N.ROM", clash},
+        {"three spellings",
+         {"qv13-3n.rom", "Qv13-3N.rom"},
+         false,
+         "QV04-5S.ROM",
+         "QV13-3N.ROM: two files in the folder: QV13-3N.ROM and Qv13-3N.rom and "
+         "qv13-3n.rom"},
+        {"a clash of files not in the set", {"readme.txt", "README.TXT"}, false, "QV04-5S.ROM", ""},
+    };
+    int folder = 0;
+    for (const Clash& c : cases) {
+        const fs::path set = dir / std::to_string(folder++);
+        copyDemoSet(set);
+        for (const std::string& leaf : c.extra) {
+            std::vector<uint8_t> bytes = readWhole(set / "QV13-3N.ROM");
+            if (!c.sameBytes) bytes[0] ^= 0xFF;
+            writeWhole(set / leaf, bytes);
+        }
+        RetroFrontEnd f;
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(f.load((set / c.picked).string())) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(f.load((set / c.picked).string())) << c.name << ": loaded";
+        ASSERT_EQ(f.messages.size(), 1u) << c.name;
+        EXPECT_EQ(f.messages[0], (set / c.refusal).string()) << c.name;
+    }
+}
+
+// RetroArch's Browse Archive hands over ARCHIVE#ENTRY, whichever file of
+// the archive was picked: the set is the archive's. A file whose own name
+// holds '#' is that file.
+TEST(LibretroContent, AFilePickedInsideTheArchiveLoadsTheArchivesSet) {
+    const fs::path dir = scratchFolder();
+    fs::copy_file(demoArchive(), dir / "set#1.zip");
+    RetroFrontEnd zip;
+    ASSERT_TRUE(zip.load(demoArchive()));
+    zip.run(kFrames);
+    const std::vector<uint32_t> want = zip.frame;
+    const std::string paths[] = {
+        demoArchive() + "#QV02-3H.ROM",
+        demoArchive() + "#qv13-3n.rom",
+        demoArchive() + "#readme.txt",
+        (dir / "set#1.zip").string(),
+        (dir / "set#1.zip").string() + "#QV04-5S.ROM",
+    };
+    for (const std::string& path : paths) {
+        RetroFrontEnd f;
+        ASSERT_TRUE(f.load(path)) << path << ": " << (f.errorLines.empty() ? "" : f.errorLines[0]);
+        f.run(kFrames);
+        EXPECT_EQ(f.frame, want) << path;
+    }
+    RetroFrontEnd missing;
+    const std::string nowhere = (dir / "missing.zip").string() + "#QV02-3H.ROM";
+    EXPECT_FALSE(missing.load(nowhere));
+    ASSERT_EQ(missing.messages.size(), 1u);
+    EXPECT_EQ(missing.messages[0], nowhere + ": No such file or directory");
+}
+
 // The work RAM is the system RAM, the same bytes the memory map shows at
 // C000; a byte the front end writes (a cheat) reaches the machine through
 // the board's handlers: a palette byte changes the picture.
@@ -382,6 +596,70 @@ TEST(LibretroMemory, TheFrontEndSeesAndChangesTheMachinesMemory) {
     *f.mappedByte(0xC010) = 0x5A;
     const std::vector<uint8_t> written = f.serialize();
     EXPECT_EQ(written[kWorkRamOffset + 0x10], 0x5A) << "a work RAM write did not reach the machine";
+}
+
+// The core asks before every frame whether the front end shows it, so that
+// the frame-rate digits count only what the player sees
+// (retro_frame_rate_test.cpp), and runs the frames it does not show all the
+// same: the machine goes on exactly as with every frame shown.
+TEST(LibretroVideo, EveryFrameAsksWhetherItIsShownAndRunsEither) {
+    std::vector<uint8_t> states[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        f.audioVideo = shown ? 3 : 2;  // audio on; video as `shown`
+        ASSERT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        EXPECT_EQ(f.audioVideoAsked, kFrames) << "shown " << shown;
+        states[shown] = f.serialize();
+    }
+    EXPECT_EQ(states[0], states[1]) << "frames not shown ran otherwise";
+}
+
+// The board's lines of progress as it sets up go to the front end's log,
+// as every other line of the core, and none to standard output, which
+// RetroArch leaves to the terminal it was started from.
+TEST(LibretroLog, TheBoardsStartUpLinesGoToTheLog) {
+    RetroFrontEnd f;
+    testing::internal::CaptureStdout();
+    const bool loaded = f.load(demoArchive());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(printed, "") << "on standard output";
+    for (const char* line : {"[Quelvan] [Z80]", "[Quelvan] Z80 at 7.600000 Mhz", "[Quelvan] 60 maximum fps",
+                             "[Quelvan] Initializing z80 memory and io mapping...Ok", "[Quelvan] Reseting CPU...Ok"})
+        EXPECT_EQ(linesWith(f.logLines, line), 1u) << line;
+}
+
+// Where the front end takes core options v2, the options have short labels
+// ("Picture", which RetroArch's menu shows beside its value) and their
+// explanation as info text; elsewhere the plain variables. Either way the
+// value chosen is the one used.
+TEST(LibretroOptions, ShortLabelsWithInfoWhereTheFrontEndTakesVersionTwo) {
+    for (const int version : {-1, 1, 2, 3}) {
+        RetroFrontEnd f(version);
+        f.options["quelvan_orientation"] = "turned";
+        ASSERT_TRUE(f.load(demoArchive()));
+        EXPECT_EQ(f.rotation, 1) << "version " << version << ": the option was not read";
+        if (version < 2) {
+            EXPECT_TRUE(f.optionsV2.empty()) << version;
+            EXPECT_EQ(f.variables.count("quelvan_orientation"), 1u) << version;
+            EXPECT_EQ(f.variables.count("quelvan_frame_rate"), 1u) << version;
+            continue;
+        }
+        EXPECT_TRUE(f.variables.empty()) << version << ": declared twice";
+        ASSERT_EQ(f.optionsV2.size(), 2u) << version;
+        const RetroFrontEnd::Option& picture = f.optionsV2["quelvan_orientation"];
+        EXPECT_EQ(picture.label, "Picture");
+        EXPECT_NE(picture.info.find("monitor on its side"), std::string::npos) << picture.info;
+        EXPECT_EQ(picture.values, (std::vector<std::string>{"upright", "turned"}));
+        EXPECT_EQ(picture.defaultValue, "upright");
+        const RetroFrontEnd::Option& digits = f.optionsV2["quelvan_frame_rate"];
+        EXPECT_EQ(digits.label, "Frame-rate digits");
+        EXPECT_FALSE(digits.info.empty());
+        EXPECT_EQ(digits.values, (std::vector<std::string>{"shown", "hidden"}));
+        EXPECT_EQ(digits.defaultValue, "shown");
+    }
 }
 
 struct Turn {

@@ -6,12 +6,15 @@
 // run-ahead of 1 and 2 frames (which replays frames from states each frame,
 // so any inexactness of a state shows; the frame shown after N frames is
 // then frame N + run-ahead). The null video driver cannot turn a picture,
-// so the turned option falls back to the upright one and says so.
+// so the turned option falls back to the upright one and says so. Browse
+// Archive's pick of one file in the archive (ARCHIVE#ENTRY) runs the set.
 // RetroArch's log must not say that states, rewind or run-ahead are
-// unavailable.
+// unavailable, and holds the board's start-up lines, which never go to
+// standard output bare.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,7 @@ struct Setting {
     const char* coreOptions;  // lines added to the core options
     int framesAhead;          // how far the shown frame is ahead of RetroArch's count
     const char* mustLog;      // a line the log must hold, or null
+    const char* entry = "";   // after the archive's path: Browse Archive's "#ENTRY"
 };
 
 const Setting kSettings[] = {
@@ -53,6 +57,7 @@ const Setting kSettings[] = {
      "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"2\"\nrun_ahead_secondary_instance = \"false\"\n", "", 2,
      nullptr},
     {"TurnedFallsBackToUpright", "", "quelvan_orientation = \"turned\"\n", 0, "does not turn the picture"},
+    {"BrowseArchivesPick", "", "", 0, "[Quelvan] ROM set ", "#QV02-3H.ROM"},
 };
 
 // Test names and failures name the setting, not its bytes.
@@ -128,8 +133,9 @@ protected:
                        {"HOME=" + (dir / "home").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
                         "XDG_DATA_HOME=" + (dir / "data").string(), "XDG_CACHE_HOME=" + (dir / "cache").string(),
                         dbusRunSession, "--", retroarch, "--verbose", "--config", (dir / "retroarch.cfg").string(),
-                        "-L", QUELVAN_LIBRETRO_CORE, QUELVAN_DEMO_ARCHIVE, "--max-frames=" + std::to_string(kFrames),
-                        "--max-frames-ss", "--max-frames-ss-path=" + shot.string()},
+                        "-L", QUELVAN_LIBRETRO_CORE, std::string(QUELVAN_DEMO_ARCHIVE) + setting.entry,
+                        "--max-frames=" + std::to_string(kFrames), "--max-frames-ss",
+                        "--max-frames-ss-path=" + shot.string()},
                        (dir / "retroarch.log").string(), setup);
         log = run.err + readText(dir / "retroarch.out");
         EXPECT_EQ(run.status, 0) << log;
@@ -168,6 +174,13 @@ TEST_P(RetroArch, TheScreenshotIsTheRunnersPicture) {
         differ += !std::equal(want.rgb.begin() + long(i), want.rgb.begin() + long(i) + 3, shot.rgb.begin() + long(i));
     EXPECT_EQ(differ, 0u) << "pixels differ from the runner's frame " << kFrames + setting.framesAhead;
     for (const char* refusal : {"unavailable", "lacks"}) EXPECT_EQ(log.find(refusal), std::string::npos) << log;
+    // The board's start-up lines come through RetroArch's log, never bare.
+    const std::string startUp = "Reseting CPU...Ok";
+    const std::string logged = "[Quelvan] " + startUp;
+    EXPECT_NE(log.find(logged), std::string::npos) << log;
+    for (size_t at = log.find(startUp); at != std::string::npos; at = log.find(startUp, at + 1))
+        EXPECT_EQ(log.compare(at - std::min(at, logged.size() - startUp.size()), logged.size(), logged), 0)
+            << "printed outside the log: " << log.substr(at - std::min(at, size_t(40)), 60);
     if (setting.mustLog) {
         EXPECT_NE(log.find(setting.mustLog), std::string::npos) << log;
     }

@@ -2,7 +2,8 @@
 // shows the native runner's picture; a held key reaches the ports as on
 // the desktop; a state saved to a slot comes back exactly, and states pass
 // between the page and the desktop's runner both ways; a broken zip dropped on
-// the page shows its reason naming the file while the demo runs on.
+// the page shows its reason naming the file while the demo runs on, as do
+// two of the fifteen files whose names differ in case only.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -116,5 +117,20 @@ test('a broken zip dropped on the page shows its reason and the demo runs on', a
     const before = await frame();
     await click('pause');
     await browser.waitFor(`Number(document.body.dataset.frame) > ${before + 30}`);
+    assert.ok((await browser.evaluate('quelvanPage.core.romInfo().join()')).includes('our demo set'));
+});
+
+test('two of the fifteen files whose names differ in case only are refused and the demo runs on', async () => {
+    const given = fs.readdirSync(path.join(native, 'roms')).map((leaf) => [leaf, fs.readFileSync(path.join(native, 'roms', leaf))]);
+    const other = Buffer.from(fs.readFileSync(path.join(native, 'roms', 'QV13-3N.ROM')));
+    other[0] ^= 0xff;
+    given.push(['qv13-3n.rom', other]);
+    const files = JSON.stringify(given.map(([leaf, bytes]) => [leaf, bytes.toString('base64')]));
+    await browser.evaluate(`(() => {
+        const files = new DataTransfer();
+        for (const [leaf, text] of ${files}) files.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], leaf));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+    await waitForMessage('the files given: QV13-3N.ROM: two files given: QV13-3N.ROM and qv13-3n.rom');
     assert.ok((await browser.evaluate('quelvanPage.core.romInfo().join()')).includes('our demo set'));
 });

@@ -182,9 +182,12 @@ async function setFromFiles(list) {
         return { name: files[0].name, contents: await romSetFromZip(new Uint8Array(await files[0].arrayBuffer()), page.core.files, (b) => page.core.crc32(b)) };
     const contents = [];
     for (const file of page.core.files) {
-        const given = files.find((f) => f.name.toUpperCase() === leafOf(file.name));
-        if (!given) throw new Error(`${leafOf(file.name)}: not among the files given`);
-        contents.push(new Uint8Array(await given.arrayBuffer()));
+        const leaf = leafOf(file.name);
+        // Names that differ in case only: neither is taken, as in a zip.
+        const given = files.filter((f) => f.name.toUpperCase() === leaf);
+        if (!given.length) throw new Error(`${leaf}: not among the files given`);
+        if (given.length > 1) throw new Error(`${leaf}: two files given: ${given.map((f) => f.name).sort().join(' and ')}`);
+        contents.push(new Uint8Array(await given[0].arrayBuffer()));
     }
     return { name: `${files.length} files`, contents };
 }
