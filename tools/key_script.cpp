@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "files/regular_file.h"
+#include "host/shown_text.h"
 
 namespace {
 
@@ -41,24 +42,6 @@ std::optional<int> number(const std::string& text, int base) {
     const long value = std::strtol(text.c_str(), &end, base);
     if (*end != 0 || value < 0 || value > kLastFrame) return std::nullopt;
     return int(value);
-}
-
-// Script bytes as a message may quote them: a NUL would cut the message
-// short and control bytes would reach the terminal.
-std::string printable(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0x0F];
-        }
-    }
-    return shown;
 }
 
 // The whole file, or why it cannot be had.
@@ -105,12 +88,14 @@ KeyScript parseKeyScript(std::istream& in) {
         if (!(words >> word)) continue;
         const auto frame = number(word, 10);
         if (!frame)
-            return fail("'" + printable(word) + "' is not a frame number (0 to " + std::to_string(kLastFrame) + ")");
+            return fail("'" + quelvan::escapedText(word) + "' is not a frame number (0 to " +
+                        std::to_string(kLastFrame) + ")");
         bool any = false;
         while (words >> word) {
             const auto key = word.size() > 1 ? rawKeyNamed(std::string_view(word).substr(1)) : std::nullopt;
             if ((word[0] != '+' && word[0] != '-') || !key)
-                return fail("'" + printable(word) + "' is not +KEY or -KEY with a key name or a code 0x00-0x7F");
+                return fail("'" + quelvan::escapedText(word) +
+                            "' is not +KEY or -KEY with a key name or a code 0x00-0x7F");
             script.changes.push_back({*frame, *key, word[0] == '+'});
             any = true;
         }

@@ -479,8 +479,9 @@ int main(int argc, char** argv) {
     // Else a chip image opened onto a closed 2 would take the error messages.
     if (!platform::ensureStandardStreams()) fail("/dev/null", "cannot open it onto a closed standard stream");
     // Its messages go to standard error; a reader gone there must still
-    // leave the exit status to say what happened.
-    platform::ignoreBrokenPipes();
+    // leave the exit status to say what happened, and an image past the
+    // file size limit a message naming it.
+    platform::ignoreWriteSignals();
     std::filesystem::path program, art, out, checksums, archive;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

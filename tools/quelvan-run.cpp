@@ -325,9 +325,9 @@ void finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
 int main(int argc, char** argv) {
     // Before anything can take descriptor 0 and the monitor read it as input.
     if (!platform::ensureStandardStreams()) fail("cannot open /dev/null onto a closed standard stream");
-    // A reader that has gone fails the result line (exit 1) instead of
-    // killing the run silently.
-    platform::ignoreBrokenPipes();
+    // A reader that has gone fails the result line, and an output past the
+    // file size limit its write (exit 1), instead of killing the run silently.
+    platform::ignoreWriteSignals();
     Options options = parseOptions(argc, argv);
     const KeyScript keys = readKeys(options.keys);
     const DefaultSet searched = options.romsDir.empty() ? defaultRomSet() : DefaultSet{};

@@ -1,11 +1,7 @@
 #include "app/keyboard_config.h"
 
-#include <cstdio>
-#include <optional>
-#include <string>
-
 #include "app/app_settings.h"
-#include "host/settings.h"
+#include "app/stored_bindings.h"
 #include "input/input.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -31,33 +27,10 @@ const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A
 const char* const kInitiallyMarked[kKeyFunctions] = {"S", "D", "A", "B"};
 constexpr uint8_t kFirstChoices[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
 
-std::string bindingsKey(int input) { return std::string("bindings/") + quelvan::inputSettingName(input); }
-
-void storeBinding(int input, const quelvan::InputBinding& binding) {
-    const std::string error = platform::writeSetting(bindingsKey(input), quelvan::bindingText(binding));
-    if (!error.empty()) std::fprintf(stderr, "quelvan: %s\n", error.c_str());
-}
-
 // The binding with `rawKey` as its second key.
 quelvan::InputBinding withSecondKey(quelvan::InputBinding binding, uint8_t rawKey) {
     binding.keys[1] = rawKey;
     return quelvan::normalised(binding);
-}
-
-// Replaces `binding` by the input's stored one, if there is one and it
-// reads; a stored one that does not is said, and `binding` stays.
-bool readStoredBinding(int input, quelvan::InputBinding& binding) {
-    const std::optional<std::string> text = platform::readSetting(bindingsKey(input));
-    if (!text) return false;
-    const std::optional<quelvan::InputBinding> stored = quelvan::parseBindingText(*text);
-    if (!stored) {
-        std::fprintf(stderr, "quelvan: the setting %s (\"%s\") is not a list of keys and pad buttons; %s keeps %s\n",
-                     bindingsKey(input).c_str(), text->c_str(), quelvan::inputLabel(input),
-                     quelvan::bindingText(binding).c_str());
-        return false;
-    }
-    binding = *stored;
-    return true;
 }
 
 // The item of the submenus that picks `rawKey`, or -1.
@@ -99,7 +72,7 @@ void KeyboardConfiguration::applyBindings(const quelvan::Bindings& chosen) {
     useBindings(next);
     for (int input = 0; input < quelvan::kBoardInputs; ++input) {
         if (next.inputs[input] == before.inputs[input]) continue;
-        storeBinding(input, next.inputs[input]);
+        quelvan::storeBinding(input, next.inputs[input]);
         if (input < kKeyFunctions) followBindings(input);
     }
 }
@@ -139,7 +112,7 @@ void KeyboardConfiguration::apply(uint32_t code) {
     next.inputs[f] = withSecondKey(next.inputs[f], keyboardConfig[f]);
     useBindings(next);
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
-    if (platform::readSetting(bindingsKey(f))) storeBinding(f, bindings_.inputs[f]);
+    if (quelvan::hasStoredBinding(f)) quelvan::storeBinding(f, bindings_.inputs[f]);
 }
 
 void KeyboardConfiguration::loadStored() {
@@ -152,7 +125,7 @@ void KeyboardConfiguration::loadStored() {
     }
     bool stored[quelvan::kBoardInputs] = {};
     for (int input = 0; input < quelvan::kBoardInputs; ++input)
-        stored[input] = readStoredBinding(input, loaded.inputs[input]);
+        stored[input] = quelvan::readStoredBinding(input, loaded.inputs[input]);
     useBindings(loaded);
     for (int f = 0; f < kKeyFunctions; ++f)
         if (stored[f]) followBindings(f);

@@ -8,8 +8,9 @@
 // Storage: a submenu's choice under controller/<function> (its item), a
 // set from the dialog under bindings/<input> (bindingText) for each input
 // it changed. At start the defaults are taken, then the submenus' choices,
-// then the bindings/ entries, each bad entry falling back on its own; once
-// an input has a bindings/ entry, a submenu choice rewrites it too.
+// then the bindings/ entries, each bad entry falling back on its own and
+// said (app/stored_bindings.h); once an input has a bindings/ entry, a
+// submenu choice rewrites it too.
 //
 // Item i of function f's submenu carries the code kKeyConfigBase[f] + i;
 // KeyboardConfiguration::apply updates the record, hands the key to the

@@ -19,9 +19,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quelvan: cannot open /dev/null onto a closed standard stream\n");
         return 1;
     }
-    // A message or the frame rate written to a pipe whose reader has gone
-    // must not end the session.
-    platform::ignoreBrokenPipes();
+    // A message or the frame rate written to a pipe whose reader has gone,
+    // or a picture or state past the file size limit, must not end the
+    // session: the write fails and says so.
+    platform::ignoreWriteSignals();
     LaunchOptions options;
     const LaunchDecision decision = parseLaunchOptions(argc, argv, options);
     if (!decision.run) {

@@ -11,6 +11,8 @@ namespace platform {
 namespace {
 
 constexpr int kStandardStreams = 3;
+// The signals a failed write raises: a reader gone, a file size limit.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
 
 bool isClosed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
@@ -31,6 +33,8 @@ bool ensureStandardStreams() {
     return true;
 }
 
-void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+void ignoreWriteSignals() {
+    for (const int number : kWriteSignals) signal(number, SIG_IGN);
+}
 
 }  // namespace platform

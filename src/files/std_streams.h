@@ -7,10 +7,13 @@
 // anything else can open a descriptor.
 //
 // A write to a pipe whose reader has gone (`quelvan | head -1`, a closed
-// terminal window) raises SIGPIPE, which by default ends the process at
-// once, losing the emulation and whatever it had not written. Every program
-// calls ignoreBrokenPipes() too, so that such a write fails with EPIPE and
-// is handled as any other output error.
+// terminal window) raises SIGPIPE, and a write past the file size limit
+// (`ulimit -f`) raises SIGXFSZ; by default either ends the process at once,
+// losing the emulation, whatever it had not written and the message that
+// would say why, and leaving a safe write's temporary behind. Every program
+// calls ignoreWriteSignals() too, so that such a write fails with EPIPE or
+// EFBIG and is handled as any other output error. A library loaded into
+// another program (the libretro core) leaves its host's signals alone.
 #pragma once
 
 namespace platform {
@@ -19,7 +22,8 @@ namespace platform {
 // could not be done (no /dev/null); the program should stop then.
 bool ensureStandardStreams();
 
-// SIGPIPE ignored for the whole process (and the programs it starts).
-void ignoreBrokenPipes();
+// SIGPIPE and SIGXFSZ ignored for the whole process (and the programs it
+// starts).
+void ignoreWriteSignals();
 
 }  // namespace platform

@@ -5,11 +5,14 @@
 // a temporary file renamed over the old one, at every change. A link is
 // followed as for every file the programs write (files/safe_file.h): the
 // file it leads to is read and written, and the link stays. A missing,
-// unreadable or garbled file reads as no values (the program's defaults);
-// a file that could not be read, is no regular file or is larger than
-// 64 KiB is never written over, so what it holds is not lost (the window
-// program says so once on standard error). The console backend keeps the values in memory only, so tests
-// and tools never touch the user's files.
+// unreadable or garbled file reads as no values (the program's defaults).
+// A value written as a list (`a, b` without quotes, which QSettings splits)
+// reads joined back as `a, b`; one QSettings reads as another type
+// (`@Rect(1 2 3 4)`) reads as that type's name in the same form
+// (`@QRect(...)`), which no reader takes. A file that could not be read, is
+// no regular file or is larger than 64 KiB is never written over, so what
+// it holds is not lost (the window program says so once on standard error). The console backend keeps the
+// values in memory only, so tests and tools never touch the user's files.
 #pragma once
 
 #include "host/result.h"

@@ -101,6 +101,16 @@ bool parseToken(std::string_view token, InputBinding& binding, int& keys, int& p
     return true;
 }
 
+// Between two entries: one space, a comma, or a comma and a space (a list
+// in the settings file written without quotes comes back joined so).
+constexpr std::string_view kSeparators = " ,";
+
+// The separator's length at `at`, which holds one of kSeparators.
+size_t separatorLength(std::string_view text, size_t at) {
+    const bool commaAndSpace = text[at] == ',' && at + 1 < text.size() && text[at + 1] == ' ';
+    return commaAndSpace ? 2 : 1;
+}
+
 // Every pair of inputs that share a key (or a pad button).
 template <typename T>
 void addConflicts(const Bindings& bindings, T (InputBinding::*codes)[kBindingSlots], bool pad,
@@ -173,10 +183,10 @@ std::optional<InputBinding> parseBindingText(std::string_view text) {
     if (text.empty()) return binding;
     int keys = 0, pads = 0;
     for (size_t start = 0;;) {
-        const size_t space = text.find(' ', start);
-        if (!parseToken(text.substr(start, space - start), binding, keys, pads)) return std::nullopt;
-        if (space == std::string_view::npos) break;
-        start = space + 1;
+        const size_t end = text.find_first_of(kSeparators, start);
+        if (!parseToken(text.substr(start, end - start), binding, keys, pads)) return std::nullopt;
+        if (end == std::string_view::npos) break;
+        start = end + separatorLength(text, end);
     }
     return normalised(binding);
 }

@@ -82,7 +82,9 @@ bool inConflict(const Bindings& bindings, int input, bool pad, int slot);
 // The settings' text: "key:3D key:12 pad:start", empty for none.
 std::string bindingText(const InputBinding& binding);
 // Null for text that is not such a list of at most two keys and two pad
-// buttons.
+// buttons. A comma, or a comma and a space, separates two entries as well
+// as a space does ("key:3D, key:12"): the settings file reads a value
+// written so without quotes as a list, and joins it back that way.
 std::optional<InputBinding> parseBindingText(std::string_view text);
 
 // The port values of the held keys and pad bits under `bindings`. The

@@ -43,9 +43,9 @@ constexpr Row kRows[] = {
     {kInputButton4, "Button &4"},
 };
 
-// evdev positions the capture treats itself: Esc gives up, Delete empties
-// the binding, F11 is the window's full-screen key.
-constexpr uint32_t kEvdevEscape = 1, kEvdevDelete = 111, kEvdevF11 = 87;
+// evdev positions the capture treats itself: Esc (kEvdevEscape) gives up,
+// Delete empties the binding.
+constexpr uint32_t kEvdevDelete = 111;
 constexpr int kPadPollMs = 33;
 constexpr const char* kNone = "\u2014";  // an em dash: nothing bound
 
@@ -249,7 +249,7 @@ private:
             put(ref, 0);
         } else if (ref.pad) {
             hint_->setText(QStringLiteral("Press a pad button, or Esc to give up."));
-        } else if (windowKeyForEvdev(evdev) != kWindowKeys || evdev == kEvdevF11) {
+        } else if (isWindowOwnKey(evdev)) {
             hint_->setText(QStringLiteral("%1 is the window's own key; press another.").arg(nameOfKey(raw)));
         } else if (raw == 0) {
             hint_->setText(QStringLiteral("That key cannot be bound; press another."));

@@ -160,6 +160,19 @@ std::string slotFile(const std::string& setIdentity, int slot, std::string& fold
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// A state's save time in local time, "22 Dec 14:05:07". A time that is
+// no date (beyond the years the C library can count) does not make the
+// state any less loadable: it reads as unknown.
+std::string saveTimeText(int64_t savedAt) {
+    const std::time_t when = std::time_t(savedAt);
+    std::tm local;
+    if (!::localtime_r(&when, &local)) return kUnknownSaveTime;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d %s %02d:%02d:%02d", local.tm_mday, kMonths[local.tm_mon], local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    return text;
+}
+
 }  // namespace
 
 quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::string& path) {
@@ -186,14 +199,8 @@ StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot) {
         info.label += "   another ROM set";
         return info;
     }
-    const std::time_t when = std::time_t(header.savedAt);
-    std::tm local;
-    if (!::localtime_r(&when, &local)) return info;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d %s %02d:%02d:%02d", local.tm_mday, kMonths[local.tm_mon], local.tm_hour,
-                  local.tm_min, local.tm_sec);
     info.saved = true;
-    info.when = text;
+    info.when = saveTimeText(header.savedAt);
     info.label += "   " + info.when;
     info.thumbnailPng = std::move(header.thumbnailPng);
     return info;

@@ -41,14 +41,19 @@ quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::str
 // The slot's menu label: the digit, and when the slot holds a readable
 // state its save time in local time to the second after three spaces
 // ("3   22 Dec 14:05:07"), or that another set's state is there ("3   another
-// ROM set"). Creates nothing.
+// ROM set"). A state whose save time is no date the C library can count
+// loads all the same, so it is listed as saved: "3   save time unknown".
+// Creates nothing.
 std::string stateSlotLabel(const std::string& setIdentity, int slot);
+
+// What the label says of a saved state whose time is no date.
+inline constexpr const char* kUnknownSaveTime = "save time unknown";
 
 // What a slot holds, for its menu items and the quick-state messages.
 struct StateSlotInfo {
     bool saved = false;     // a readable state of this set
     bool otherSet = false;  // a readable state of another set
-    std::string when;       // its save time, "22 Dec 14:05:07"; empty if none
+    std::string when;       // its save time, "22 Dec 14:05:07" (or kUnknownSaveTime); empty if none
     std::string label;      // as stateSlotLabel
     std::vector<uint8_t> thumbnailPng;
 };

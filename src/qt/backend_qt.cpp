@@ -76,8 +76,6 @@ constexpr int kMenuBarItemPadding = 10;
 // Below two pictures' width the four menus need a smaller font to fit.
 constexpr double kNarrowMenuBarFontScale = 0.9;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
-constexpr uint32_t kEvdevEscape = 1;
-constexpr uint32_t kEvdevF11 = 87;
 // Menus whose items show save-state thumbnails: a quarter of the picture.
 constexpr const char* kThumbnailMenu = "quelvanThumbnails";
 constexpr int kThumbnailSize = 64;
@@ -89,9 +87,6 @@ constexpr const char* kLabelProperty = "quelvanLabel";
 QWidget* mainWindow = nullptr;
 int alertsOpen = 0;
 bool closeWhileAlert = false;
-
-// F11 and Esc: the window's full-screen keys, never the board's.
-bool fullScreenKey(uint32_t code) { return code == kEvdevF11 || code == kEvdevEscape; }
 
 uint32_t evdevCode(const QKeyEvent* key) { return evdev_for_x11_keycode(key->nativeScanCode()); }
 
@@ -697,7 +692,7 @@ protected:
             const uint32_t code = evdevCode(key);
             if (const WindowKey windowKey = windowKeyForEvdev(code); windowKey != kWindowKeys)
                 return windowKeyEvent(target, key, windowKey);
-            if (key->isAutoRepeat() || fullScreenKey(code)) break;
+            if (key->isAutoRepeat() || isFullScreenKey(code)) break;
             const uint8_t raw = raw_key_for_evdev(code);
             if (raw == 0) break;
             const bool press = event->type() == QEvent::KeyPress;

@@ -5,6 +5,8 @@
 // holds here too.
 #include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +64,22 @@ Store& store() {
 
 std::mutex storeMutex;
 
+// A value as the user wrote it, as near as QSettings lets us know: it reads
+// `a, b` written without quotes as a list of two, which is joined back; a
+// value it reads as something else (`@Rect(1 2 3 4)`) is said by its type,
+// for the reader to refuse.
+std::string textOf(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toString().toStdString();
+    case QMetaType::QStringList:
+        return value.toStringList().join(QStringLiteral(", ")).toStdString();
+    default:
+        return std::string("@") + (value.typeName() ? value.typeName() : "Variant") + "(...)";
+    }
+}
+
 }  // namespace
 
 namespace platform {
@@ -70,9 +88,8 @@ std::optional<std::string> readSetting(const std::string& key) {
     std::lock_guard lock(storeMutex);
     Store& s = store();
     if (!s.unusable.empty()) return std::nullopt;
-    const QVariant value = s.settings->value(QString::fromStdString(key));
-    if (!value.isValid()) return std::nullopt;
-    return value.toString().toStdString();
+    if (!s.settings->contains(QString::fromStdString(key))) return std::nullopt;
+    return textOf(s.settings->value(QString::fromStdString(key)));
 }
 
 quelvan::Result writeSetting(const std::string& key, const std::string& value) {

@@ -12,3 +12,9 @@ WindowKey windowKeyForEvdev(uint32_t evdevCode) {
         if (kEvdevCodes[key] == evdevCode) return WindowKey(key);
     return kWindowKeys;
 }
+
+bool isFullScreenKey(uint32_t evdevCode) { return evdevCode == kEvdevF11 || evdevCode == kEvdevEscape; }
+
+bool isWindowOwnKey(uint32_t evdevCode) {
+    return windowKeyForEvdev(evdevCode) != kWindowKeys || isFullScreenKey(evdevCode);
+}

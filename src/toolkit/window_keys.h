@@ -1,5 +1,6 @@
 // The keys a window keeps for itself: Tab, Backspace, F6, F12 and F1-F4
-// (the quick states), by their position on the keyboard. The window system never reports them to the
+// (the quick states), and F11 and Esc (full screen), by their position on
+// the keyboard. The window system never reports them to the
 // keyboard snapshot (host/keyboard.h), so the board cannot see them; it
 // posts the window a message instead, kMsgWindowKeyDown + key on the press
 // (not on the repeats while held) and kMsgWindowKeyUp + key on the release.
@@ -26,3 +27,13 @@ constexpr uint32_t kMsgWindowKeyUp = 0x574B5500;    // 'WKU' + key
 
 // The window key at a Linux evdev key position, or kWindowKeys for none.
 WindowKey windowKeyForEvdev(uint32_t evdevCode);
+
+// The window keeps two keys more for itself, for full screen: F11 toggles
+// it, Esc leaves it; they too never reach the board.
+constexpr uint32_t kEvdevEscape = 1, kEvdevF11 = 87;
+bool isFullScreenKey(uint32_t evdevCode);
+
+// Whether the window keeps the key at this position for itself (a window
+// key or a full-screen key), so that a board input bound to it would never
+// be pressed: the input dialog and the stored bindings refuse these.
+bool isWindowOwnKey(uint32_t evdevCode);

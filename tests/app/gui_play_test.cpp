@@ -41,8 +41,8 @@ constexpr auto kMessageShown = std::chrono::milliseconds(1000);
 class GuiPlay : public GuiWindow {
 protected:
     // At scale 1 the window's pixels are the picture's.
-    void start() {
-        launch({"--boot", "--scale", "1"});
+    void start(Input input = Input::devNull, Outputs outputs = Outputs::files) {
+        launch({"--boot", "--scale", "1"}, input, outputs);
         window = findWindow();
         ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
     }
@@ -291,15 +291,29 @@ TEST_F(GuiDemo, F12SavesThePictureShownInThePicturesFolder) {
 // true`), a line written after the boot, or F12's "Screenshot saved to",
 // ended the program with SIGPIPE and the session with it.
 TEST_F(GuiDemo, OutputsToPipesWhoseReaderHasGoneDoNotEndTheProgram) {
-    launch({"--boot", "--scale", "1"}, Input::devNull, Outputs::brokenPipes);
-    window = findWindow();
-    ASSERT_FALSE(window.empty()) << "no window";
+    ASSERT_NO_FATAL_FAILURE(start(Input::devNull, Outputs::brokenPipes));
     ASSERT_NO_FATAL_FAILURE(waitForThePicture());
     typeKeys(window, "F12");
     const fs::path pictures = fs::path(dir) / "pictures";  // the program's XDG_PICTURES_DIR
     EXPECT_TRUE(waitUntil([&] { return fs::is_directory(pictures) && !fs::is_empty(pictures); }))
         << "F12 saved no picture";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));  // the frame rate, written to the pipe
+}
+
+// Under a file size limit (`ulimit -f`), F12's picture once ended the
+// program with SIGXFSZ and left the safe write's temporary in the folder.
+TEST_F(GuiDemo, AScreenshotPastTheFileSizeLimitSaysWhyAndTheWindowGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(start(Input::devNull, Outputs::sizeLimited));
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    typeKeys(window, "F12");
+    const std::string why = errorLine("Screenshot not saved: ");
+    EXPECT_NE(why.find(dir + "/pictures/quelvan-"), std::string::npos) << why;
+    EXPECT_NE(why.find(": File too large"), std::string::npos) << why;
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "no alert came up";
+    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "pictures")) << "a temporary was left";
+    xdotool("key Return");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "the alert stayed open";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }
 
 TEST_F(GuiPlay, AScreenshotThatCannotBeWrittenShowsWhy) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,9 @@ pid_t startProcess(const std::vector<std::string>& args, const std::string& out,
         close(ends[1]);
     }
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{rlim_t(kFileSizeLimit), rlim_t(kFileSizeLimit)};
+    if (outputs == Outputs::sizeLimited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -42,14 +42,17 @@ std::string readFile(const std::string& path);
 // (GuiWindow::typeToMonitor), which stays open and silent meanwhile.
 enum class Input { devNull, closed, pipe };
 // The outputs in their files, or both pipes whose reader has gone (every
-// write there meets a broken pipe).
-enum class Outputs { files, brokenPipes };
+// write there meets a broken pipe), or in their files with every file the
+// program writes held to kFileSizeLimit bytes (`ulimit -f`).
+enum class Outputs { files, brokenPipes, sizeLimited };
+// Room for the program's lines, not for a picture.
+constexpr long kFileSizeLimit = 4096;
 
 // Forks and execs args with standard input on /dev/null (or closed) and the
 // outputs in the two files; every other descriptor but keepFd is closed.
 // home, when given, stands in for the user's home and XDG folders, so the
-// program's files never reach the real user's. SIGPIPE starts at its
-// default, as from a shell.
+// program's files never reach the real user's. SIGPIPE and SIGXFSZ start
+// at their defaults, as from a shell.
 pid_t startProcess(const std::vector<std::string>& args, const std::string& out, const std::string& err,
                    int keepFd = -1, Input input = Input::devNull, const std::string& home = {},
                    Outputs outputs = Outputs::files);

@@ -19,6 +19,8 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/stored_bindings.h"
+#include "input/bindings.h"
 #include "test_roms.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +128,79 @@ TEST(SettingsFile, OneThatIsNoSmallRegularFileIsLeftAloneWithAWarning) {
     }
 }
 
+namespace {
+
+struct BindingCase {
+    const char* name;
+    std::string entry;  // a line of [bindings] in quelvan.ini
+    quelvan::BoardInput input;
+    const char* bound;  // what that input is bound to after the start (from its fixed binding)
+    std::string says;   // what the start says on standard error
+};
+
+// What a run that starts on `entry` binds `input` to, and what it says.
+void startOn(const BindingCase& c, std::string& bound, std::string& said) {
+    const std::string dir = freshConfig("settings-bindings");
+    std::ofstream(dir + "/config/quelvan/quelvan.ini") << "[bindings]\n" << c.entry << "\n";
+    const std::string boundFile = dir + "/bound", saidFile = dir + "/said";
+    EXPECT_TRUE(inAnotherRun([&] {
+        if (!std::freopen(saidFile.c_str(), "w", stderr)) return false;
+        quelvan::InputBinding binding = quelvan::fixedBindings().inputs[c.input];
+        quelvan::readStoredBinding(c.input, binding);
+        std::ofstream(boundFile) << quelvan::bindingText(binding);
+        std::fflush(stderr);  // the child ends by _exit
+        return true;
+    })) << c.name;
+    bound = textOf(boundFile);
+    said = textOf(saidFile);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+// Bindings written by hand: each entry binds what it says or is refused on
+// a line that quotes it (escaped, cut short) and names what the input
+// keeps. Before, a list written without quotes unbound the input without a
+// word, the file's control bytes reached the terminal, a long value made a
+// line as long, and a key the window keeps for itself (F2) was bound and
+// could never be pressed.
+TEST(SettingsFile, EachBindingsEntryBindsWhatItSaysOrIsRefusedQuoted) {
+    const std::string refused = "quelvan: the setting bindings/";
+    const BindingCase cases[] = {
+        {"a list without quotes", "start=key:12, key:3D", quelvan::kInputStart, "key:12 key:3D", ""},
+        {"the same in quotes", "start=\"key:12, key:3D\"", quelvan::kInputStart, "key:12 key:3D", ""},
+        {"a list without spaces", "start=key:12,key:3D", quelvan::kInputStart, "key:12 key:3D", ""},
+        {"as the program writes it", "start=key:43 pad:start", quelvan::kInputStart, "key:43 pad:start", ""},
+        {"nothing", "select=", quelvan::kInputSelect, "", ""},
+        {"a list with an empty part", "start=key:12,", quelvan::kInputStart, "key:12 pad:start",
+         refused + "start (\"key:12, \") is not a list of keys and pad buttons; Start keeps key:12 pad:start\n"},
+        {"control bytes", "up=\x1b[31mred\x07", quelvan::kInputUp, "key:57 pad:up",
+         refused + "up (\"\\x1b[31mred\\x07\") is not a list of keys and pad buttons; Up keeps key:57 pad:up\n"},
+        {"a huge value", "up=" + std::string(60000, 'k'), quelvan::kInputUp, "key:57 pad:up",
+         refused + "up (\"" + std::string(64, 'k') +
+             "\"...) is not a list of keys and pad buttons; Up keeps key:57 pad:up\n"},
+        {"F2, a window key", "button_a=key:03", quelvan::kInputButtonA, "key:5E pad:south",
+         refused + "button_a (\"key:03\") binds F2, the window's own key; Button A keeps key:5E pad:south\n"},
+        {"F11, the full-screen key", "button_b=pad:east key:0C", quelvan::kInputButtonB, "key:5D pad:east",
+         refused + "button_b (\"pad:east key:0C\") binds F11, the window's own key; Button B keeps key:5D pad:east\n"},
+        {"Esc as the second key", "button_3=key:14 key:01", quelvan::kInputButton3, "key:14 pad:west",
+         refused + "button_3 (\"key:14 key:01\") binds Esc, the window's own key; Button 3 keeps key:14 pad:west\n"},
+        {"a code no key has", "button_4=key:7F", quelvan::kInputButton4, "key:15 pad:north",
+         refused + "button_4 (\"key:7F\") binds key:7F, a code no key has; Button 4 keeps key:15 pad:north\n"},
+        {"a value of another type", "down=@Rect(1 2 3 4)", quelvan::kInputDown, "key:62 pad:down",
+         refused + "down (\"@QRect(...)\") is not a list of keys and pad buttons; Down keeps key:62 pad:down\n"},
+    };
+    for (const BindingCase& c : cases) {
+        std::string bound, said;
+        startOn(c, bound, said);
+        EXPECT_EQ(bound, c.bound) << c.name;
+        EXPECT_EQ(said, c.says) << c.name;
+    }
+}
+
+// This one reads in the test's own process too, and the file store reads
+// the file once per process, in every child forked after it as well: it
+// stays the last.
 TEST(SettingsFile, WhatOneRunStoresTheNextReads) {
     const std::string dir = makeTempDir("settings");
     ASSERT_FALSE(dir.empty());

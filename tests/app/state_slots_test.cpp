@@ -154,6 +154,30 @@ TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
     EXPECT_TRUE(isRunning(cpuThreadId()));
 }
 
+// A slot whose save time is no date the C library can count was greyed in
+// Load state as if empty, yet F1 loaded it. It is a whole state of this
+// set: the menu lists it, its time unknown, and loads it as F1 does.
+TEST_F(StateSlots, AStateWhoseSaveTimeIsNoDateIsListedAndLoadsFromTheMenu) {
+    constexpr size_t kSavedAtField = 36;  // 8 bytes, little-endian
+    bootAndHold();
+    ASSERT_EQ(alertFor(saveCode(0)), "");
+    const auto saved = machineNow();
+    std::vector<uint8_t> bytes = fileBytes(slotPath(0));
+    for (size_t i = 0; i < 8; ++i) bytes[kSavedAtField + i] = i < 7 ? 0xFF : 0x7F;  // the largest time there is
+    resign(bytes);
+    writeBytes(slotPath(3), bytes);
+    ASSERT_EQ(alertFor(saveCode(1)), "");  // a slot action reads the slots anew
+    EXPECT_STREQ(menus().tmpMenu->ItemAt(3)->Label(), "3   save time unknown");
+    EXPECT_TRUE(menus().tmpMenu->ItemAt(3)->IsEnabled()) << "greyed as if empty";
+
+    post(kCmdPause);
+    waitForFrames(5);
+    post(kCmdPause);
+    ASSERT_FALSE(sameMachineState(*machineNow(), *saved));
+    EXPECT_EQ(alertFor(loadCode(3)), "");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
+}
+
 TEST_F(StateSlots, AFailedSaveSaysWhereAndWhyKeepsTheOldSlotAndEmulationGoesOn) {
     post(kCmdBoot);
     ASSERT_EQ(alertFor(saveCode(4)), "");

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,6 +321,27 @@ TEST_F(StateStorage, ASlotsLabelShowsItsSaveTimeOnceItHoldsAState) {
     EXPECT_EQ(stateSlotLabel(kIdentity, 3), "3");
     ::unsetenv("TZ");
     ::tzset();
+}
+
+// A save time that is no date (one the C library cannot turn into one)
+// leaves a whole state that loads: it is listed as saved, time unknown,
+// with its picture. Before, it was listed as empty.
+TEST_F(StateStorage, ASaveTimeThatIsNoDateReadsAsUnknownAndTheSlotAsSaved) {
+    auto machine = std::make_unique<MachineState>();
+    std::vector<uint16_t> picture(size_t(kPictureWidth) * kPictureHeight);
+    std::string path;
+    ASSERT_EQ(stateSlotPath(kIdentity, 6, path), "");
+    for (const int64_t savedAt :
+         {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), int64_t(100000000000000000)}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(encodeStateFile(*machine, kIdentity, savedAt, picture.data(), bytes), "");
+        ASSERT_EQ(writeStateFile(path, bytes), "");
+        const StateSlotInfo info = stateSlotInfo(kIdentity, 6);
+        EXPECT_TRUE(info.saved) << savedAt;
+        EXPECT_EQ(info.when, "save time unknown") << savedAt;
+        EXPECT_EQ(info.label, "6   save time unknown") << savedAt;
+        EXPECT_FALSE(info.thumbnailPng.empty()) << savedAt;
+    }
 }
 
 }  // namespace

@@ -136,10 +136,34 @@ TEST(BindingText, EverySetReadsBackAsItWasWritten) {
     EXPECT_EQ(parseBindingText("key:3d")->keys[0], 0x3D) << "either case of hexadecimal";
 }
 
+// A list written by hand without quotes comes back from the settings file
+// joined by a comma and a space; a comma alone separates as well.
+TEST(BindingText, ACommaSeparatesTwoEntriesAsASpaceDoes) {
+    for (const char* text : {"key:12, key:3D pad:start", "key:12,key:3D pad:start", "key:12 key:3D, pad:start"})
+        EXPECT_EQ(parseBindingText(text), parseBindingText("key:12 key:3D pad:start")) << '"' << text << '"';
+}
+
 TEST(BindingText, AnythingElseIsRefused) {
-    for (const char* text :
-         {"key:80", "key:0", "key:zz", "key:", "key:12x", "pad:nose", "pad:", "junk", "key:12 key:13 key:14",
-          "pad:start pad:back pad:east", "key:12  key:13", " key:12", "key:12 "})
+    for (const char* text : {"key:80",
+                             "key:0",
+                             "key:zz",
+                             "key:",
+                             "key:12x",
+                             "pad:nose",
+                             "pad:",
+                             "junk",
+                             "key:12 key:13 key:14",
+                             "pad:start pad:back pad:east",
+                             "key:12  key:13",
+                             " key:12",
+                             "key:12 ",
+                             "key:12,",
+                             "key:12, ",
+                             ",key:12",
+                             "key:12 ,key:13",
+                             "key:12,,key:13",
+                             "key:12,  key:13",
+                             "key:12, key:13, key:14"})
         EXPECT_FALSE(parseBindingText(text)) << '"' << text << '"';
 }
 

@@ -5,6 +5,7 @@
 // by any of its files (and refused where two names differ in case only), the
 // memory shown to the front end, and the rotation option.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -686,6 +687,24 @@ TEST(LibretroVideo, TheTurnedPictureGoesThroughTheFrontEndsRotation) {
         f.run();
         EXPECT_EQ(f.width, 224u);
         EXPECT_EQ(f.height, 256u) << "the core always sends the upright picture";
+    }
+}
+
+// A module lives in its host's process: what the host's signals do is the
+// host's to say. The programs of our own ignore SIGPIPE and SIGXFSZ; the
+// core, which shares that code, must not.
+TEST(LibretroHost, TheCoreLeavesTheHostsSignalsAlone) {
+    for (const int number : {SIGPIPE, SIGXFSZ}) signal(number, SIG_DFL);
+    {
+        RetroFrontEnd f;
+        ASSERT_TRUE(f.load(demoArchive()));
+        f.run(2);
+        EXPECT_TRUE(f.unserialize(f.serialize()));
+    }
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(number, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << number;
     }
 }
 

@@ -50,12 +50,11 @@ int waitFor(pid_t pid, int timeoutSeconds) {
         close(ends[0]);
         close(ends[1]);
     }
-    // An ignored SIGPIPE would be inherited and hide a program that does not
-    // ignore it itself.
+    // An ignored SIGPIPE or SIGXFSZ would be inherited and hide a program
+    // that does not ignore it itself.
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (setup.fileSizeLimit > 0) {
-        // Ignored, the signal lets the write fail instead of ending the program.
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }

@@ -1,8 +1,8 @@
 // Runs a program of the build as a user would, without a shell between:
 // the arguments reach it as they are. Its standard output is dropped (or
 // sent where the test says) and its standard error kept for the test to
-// look at. It starts with SIGPIPE at its default (whatever the test's own
-// disposition), as from a shell.
+// look at. It starts with SIGPIPE and SIGXFSZ at their defaults (whatever
+// the test's own dispositions), as from a shell.
 #pragma once
 
 #include <string>
@@ -22,8 +22,10 @@ struct ProgramSetup {
     // gone, so every write there meets a broken pipe.
     std::vector<int> brokenPipes;
     int timeoutSeconds = 0;  // killed after this long (0: waits as long as it takes)
-    // Largest file it may write, in bytes (0: no limit). A write past it
-    // fails with EFBIG, as a full disk fails one: a failed write on demand.
+    // Largest file it may write, in bytes (0: no limit), as `ulimit -f`
+    // sets it. A write past it raises SIGXFSZ, which ends a program that
+    // does not ignore it; one that does sees the write fail with EFBIG, as
+    // a full disk fails one: a failed write on demand.
     long fileSizeLimit = 0;
 };
 

@@ -56,4 +56,20 @@ TEST(DemoRomSet, AMessageToABrokenPipeKeepsTheExitStatus) {
     EXPECT_EQ(runProgram(QUELVAN_MAKE_DEMO_ROMS, {"--bogus"}, "/dev/null", setup).status, 2) << "the usage";
 }
 
+// Under a file size limit with SIGXFSZ at its default, the first image too
+// large for it ended the program with signal 25 and no message.
+TEST(DemoRomSet, AnImagePastTheFileSizeLimitFailsNamingIt) {
+    const fs::path out = fs::path(TEST_SCRATCH_DIR) / "demo-limited";
+    fs::remove_all(out);
+    ProgramSetup limited;
+    limited.fileSizeLimit = 1024;  // room for a message, not for a ROM image
+    const ProgramRun run =
+        runProgram(QUELVAN_MAKE_DEMO_ROMS,
+                   {"--program", QUELVAN_DEMO_PROGRAM, "--art", QUELVAN_DEMO_ART, "--out", out.string()},
+                   out.string() + ".stderr", limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("make-demo-roms: " + out.string() + "/", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(": cannot write"), std::string::npos) << run.err;
+}
+
 }  // namespace

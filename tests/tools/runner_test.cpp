@@ -157,6 +157,49 @@ TEST(Runner, APngThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_EQ(names, std::vector<std::string>{"old.png"}) << "a temporary was left";
 }
 
+// Under a file size limit (`ulimit -f`) with SIGXFSZ at its default, as a
+// shell starts a program: a write past the limit once ended the run with
+// signal 25 (exit 153), no message, and the safe write's temporary left
+// beside the target. Each output now fails as a full disk fails it. The
+// run starts from a state so that the movie, which holds that state, is
+// larger than the limit too.
+TEST(Runner, AnOutputPastTheFileSizeLimitFailsAndSaysSoLeavingNoTemporary) {
+    const std::string dir = scratchFolder("file-size-limit");
+    const std::string start = dir + "/start.state";
+    ASSERT_EQ(runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--save-state", start}).status, 0);
+    struct Case {
+        const char* option;
+        const char* name;
+        const char* says;  // before the path
+    };
+    const Case cases[] = {
+        {"--png", "old.png", "cannot write "},
+        {"--save-state", "old.state", "cannot save the state: "},
+        {"--record", "new.qvm", "cannot write the movie: "},
+    };
+    ProgramSetup limited;
+    limited.fileSizeLimit = 1024;  // room for a message, not for the output
+    for (const Case& c : cases) {
+        const std::string folder = scratchFolder(std::string("file-size-limit/") + c.name);
+        const std::string target = folder + "/" + c.name;
+        const bool old = std::string(c.name).starts_with("old");
+        if (old) std::ofstream(target) << "an old file";
+        const ProgramRun run = runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--load-state",
+                                       start, c.option, target},
+                                      limited);
+        EXPECT_EQ(run.status, 1) << c.option << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says + target + ": File too large"), std::string::npos) << c.option << ": " << run.err;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path(), target) << c.option << ": a temporary was left";
+        if (old) {
+            std::ifstream in(target);
+            std::string kept;
+            std::getline(in, kept);
+            EXPECT_EQ(kept, "an old file") << c.option;
+        }
+    }
+}
+
 // Started with 0, 1 or 2 closed, the next descriptor opened would take that
 // number; with 0 the monitor waited on its own wake-up pipe for good.
 TEST(Runner, ClosedStandardStreamsDoNotHangOrFailADebugRun) {
