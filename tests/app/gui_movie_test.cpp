@@ -67,7 +67,11 @@ protected:
     // The titles of the windows open besides the main one, for a failure.
     std::string popupNames() {
         std::string names;
-        for (const std::string& id : popups(window)) names += "'" + xdotool("getwindowname " + id) + "' ";
+        int shot = 0;
+        for (const std::string& id : popups(window)) {
+            names += "'" + xdotool("getwindowname " + id) + "' ";
+            screenshot(id, "popup-" + std::to_string(shot++));
+        }
         return names;
     }
     // The program's window of this title once it is on screen.
@@ -80,11 +84,15 @@ protected:
         return id.substr(0, id.find('\n'));
     }
     // A File item that opens a dialog: once the dialog (titled `name`) is
-    // up, which takes the keyboard.
+    // up and has the keyboard.
     std::string chooseForDialog(const char* keys, const std::string& name) {
         chooseFromFile(window, keys, 0, false);
         const std::string dialog = waitForWindow(name);
         EXPECT_FALSE(dialog.empty()) << "no dialog " << name;
+        // A dialog is on screen before it has the keyboard; keys typed in
+        // between go to the window below (a typed path loses its start).
+        EXPECT_TRUE(waitUntil([&] { return xdotool("getwindowfocus getwindowname") == name + "\n"; }))
+            << "the dialog " << name << " never took the keyboard";
         return dialog;
     }
     // A file dialog: the path typed into its name field and accepted.
