@@ -73,7 +73,7 @@ bool addSymbol(std::string_view label, std::string_view value, SymbolTable& tabl
         why = "a symbol without a name";
         return false;
     }
-    if (!isLinkerSymbol(label)) table.add(std::string(label), uint16_t(address));
+    if (!isLinkerSymbol(label)) table.add(std::string(label.substr(0, kMaxLabelLength)), uint16_t(address));
     return true;
 }
 

@@ -6,7 +6,9 @@
 //
 // The linker's own symbols for the start and length of each area (s__CODE,
 // l__DATA, .__.ABS.) say nothing about the program and are left out. A
-// file larger than kMaxSymbolFileBytes is refused.
+// label is cut to kMaxLabelLength characters as it is read and a file
+// larger than kMaxSymbolFileBytes is refused, so that no file can make the
+// views slow or the program large.
 //
 // Adding a label, and every look-up, takes time logarithmic in the labels
 // however many share an address.
@@ -25,6 +27,10 @@
 
 namespace quelvan {
 
+// Longer than the names a C program's build gives; the rest of a longer
+// label is dropped (two labels alike up to there are one, at the address
+// read last).
+constexpr size_t kMaxLabelLength = 64;
 // Far more than any program's labels: a bigger file is not one of ours.
 constexpr int64_t kMaxSymbolFileBytes = 16 * 1024 * 1024;
 

@@ -66,6 +66,23 @@ TEST(Symbols, LabelsOfOneAddressStayInNameOrderAsTheyComeAndMove) {
     EXPECT_TRUE(table.empty());
 }
 
+// A label of 16 MB (which once made the debugger window's disassembly take
+// a core and hundreds of MB) is read as its first 64 characters; two that
+// are alike that far are one label, at the address read last.
+TEST(Symbols, LongLabelsAreCutAsTheyAreRead) {
+    const std::string head(quelvan::kMaxLabelLength, 'x');
+    ASSERT_EQ(quelvan::kMaxLabelLength, 64u);
+    const std::string text =
+        "DEF " + head + std::string(16'000'000, 'a') + " 0x100\nDEF " + head + "b 0x200\n" + "DEF _short 0x300\n";
+    SymbolTable table;
+    ASSERT_EQ(quelvan::parseSymbols(text, "long.noi", table).message, "");
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.addressOf(head), 0x200);
+    EXPECT_EQ(table.labelAt(0x100), nullptr);
+    EXPECT_EQ(table.describe(0x204), head + "+4");
+    EXPECT_EQ(*table.labelAt(0x300), "_short");
+}
+
 struct Broken {
     const char* name;
     const char* text;
