@@ -39,25 +39,16 @@ void readLabels(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
-void BM_LabelsAtOneAddress(benchmark::State& state) {
-    readLabels(state, noiFile(int(state.range(0)), true));
+void BM_Labels(benchmark::State& state, bool oneAddress) {
+    readLabels(state, noiFile(int(state.range(0)), oneAddress));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LabelsAtOneAddress)
-    ->RangeMultiplier(4)
-    ->Range(kFewestLabels, kMostLabels)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
 
-void BM_LabelsSpread(benchmark::State& state) {
-    readLabels(state, noiFile(int(state.range(0)), false));
-    state.SetComplexityN(state.range(0));
+void labelCounts(benchmark::internal::Benchmark* bench) {
+    bench->RangeMultiplier(4)->Range(kFewestLabels, kMostLabels)->Unit(benchmark::kMillisecond)->Complexity();
 }
-BENCHMARK(BM_LabelsSpread)
-    ->RangeMultiplier(4)
-    ->Range(kFewestLabels, kMostLabels)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK_CAPTURE(BM_Labels, AtOneAddress, true)->Apply(labelCounts);
+BENCHMARK_CAPTURE(BM_Labels, Spread, false)->Apply(labelCounts);
 
 // As many labels at one address as fit under the reader's bound.
 void BM_LargestFile(benchmark::State& state) {
