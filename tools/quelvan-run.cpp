@@ -197,10 +197,7 @@ void loadSymbols(Core& core, const std::string& named, const std::string& roms) 
         if (const quelvan::Result read = core.loadSymbols(named); !read.ok()) fail(read.message);
         return;
     }
-    const std::string beside = quelvan::symbolFileBeside(roms);
-    std::error_code error;
-    if (!std::filesystem::exists(beside, error)) return;
-    if (const quelvan::Result read = core.loadSymbols(beside); !read.ok())
+    if (const quelvan::Result read = core.loadSymbolsBeside(roms); !read.ok())
         std::fprintf(stderr, "quelvan-run: warning: %s; no labels\n", read.message.c_str());
 }
 

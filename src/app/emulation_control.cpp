@@ -155,6 +155,7 @@ void EmulationControl::startFromLoadedState() {
 void EmulationControl::freeRom() {
     if (!booted()) return;
     loop_.stop(cpuThreadId_);
+    core_->clearSymbols();
     clearBitmap();
     // No frame will draw it now: the window shows the black itself.
     picture_.mView->DrawBitmap(picture_.mOffscreen.get());

@@ -70,8 +70,8 @@ public:
     // Starts emulation from the machine as it is (a state just loaded while
     // none ran), without a reset.
     void startFromLoadedState();
-    // Once booted: stops the thread, blacks the picture and shows it, and
-    // creates a new thread without starting it.
+    // Once booted: stops the thread, drops the set's labels, blacks the
+    // picture and shows it, and creates a new thread without starting it.
     void freeRom();
     // Stores a speed (loop/emulation_loop.h) for the thread.
     void setSpeed(int32_t cyclesByFrame, int32_t period);

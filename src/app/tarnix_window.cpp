@@ -112,10 +112,7 @@ std::string romBaseFor(const std::string& roms) {
 // the symbol file beside the set, if there is one; a broken one is only
 // worth a warning.
 void loadSymbolsBeside(quelvan::Core& core, const std::string& romBase) {
-    const std::string beside = quelvan::symbolFileBeside(romBase);
-    struct stat info;
-    if (stat(beside.c_str(), &info) != 0) return;
-    if (const quelvan::Result read = core.loadSymbols(beside); !read.ok())
+    if (const quelvan::Result read = core.loadSymbolsBeside(romBase); !read.ok())
         std::fprintf(stderr, "quelvan: warning: %s; no labels\n", read.message.c_str());
 }
 
@@ -231,7 +228,7 @@ void TarnixWindow::loadRomSet(const LaunchOptions& options, bool pathFits) {
     const std::string romBase =
         options.roms.empty() ? quelvan::findRomSet(quelvan::romSearchPlaces(execPath_)).path : romBaseFor(options.roms);
     setBase_ = romBase;
-    if (core.loadRomSet(romBase).ok()) loadSymbolsBeside(core, romBase);
+    (void)core.loadRomSet(romBase);  // a failure has shown its alert
 }
 
 void TarnixWindow::choosePauseInBackground(bool on) {
@@ -382,7 +379,12 @@ void TarnixWindow::chooseController(uint8_t type) {
     storeInteger(kControllerSetting, type);
 }
 
+// The labels are those of the set that runs: read when it starts, while no
+// frame runs (the monitor shows them from the first), and dropped by free
+// ROM and by the load of another set.
 void TarnixWindow::loadRom(const char* path) {
+    quelvan::Core& core = emulation_->core();
+    if (!emulation_->running() && core.romSetLoaded()) loadSymbolsBeside(core, setBase_);
     if (!emulation_->boot(path)) return;
     menus_.romInfoItem->SetEnabled(true);
     slots_->refresh();

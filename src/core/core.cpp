@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 
 #include "board/board.h"
 #include "core/frame.h"
@@ -74,6 +75,7 @@ std::unique_ptr<Core> Core::acquire() {
 Core::~Core() { held.store(false); }
 
 Result Core::loadRomSet(const std::string& path) {
+    clearSymbols();
     clearMemory();
     tn_init(path.c_str());
     keepPowerOnState();
@@ -81,6 +83,7 @@ Result Core::loadRomSet(const std::string& path) {
 }
 
 Result Core::loadRomSet(const RomSetBytes& files) {
+    clearSymbols();
     clearMemory();
     initFromBytes(files);
     keepPowerOnState();
@@ -237,6 +240,15 @@ std::span<const uint8_t> Core::ioWrites() const { return WrIOBuffer; }
 int Core::selectedBank() const { return ::selectedBank; }
 
 Result Core::loadSymbols(const std::string& path) { return readSymbolFile(path, programSymbols()); }
+
+Result Core::loadSymbolsBeside(const std::string& romSetPath) {
+    const std::string beside = symbolFileBeside(romSetPath);
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error)) return {};
+    return loadSymbols(beside);
+}
+
+void Core::clearSymbols() { programSymbols().clear(); }
 
 const SymbolTable& Core::symbols() const { return programSymbols(); }
 

@@ -171,10 +171,16 @@ public:
 
     // The labels of the program (debug/symbols.h) the debugger and the
     // console monitor show, read from an SDCC .noi or .map file; a failure
-    // keeps the labels there were. The debugger's breakpoints, watchpoints
-    // and stepping are the calls of debug/debug_session.h, made on the
-    // thread that runs the frames or with the machine held.
+    // keeps the labels there were. They belong to the set: loading a set,
+    // whether it loads or not, drops them, and so does clearSymbols (the
+    // window's free ROM). loadSymbolsBeside reads the symbol file beside a
+    // set (symbolFileBeside); none there is no failure. The debugger's
+    // breakpoints, watchpoints and stepping are the calls of
+    // debug/debug_session.h, made on the thread that runs the frames or
+    // with the machine held.
     [[nodiscard]] Result loadSymbols(const std::string& path);
+    [[nodiscard]] Result loadSymbolsBeside(const std::string& romSetPath);
+    void clearSymbols();
     const SymbolTable& symbols() const;
 
     // The console monitor's seams: told when its prompt starts and stops

@@ -11,8 +11,7 @@
 namespace quelvan {
 namespace {
 
-// Far more than any program's labels: a bigger file is not one of ours.
-constexpr int64_t kMaxSymbolFileBytes = 16 * 1024 * 1024;
+constexpr int64_t kMebibyte = 1024 * 1024;
 constexpr uint32_t kHighestAddress = 0xFFFF;
 constexpr std::string_view kMapMark = "ASxxxx Linker";
 // A label further below than this names some other part of the program,
@@ -74,7 +73,7 @@ bool addSymbol(std::string_view label, std::string_view value, SymbolTable& tabl
         why = "a symbol without a name";
         return false;
     }
-    if (!isLinkerSymbol(label)) table.add(std::string(label), uint16_t(address));
+    if (!isLinkerSymbol(label)) table.add(std::string(label.substr(0, kMaxLabelLength)), uint16_t(address));
     return true;
 }
 
@@ -133,18 +132,12 @@ void SymbolTable::clear() {
 }
 
 void SymbolTable::add(const std::string& name, uint16_t address) {
-    if (auto found = byName_.find(name); found != byName_.end()) {
-        for (auto [it, end] = byAddress_.equal_range(found->second); it != end; ++it)
-            if (it->second == name) {
-                byAddress_.erase(it);
-                break;
-            }
+    auto [named, added] = byName_.try_emplace(name, address);
+    if (!added) {
+        byAddress_.erase({named->second, &named->first});
+        named->second = address;
     }
-    byName_[name] = address;
-    // Labels of one address in the order of their names.
-    auto [place, end] = byAddress_.equal_range(address);
-    while (place != end && place->second < name) ++place;
-    byAddress_.emplace_hint(place, address, name);
+    byAddress_.insert({address, &named->first});
 }
 
 std::optional<uint16_t> SymbolTable::addressOf(std::string_view name) const {
@@ -154,17 +147,17 @@ std::optional<uint16_t> SymbolTable::addressOf(std::string_view name) const {
 }
 
 const std::string* SymbolTable::labelAt(uint16_t address) const {
-    const auto found = byAddress_.find(address);
-    return found == byAddress_.end() ? nullptr : &found->second;
+    const auto found = byAddress_.lower_bound(address);
+    if (found == byAddress_.end() || found->first != address) return nullptr;
+    return found->second;
 }
 
 SymbolTable::Near SymbolTable::nearest(uint16_t address) const {
-    auto above = byAddress_.upper_bound(address);
+    const auto above = byAddress_.upper_bound(address);
     if (above == byAddress_.begin()) return {};
-    const auto& [at, label] = *std::prev(above);
+    const uint16_t at = std::prev(above)->first;
     if (address - at >= kNearestReach) return {};
-    const auto first = byAddress_.find(at);  // the first label of that address
-    return {&first->second, uint16_t(address - at)};
+    return {labelAt(at), uint16_t(address - at)};
 }
 
 std::string SymbolTable::describe(uint16_t address) const {
@@ -196,7 +189,9 @@ Result parseSymbols(std::string_view text, const std::string& name, SymbolTable&
 Result readSymbolFile(const std::string& path, SymbolTable& table) {
     platform::RegularFile file(path);
     if (!file.ok()) return {path + ": " + file.problem()};
-    if (file.size() > kMaxSymbolFileBytes) return {path + ": too large for a symbol file"};
+    if (file.size() > kMaxSymbolFileBytes)
+        return {path + ": too large for a symbol file (" + std::to_string(file.size()) + " bytes; at most " +
+                std::to_string(kMaxSymbolFileBytes / kMebibyte) + " MiB)"};
     std::string text(size_t(file.size()), '\0');
     const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
     if (got < 0) return {path + ": cannot read it: " + std::strerror(errno)};

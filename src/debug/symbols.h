@@ -5,22 +5,45 @@
 // takes an address.
 //
 // The linker's own symbols for the start and length of each area (s__CODE,
-// l__DATA, .__.ABS.) say nothing about the program and are left out.
+// l__DATA, .__.ABS.) say nothing about the program and are left out. A
+// label is cut to kMaxLabelLength characters as it is read and a file
+// larger than kMaxSymbolFileBytes is refused, so that no file can make the
+// views slow or the program large.
+//
+// Adding a label, and every look-up, takes time logarithmic in the labels
+// however many share an address.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/result.h"
 
 namespace quelvan {
 
+// Longer than the names a C program's build gives; the rest of a longer
+// label is dropped (two labels alike up to there are one, at the address
+// read last).
+constexpr size_t kMaxLabelLength = 64;
+// Far more than any program's labels: a bigger file is not one of ours.
+constexpr int64_t kMaxSymbolFileBytes = 16 * 1024 * 1024;
+
 class SymbolTable {
 public:
+    SymbolTable() = default;
+    // The address order points at the names of the name order: moved whole,
+    // never copied.
+    SymbolTable(SymbolTable&&) = default;
+    SymbolTable& operator=(SymbolTable&&) = default;
+    SymbolTable(const SymbolTable&) = delete;
+    SymbolTable& operator=(const SymbolTable&) = delete;
+
     bool empty() const { return byName_.empty(); }
     size_t size() const { return byName_.size(); }
     void clear();
@@ -44,8 +67,21 @@ public:
     std::vector<std::pair<std::string, uint16_t>> all() const;
 
 private:
+    // By address, and the labels of one address by name; found by address
+    // alone too.
+    using Placed = std::pair<uint16_t, const std::string*>;
+    struct AddressOrder {
+        using is_transparent = void;
+        bool operator()(const Placed& a, const Placed& b) const {
+            return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+        }
+        bool operator()(const Placed& a, uint16_t b) const { return a.first < b; }
+        bool operator()(uint16_t a, const Placed& b) const { return a < b.first; }
+    };
+
     std::map<std::string, uint16_t, std::less<>> byName_;
-    std::multimap<uint16_t, std::string> byAddress_;
+    // Points at byName_'s keys, which stay where they are until erased.
+    std::set<Placed, AddressOrder> byAddress_;
 };
 
 // Reads the labels of `text`, a .noi or a .map file (told apart by what

@@ -221,14 +221,13 @@ void DisassemblyView::layOut() {
     if (!snapshot_) return;
     uint16_t address = top_;
     for (int i = 0; i < visibleRows(); ++i) {
-        char text[32] = {};
-        const int length = DasmZ80(text, address, snapshot_->memory.data());
+        const ListedInstruction listed = disassembleWithLabels(address, snapshot_->memory.data(), *symbols_);
         std::string bytes;
         for (int k = 0; k < kMaxInstructionBytes; ++k)
-            bytes += k < length ? hex(snapshot_->memory[uint16_t(address + k)], 2) : "  ";
-        const std::string* label = symbols_ ? symbols_->labelAt(address) : nullptr;
-        rows_.push_back({address, label ? *label + ":" : std::string(), bytes + "  " + text});
-        address = uint16_t(address + length);
+            bytes += k < listed.length ? hex(snapshot_->memory[uint16_t(address + k)], 2) : "  ";
+        const std::string* label = symbols_->labelAt(address);
+        rows_.push_back({address, label ? *label + ":" : std::string(), bytes + "  " + listed.text});
+        address = uint16_t(address + listed.length);
     }
     update();
 }

@@ -29,15 +29,20 @@ void showRegisters(int&) {
     std::printf("IX=%.4x IY=%.4x SP=%.4x PC=%.4x\n", context.z80ix, context.z80iy, context.z80sp, context.z80pc);
 }
 
+// One instruction as `u` lists it, after its label's line if it has one,
+// with the labels of the addresses it names; its length.
+int listInstruction(uint16_t pc) {
+    const quelvan::SymbolTable& symbols = quelvan::programSymbols();
+    if (const std::string* label = symbols.labelAt(pc)) std::printf("%s:\n", label->c_str());
+    const quelvan::ListedInstruction listed = quelvan::disassembleWithLabels(pc, main_ram, symbols);
+    std::printf("%.4x %s\n", pc, listed.text.c_str());
+    return listed.length;
+}
+
 // Leaves the number at the address after the last instruction listed.
 void listCode(int& address) {
-    char line[32];
     unsigned pc = wrap(address);
-    for (int i = 0; i < kListedInstructions; ++i) {
-        std::printf("%.4x ", pc);
-        pc = wrap(pc + DasmZ80(line, static_cast<int>(pc), main_ram));
-        std::printf("%s\n", line);
-    }
+    for (int i = 0; i < kListedInstructions; ++i) pc = wrap(pc + unsigned(listInstruction(uint16_t(pc))));
     address = static_cast<int>(pc);
 }
 
@@ -78,10 +83,7 @@ void showStep(uint16_t pc, bool interrupt) {
         std::printf("Interrupt at %.4x\n", pc);
         return;
     }
-    if (const std::string* label = quelvan::programSymbols().labelAt(pc)) std::printf("%s:\n", label->c_str());
-    char line[32];
-    DasmZ80(line, pc, main_ram);
-    std::printf("%.4x %s\n", pc, line);
+    listInstruction(pc);
 }
 
 void toggleBreakpoint(int& number) {

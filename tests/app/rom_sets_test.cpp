@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/commands.h"
+#include "app/emulation_control.h"
 #include "app/rom_sets.h"
+#include "core/core.h"
 #include "test_roms.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -91,6 +94,42 @@ TEST_F(OpenSets, ASetThatDoesNotLoadSaysWhyAndLeavesNothingRunning) {
     EXPECT_FALSE(emulation().running());
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
     EXPECT_EQ(recent()->CountItems(), 0) << "a set that did not load is no recent set";
+}
+
+// The labels the monitor and the debugger show are those of the set that
+// runs: a set opened with a symbol file beside it brings its labels, and
+// opening one without, a set that does not load, and free ROM each take
+// them away; Boot after free ROM brings them back.
+TEST_F(OpenSets, LabelsAreThoseOfTheSetThatRuns) {
+    const std::string dir = makeTempDir("labelled-sets");
+    ASSERT_TRUE(writeTestRomSet(dir + "/labelled"));
+    ASSERT_TRUE(writeTestRomSet(dir + "/plain"));
+    std::ofstream(dir + "/labelled/roms/symbols.noi") << "DEF _paint 0x0100\n";
+    const quelvan::SymbolTable& labels = emulation().core().symbols();
+    const auto openLabelled = [&] {
+        drop(dir + "/labelled");
+        ASSERT_TRUE(emulation().running());
+        EXPECT_EQ(labels.addressOf("paint"), 0x0100);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a set without a symbol file", [&] { drop(dir + "/plain"); }},
+        {"a set that does not load", [&] { drop(dir + "/missing.zip"); }},
+        {"free ROM", [&] { post(kCmdFreeRom); }},
+    };
+    testing::internal::CaptureStderr();  // the alert of the set that does not load
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openLabelled();
+        c.replace();
+        EXPECT_TRUE(labels.empty());
+    }
+    post(kCmdBoot);
+    EXPECT_EQ(labels.addressOf("paint"), 0x0100) << "Boot after free ROM";
+    testing::internal::GetCapturedStderr();
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -97,6 +98,36 @@ TEST_F(CoreTest, BytesAreCheckedAsLooseFilesAre) {
 
     files[kBankedRom] = demoFiles()[kBankedRom];
     EXPECT_TRUE(core->loadRomSet(spansOf(files)).ok());
+}
+
+// The labels belong to the set: every load of a set drops them, whether it
+// loads or not; the ones beside the demo come with it, and a set with none
+// beside it brings none.
+TEST_F(CoreTest, LabelsGoWithTheSetTheyCameWith) {
+    const std::string nowhere = kDemoDir + "no-such-set.zip";
+    const auto withDemoLabels = [&] {
+        EXPECT_TRUE(core->loadRomSet(kDemoDir).ok());
+        EXPECT_TRUE(core->loadSymbolsBeside(kDemoDir).ok());
+        EXPECT_TRUE(core->symbols().addressOf("_put_field"));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> replace;
+    } cases[] = {
+        {"the same set loaded again", [&] { EXPECT_TRUE(core->loadRomSet(kDemoDir).ok()); }},
+        {"a set that does not load", [&] { EXPECT_FALSE(core->loadRomSet(nowhere).ok()); }},
+        {"a set as bytes", [&] { EXPECT_TRUE(core->loadRomSet(spansOf(demoFiles())).ok()); }},
+        {"cleared", [&] { core->clearSymbols(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withDemoLabels();
+        c.replace();
+        EXPECT_TRUE(core->symbols().empty());
+    }
+    withDemoLabels();
+    EXPECT_TRUE(core->loadSymbolsBeside(nowhere).ok()) << "no symbol file beside it is no failure";
+    EXPECT_TRUE(core->symbols().addressOf("_put_field")) << "and changes nothing";
 }
 
 TEST_F(CoreTest, BothPictureFormsShowTheSameFrame) {

@@ -45,6 +45,44 @@ TEST(Symbols, LabelsDescribeTheAddressesAfterThem) {
     EXPECT_EQ(table.labelAt(0x0587), nullptr);
 }
 
+// Many labels at one address, added out of order and moved about: the
+// address keeps them in the order of their names, each name once.
+TEST(Symbols, LabelsOfOneAddressStayInNameOrderAsTheyComeAndMove) {
+    constexpr int kLabels = 3000;
+    std::string text;
+    for (int i = kLabels - 1; i >= 0; --i) text += "DEF _l" + std::to_string(10000 + i) + " 0x4000\n";
+    text += "DEF _l10000 0x4100\nDEF _l10001 0x4100\nDEF _l10001 0x4000\n";
+    SymbolTable table;
+    ASSERT_EQ(quelvan::parseSymbols(text, "many.noi", table).message, "");
+    EXPECT_EQ(table.size(), size_t(kLabels));
+    EXPECT_EQ(*table.labelAt(0x4000), "_l10001") << "_l10000 moved away, _l10001 moved back";
+    EXPECT_EQ(*table.labelAt(0x4100), "_l10000");
+    EXPECT_EQ(table.describe(0x4005), "_l10001+5");
+    EXPECT_EQ(table.describe(0x4105), "_l10000+5");
+    EXPECT_EQ(table.addressOf("l12999"), 0x4000);
+    EXPECT_EQ(table.labelAt(0x3FFF), nullptr);
+    table.clear();
+    EXPECT_EQ(table.labelAt(0x4000), nullptr);
+    EXPECT_TRUE(table.empty());
+}
+
+// A label of 16 MB (which once made the debugger window's disassembly take
+// a core and hundreds of MB) is read as its first 64 characters; two that
+// are alike that far are one label, at the address read last.
+TEST(Symbols, LongLabelsAreCutAsTheyAreRead) {
+    const std::string head(quelvan::kMaxLabelLength, 'x');
+    ASSERT_EQ(quelvan::kMaxLabelLength, 64u);
+    const std::string text =
+        "DEF " + head + std::string(16'000'000, 'a') + " 0x100\nDEF " + head + "b 0x200\n" + "DEF _short 0x300\n";
+    SymbolTable table;
+    ASSERT_EQ(quelvan::parseSymbols(text, "long.noi", table).message, "");
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.addressOf(head), 0x200);
+    EXPECT_EQ(table.labelAt(0x100), nullptr);
+    EXPECT_EQ(table.describe(0x204), head + "+4");
+    EXPECT_EQ(*table.labelAt(0x300), "_short");
+}
+
 struct Broken {
     const char* name;
     const char* text;
@@ -80,6 +118,26 @@ TEST(Symbols, AFileThatCannotBeReadIsNamed) {
     const quelvan::Result result = quelvan::readSymbolFile(missing, table);
     EXPECT_TRUE(result.message.starts_with(missing + ": ")) << result.message;
     EXPECT_TRUE(quelvan::readSymbolFile(folder.string(), table).message.starts_with(folder.string() + ": "));
+    std::filesystem::remove_all(folder);
+}
+
+// A file at the bound is read to its end; one byte more is refused by its
+// size, naming it, before it is read.
+TEST(Symbols, AFileOverTheBoundIsRefusedNamingItsSize) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quelvan-symbols-bound-test";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "huge.noi").string();
+    const std::string last = "DEF _last 0x123\n";
+    std::string text = "DEF _main 0x586\n";
+    text.resize(size_t(quelvan::kMaxSymbolFileBytes) - last.size(), '\n');
+    std::ofstream(path, std::ios::binary) << text << last;
+    SymbolTable table;
+    ASSERT_EQ(quelvan::readSymbolFile(path, table).message, "");
+    EXPECT_EQ(table.addressOf("_last"), 0x123);
+    std::ofstream(path, std::ios::binary | std::ios::app) << '\n';
+    EXPECT_EQ(quelvan::readSymbolFile(path, table).message,
+              path + ": too large for a symbol file (16777217 bytes; at most 16 MiB)");
+    EXPECT_EQ(table.addressOf("_last"), 0x123) << "the table as it was";
     std::filesystem::remove_all(folder);
 }
 

@@ -1,6 +1,10 @@
-// The symbol file reader on arbitrary text: it either fails with a message
-// naming the file or fills a table whose every label reads back to its
-// address, and it never reads outside the text (AddressSanitizer).
+// The symbol file reader on arbitrary text, up to 1 MiB (fuzz_symbols.flags)
+// so that size itself is tried: many labels at one address once took time
+// growing with their square, which the flags' timeout reports. It either
+// fails with a message naming the file or fills a table whose every label
+// is cut to length, reads back to its address and is named there by the
+// first label of that address; it never reads outside the text
+// (AddressSanitizer).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -17,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (table.empty()) std::abort();
     for (const auto& [name, address] : table.all()) {
+        if (name.empty() || name.size() > quelvan::kMaxLabelLength) std::abort();
         if (table.addressOf(name) != address) std::abort();
-        if (table.nearest(address).label == nullptr) std::abort();
+        const std::string* first = table.labelAt(address);
+        if (first == nullptr || *first > name || table.nearest(address).label != first) std::abort();
     }
     return 0;
 }

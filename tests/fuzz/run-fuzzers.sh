@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, AddressSanitizer and UndefinedBehavior-
 # Sanitizer, and runs each for the given number of seconds from its seed
 # corpus. A crash fails the run and leaves the input in the build folder; so
-# does a target that leaves its scratch files in /dev/shm.
+# does a target that leaves its scratch files in /dev/shm. A target's own
+# libFuzzer arguments, one a line, are in fuzz_<name>.flags beside it.
 #   tests/fuzz/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 set -euo pipefail
 build=${1:-build-fuzz}
@@ -32,10 +33,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$work/corpus"
     seeds=()
     [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
+    flags=()
+    [ -f "$here/$target.flags" ] && mapfile -t flags < <(grep -v -e '^#' -e '^$' "$here/$target.flags")
     echo "--- $target for $seconds s"
     log="$work/last-run.log"
     (cd "$work" && exec "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/" corpus "${seeds[@]}" > "$log" 2>&1) &
+        -artifact_prefix="$work/" "${flags[@]}" corpus "${seeds[@]}" > "$log" 2>&1) &
     pid=$!
     status=0
     wait "$pid" || status=$?

@@ -6,6 +6,7 @@
 // machine are those of a plain run with the same keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +136,32 @@ TEST(DebugExactness, TheMonitorShowsTheLabelsBesideTheSetOrThoseNamed) {
         runProgram(QUELVAN_RUNNER, {"--roms", QUELVAN_BINARY_DIR, "--symbols", missing}, scratch("missing.stderr"));
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "quelvan-run: " + missing + ": No such file or directory\n");
+}
+
+// `u` lists the demo's code with its labels beside the set: a label's own
+// line before the instruction there, and the label in place of the address
+// a call goes to (_show_page calls _put_field).
+TEST(DebugExactness, TheMonitorListsTheDemosCodeWithItsLabels) {
+    std::filesystem::create_directories(ACTUAL_DIR);
+    quelvan::SymbolTable demo;
+    ASSERT_EQ(quelvan::readSymbolFile(std::string(QUELVAN_BINARY_DIR) + "/roms/symbols.noi", demo).message, "");
+    const auto showPage = demo.addressOf("_show_page"), putField = demo.addressOf("_put_field");
+    ASSERT_TRUE(showPage && putField);
+    {
+        std::ofstream script(scratch("listing.txt"));
+        script << "u " << *showPage << "\nu\nu\nu\n";
+    }
+    ProgramSetup setup;
+    setup.inFile = scratch("listing.txt");
+    setup.outFile = scratch("listing.out");
+    run("listing", {"--debug"}, setup);
+    const std::string printed = slurp(setup.outFile);
+    char number[8];
+    std::snprintf(number, sizeof number, "%.4x ", *showPage);
+    EXPECT_NE(printed.find(">_show_page:\n" + std::string(number)), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" call _put_field\n"), std::string::npos) << printed;
+    std::snprintf(number, sizeof number, "$%.4x", *putField);
+    EXPECT_EQ(printed.find(number), std::string::npos) << "no call by number to a labelled address: " << printed;
 }
 
 }  // namespace

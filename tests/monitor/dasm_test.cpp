@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/symbols.h"
 #include "monitor/dasm.h"
 #include "monitor/dasm_tables.h"
 
@@ -334,6 +335,49 @@ TEST(Disassembler, WritesNothingBeyondTheLine) {
     EXPECT_EQ(DasmZ80(buffer, 0, image), 2);
     EXPECT_STREQ(buffer, "db     $dd,$cb,$00");
     for (size_t i = kMaxLine + 1; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], 'Z');
+}
+
+// The labels of a small program: an address jumped, called or reached in
+// memory gets its label, exactly there only; an immediate word stays a
+// number even where a label is; the longest label fits the line.
+TEST(Disassembler, OperandsNameTheLabelsAtTheirAddresses) {
+    const std::string longest(quelvan::kMaxLabelLength, 'z');
+    quelvan::SymbolTable symbols;
+    symbols.add("_put_field", 0x0670);
+    symbols.add("_loop", 0x0100);
+    symbols.add("_scheme", 0xC00F);
+    symbols.add(longest, 0x4000);
+    const struct {
+        std::vector<uint8_t> bytes;
+        int pc;
+        std::string text;
+    } cases[] = {
+        {{0xCD, 0x70, 0x06}, 0x10FF, "call _put_field"},
+        {{0xC4, 0x70, 0x06}, 0x10FF, "call nz,_put_field"},
+        {{0xC3, 0x00, 0x01}, 0x0200, "jp   _loop"},
+        {{0xDA, 0x00, 0x01}, 0x0200, "jp   c,_loop"},
+        {{0x18, 0xFE}, 0x0100, "jr   _loop"},
+        {{0x20, 0xFC}, 0x0102, "jr   nz,_loop"},
+        {{0x10, 0xFC}, 0x0102, "djnz _loop"},
+        {{0x3A, 0x0F, 0xC0}, 0x0300, "ld   a,(_scheme)"},
+        {{0x22, 0x0F, 0xC0}, 0x0300, "ld   (_scheme),hl"},
+        {{0xED, 0x43, 0x0F, 0xC0}, 0x0300, "ld   (_scheme),bc"},
+        {{0xDD, 0x22, 0x0F, 0xC0}, 0x0300, "ld   (_scheme),ix"},
+        {{0x21, 0x0F, 0xC0}, 0x0300, "ld   hl,$c00f"},
+        {{0xCD, 0x71, 0x06}, 0x0300, "call $0671"},
+        {{0xCD, 0x00, 0x40}, 0x0300, "call " + longest},
+        {{0xE9}, 0x0300, "jp   (hl)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        static uint8_t image[kImageSize];
+        std::memset(image, 0, sizeof image);
+        for (size_t i = 0; i < c.bytes.size(); ++i) image[(c.pc + int(i)) & 0xFFFF] = c.bytes[i];
+        const quelvan::ListedInstruction listed = quelvan::disassembleWithLabels(uint16_t(c.pc), image, symbols);
+        EXPECT_EQ(listed.text, c.text);
+        EXPECT_EQ(listed.length, int(c.bytes.size()));
+        EXPECT_EQ(listed.length, disassemble(c.bytes, c.pc).length) << "the same length as without labels";
+    }
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ const std::string kBanner = "Z80 Debugger by THE QUELVAN AUTHORS (20.05.2000)\n\
 void load(uint16_t at, std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), main_ram + at); }
 
 // LD SP,E000 / LD A,5A / LD HL,C100 / LD (HL),A / CALL 0020 / RST 38 / NOP /
-// JR $; at 0020 INC A / RET, at 0038 DEC A / RET.
+// JR $; at 0020 INC A / RET, at 0038 DEC A / RET. Labels: _routine at
+// 0020, _spin at 000E.
 void loadProgram() {
     std::memset(main_ram, 0, 0xC000);
     load(0x0000, {0x31, 0x00, 0xE0, 0x3E, 0x5A, 0x21, 0x00, 0xC1, 0x77, 0xCD, 0x20, 0x00, 0xFF, 0x00, 0x18, 0xFE});
@@ -60,6 +61,7 @@ std::string runSession(const Session& session) {
         mz80reset();
         cpucycles_by_frame = session.budget;
         quelvan::programSymbols().add("_routine", 0x0020);
+        quelvan::programSymbols().add("_spin", 0x000E);
         std::fflush(stdout);
         dup2(in[0], 0);
         dup2(out[1], 1);
@@ -95,8 +97,13 @@ const Session kSessions[] = {
          ">>AF=5a00 BC=0000 DE=0000 HL=c100\nIX=ffff IY=ffff SP=e000 PC=0009\n>>|PC 000e"},
     {"S runs instructions, printed as u lines, with labels", "S 4\nS 0\nS 2\nr 0\nQ 0\n", 1, 1000,
      kBanner + ">0000 ld   sp,$e000\n0003 ld   a,$5a\n0005 ld   hl,$c100\n0008 ld   (hl),a\n>>" +
-         "0009 call $0020\n>>_routine:\n0020 inc  a\n0021 ret\n>>" +
+         "0009 call _routine\n>>_routine:\n0020 inc  a\n0021 ret\n>>" +
          "AF=5b08 BC=0000 DE=0000 HL=c100\nIX=ffff IY=ffff SP=e000 PC=000c\n>>|PC 000e"},
+    {"u lists labels on lines of their own and in place of the addresses jumped to; an immediate word stays a "
+     "number",
+     "u 5\nQ 0\n", 1, 1000,
+     kBanner + ">0005 ld   hl,$c100\n0008 ld   (hl),a\n0009 call _routine\n000c rst  38h\n000d nop\n_spin:\n" +
+         "000e jr   _spin\n0010 nop\n0011 nop\n>>|PC 000e"},
     {"a watchpoint ends a run of steps", "W 0xc100\nS 10\nQ 0\n", 1, 1000,
      kBanner + ">Write watchpoint at c100 set\n>>0000 ld   sp,$e000\n0003 ld   a,$5a\n0005 ld   hl,$c100\n" +
          "0008 ld   (hl),a\nWrite c100: 00 -> 5a at 0008\n>>|PC 000e"},
