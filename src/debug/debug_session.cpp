@@ -4,6 +4,8 @@
 #include <array>
 #include <bitset>
 #include <cstdio>
+#include <map>
+#include <tuple>
 
 #include "board/board.h"
 #include "z80/mz80.h"
@@ -22,11 +24,19 @@ constexpr size_t kPages = 256;
 
 enum class Mode { kRun, kSteps, kOver, kOut, kRunTo, kFrameEnd };
 
+using WatchKey = std::tuple<uint16_t, uint16_t, WatchKind>;
+WatchKey keyOf(const Watchpoint& watch) { return {watch.first, watch.last, watch.kind}; }
+
 struct Session {
     std::bitset<kAddresses> breakAt;
     size_t breakCount = 0;
-    std::vector<Watchpoint> watches;
-    std::bitset<kAddresses> readWatched, writeWatched;
+    // Each watchpoint once, in address order, with the number of enabled
+    // ones covering each address and the addresses watched in each page,
+    // kept as watchpoints come and go, so that neither a change nor a
+    // check walks the whole set.
+    std::map<WatchKey, bool> watches;  // enabled or not
+    std::array<uint32_t, kAddresses> readWatches{}, writeWatches{};
+    std::array<uint32_t, kPages> readPageAddresses{}, writePageAddresses{};
 
     Mode mode = Mode::kRun;
     int stepsLeft = 0;
@@ -77,23 +87,44 @@ uint8_t valueBeforeWrite(uint16_t address) {
     return main_ram[address];
 }
 
-void rebuildWatchedPages() {
-    session.readWatched.reset();
-    session.writeWatched.reset();
+bool watchesFor(WatchKind kind, WatchKind access) { return (uint8_t(kind) & uint8_t(access)) != 0; }
+
+// Counts one watched address in or out; true when its page's watching
+// changed.
+bool countAddress(std::array<uint32_t, kAddresses>& watches, std::array<uint32_t, kPages>& pages, uint32_t address,
+                  int by) {
+    const bool was = watches[address] != 0;
+    watches[address] += uint32_t(by);
+    const bool now = watches[address] != 0;
+    if (was == now) return false;
+    uint32_t& inPage = pages[address >> 8];
+    const bool pageWas = inPage != 0;
+    inPage += now ? 1 : uint32_t(-1);
+    return pageWas != (inPage != 0);
+}
+
+void tellCpuWatchedPages() {
     std::array<bool, kPages> readPages{}, writePages{};
-    for (const Watchpoint& watch : session.watches)
-        for (uint32_t a = watch.first; a <= watch.last; ++a) {
-            if (uint8_t(watch.kind) & uint8_t(WatchKind::kRead)) {
-                session.readWatched.set(a);
-                readPages[a >> 8] = true;
-            }
-            if (uint8_t(watch.kind) & uint8_t(WatchKind::kWrite)) {
-                session.writeWatched.set(a);
-                writePages[a >> 8] = true;
-            }
-        }
+    for (size_t page = 0; page < kPages; ++page) {
+        readPages[page] = session.readPageAddresses[page] != 0;
+        writePages[page] = session.writePageAddresses[page] != 0;
+    }
     const bool any = !session.watches.empty();
     mz80WatchPages(any ? readPages.data() : nullptr, any ? writePages.data() : nullptr);
+}
+
+// Counts an enabled watchpoint in (by 1) or out (by -1), telling the CPU
+// only when the pages it watches change.
+void countWatch(const WatchKey& key, int by) {
+    const auto [first, last, kind] = key;
+    bool pagesChanged = false;
+    for (uint32_t a = first; a <= last; ++a) {
+        if (watchesFor(kind, WatchKind::kRead))
+            pagesChanged |= countAddress(session.readWatches, session.readPageAddresses, a, by);
+        if (watchesFor(kind, WatchKind::kWrite))
+            pagesChanged |= countAddress(session.writeWatches, session.writePageAddresses, a, by);
+    }
+    if (pagesChanged) tellCpuWatchedPages();
 }
 
 uint16_t currentPc() {
@@ -152,11 +183,11 @@ public:
     }
 
     void watchedRead(uint16_t address, uint8_t value) override {
-        if (!hit_ && session.readWatched.test(address)) record(StopKind::kRead, address, value, value);
+        if (!hit_ && session.readWatches[address] != 0) record(StopKind::kRead, address, value, value);
     }
 
     void watchedWrite(uint16_t address, uint8_t value) override {
-        if (!hit_ && session.writeWatched.test(address))
+        if (!hit_ && session.writeWatches[address] != 0)
             record(StopKind::kWrite, address, valueBeforeWrite(address), value);
     }
 
@@ -164,14 +195,14 @@ public:
     void checkPush(uint16_t spBefore) {
         for (int i = 0; i < 2 && !hit_; ++i) {
             const uint16_t address = uint16_t(spBefore - 1 - i);
-            if (session.writeWatched.test(address))
+            if (session.writeWatches[address] != 0)
                 record(StopKind::kWrite, address, session.belowSp[size_t(i)], main_ram[address]);
         }
     }
     void checkPop(uint16_t spBefore) {
         for (int i = 0; i < 2 && !hit_; ++i) {
             const uint16_t address = uint16_t(spBefore + i);
-            if (session.readWatched.test(address))
+            if (session.readWatches[address] != 0)
                 record(StopKind::kRead, address, main_ram[address], main_ram[address]);
         }
     }
@@ -288,28 +319,37 @@ std::vector<uint16_t> breakpoints() {
 void addWatchpoint(const Watchpoint& watch) {
     Watchpoint ordered = watch;
     if (ordered.first > ordered.last) std::swap(ordered.first, ordered.last);
-    session.watches.push_back(ordered);
-    rebuildWatchedPages();
+    const auto [at, added] = session.watches.emplace(keyOf(ordered), true);
+    if (added) countWatch(at->first, 1);
 }
 
 bool removeWatchpoint(const Watchpoint& watch) {
-    const auto same = [&](const Watchpoint& w) {
-        return w.first == watch.first && w.last == watch.last && w.kind == watch.kind;
-    };
-    const auto end = std::remove_if(session.watches.begin(), session.watches.end(), same);
-    const bool removed = end != session.watches.end();
-    session.watches.erase(end, session.watches.end());
-    rebuildWatchedPages();
-    return removed;
+    const auto found = session.watches.find(keyOf(watch));
+    if (found == session.watches.end()) return false;
+    const bool enabled = found->second;
+    const WatchKey key = found->first;
+    session.watches.erase(found);
+    if (enabled) countWatch(key, -1);
+    return true;
 }
 
-const std::vector<Watchpoint>& watchpoints() { return session.watches; }
+std::vector<Watchpoint> watchpoints() {
+    std::vector<Watchpoint> set;
+    set.reserve(session.watches.size());
+    for (const auto& [key, enabled] : session.watches)
+        set.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    return set;
+}
 
 void clearBreakpointsAndWatchpoints() {
     session.breakAt.reset();
     session.breakCount = 0;
     session.watches.clear();
-    rebuildWatchedPages();
+    session.readWatches.fill(0);
+    session.writeWatches.fill(0);
+    session.readPageAddresses.fill(0);
+    session.writePageAddresses.fill(0);
+    tellCpuWatchedPages();
     setMode(Mode::kRun);
 }
 

@@ -67,10 +67,13 @@ void setBreakpoint(uint16_t address, bool on);
 // Turns it over; true when it is now set.
 bool toggleBreakpoint(uint16_t address);
 std::vector<uint16_t> breakpoints();
+// A watchpoint equal to one already set is not set twice. Setting and
+// removing one costs the addresses it covers, whatever else is set.
 void addWatchpoint(const Watchpoint& watch);
-// Removes the watchpoints exactly equal to `watch`; true when one was.
+// Removes the watchpoint exactly equal to `watch`; true when there was one.
 bool removeWatchpoint(const Watchpoint& watch);
-const std::vector<Watchpoint>& watchpoints();
+// In order of their first address.
+std::vector<Watchpoint> watchpoints();
 void clearBreakpointsAndWatchpoints();
 
 // --- how the machine goes on from a stop --------------------------------------

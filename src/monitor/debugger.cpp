@@ -130,7 +130,7 @@ void printLabel(uint16_t address) {
 // L: what is set, one line each.
 void listSet(int&) {
     const std::vector<uint16_t> breaks = quelvan::breakpoints();
-    const std::vector<quelvan::Watchpoint>& watches = quelvan::watchpoints();
+    const std::vector<quelvan::Watchpoint> watches = quelvan::watchpoints();
     for (uint16_t address : breaks) {
         std::printf("Breakpoint at %.4x", address);
         printLabel(address);

@@ -167,6 +167,61 @@ TEST_F(DebugSession, AWatchpointOnTheBankRegisterSeesTheSwitchAndTheBankStillSwi
     EXPECT_EQ(cpuNow().z80af >> 8, 2) << "the window shows the bank selected";
 }
 
+// Watchpoints that overlap keep each other's addresses: what one removes,
+// another that covers it still watches; one set twice is one.
+TEST_F(DebugSession, OverlappingWatchpointsEachKeepTheirAddresses) {
+    using quelvan::Watchpoint;
+    const Watchpoint store{0xC100, 0xC100, WatchKind::kWrite};
+    const struct {
+        const char* name;
+        std::vector<Watchpoint> set, removed;
+        size_t stops, left;
+    } cases[] = {
+        {"a range over the one removed", {{0xC000, 0xC1FF, WatchKind::kWrite}, store}, {store}, 1, 1},
+        {"the range removed, the one left",
+         {{0xC000, 0xC1FF, WatchKind::kWrite}, store},
+         {{0xC000, 0xC1FF, WatchKind::kWrite}},
+         1,
+         1},
+        {"set twice, removed once", {store, store}, {store}, 0, 0},
+        {"a read watch left where an access watch was",
+         {{0xC100, 0xC100, WatchKind::kAccess}, {0xC100, 0xC100, WatchKind::kRead}},
+         {{0xC100, 0xC100, WatchKind::kAccess}},
+         0,
+         1},
+        {"a range given backwards", {{0xC1FF, 0xC000, WatchKind::kWrite}}, {}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        loadCallProgram();
+        mz80reset();
+        for (const Watchpoint& watch : c.set) quelvan::addWatchpoint(watch);
+        for (const Watchpoint& watch : c.removed) EXPECT_TRUE(quelvan::removeWatchpoint(watch));
+        EXPECT_EQ(quelvan::watchpoints().size(), c.left);
+        frame();
+        EXPECT_EQ(seen.size(), c.stops);
+        quelvan::clearBreakpointsAndWatchpoints();
+    }
+}
+
+// A script that watches every address one by one and then clears all but
+// one: the one left still stops, and the others are gone.
+TEST_F(DebugSession, EveryAddressWatchedOneByOneAndClearedLeavesTheOneKept) {
+    for (uint32_t a = 0; a < 0x10000; ++a) quelvan::addWatchpoint({uint16_t(a), uint16_t(a), WatchKind::kWrite});
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        if (a == 0xC100) continue;
+        EXPECT_TRUE(quelvan::removeWatchpoint({uint16_t(a), uint16_t(a), WatchKind::kWrite}));
+    }
+    ASSERT_EQ(quelvan::watchpoints().size(), 1u);
+    EXPECT_EQ(quelvan::watchpoints()[0].first, 0xC100);
+    loadCallProgram();
+    mz80reset();
+    frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(quelvan::describeStop(seen[0].stop), "Write c100: 00 -> 5a at 0008");
+}
+
 TEST_F(DebugSession, AWriteWatchpointOnTheStackSeesTheCallsPush) {
     loadCallProgram();
     mz80reset();
