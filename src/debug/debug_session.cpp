@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "board/board.h"
@@ -27,6 +28,57 @@ enum class Mode { kRun, kSteps, kOver, kOut, kRunTo, kFrameEnd };
 using WatchKey = std::tuple<uint16_t, uint16_t, WatchKind>;
 WatchKey keyOf(const Watchpoint& watch) { return {watch.first, watch.last, watch.kind}; }
 
+// Whether stack address `a` lies at or above `b`: the stack may wrap, so
+// the two are compared as a distance.
+bool atOrAbove(uint16_t a, uint16_t b) { return int16_t(uint16_t(a - b)) >= 0; }
+
+// Step out: finds the return of the routine the CPU was in when it began,
+// whatever form the return takes. A return reads its address from a stack
+// slot: RET and its kin straight, SDCC's `pop hl; ...; jp (hl)` through a
+// register popped from the slot. The calls and interrupts since the start
+// are kept by the slot they pushed, so that their own returns are known as
+// theirs; any other return through a slot at or above the stack pointer of
+// the start leaves the routine.
+class ReturnTracker {
+public:
+    void start(uint16_t sp) {
+        startSp_ = sp;
+        pushed_.clear();
+        popped_ = {};
+    }
+    // A call, RST or interrupt pushed its return address at `slot`.
+    void pushed(uint16_t slot) {
+        while (!pushed_.empty() && !atOrAbove(uint16_t(pushed_.back() - 1), slot)) pushed_.pop_back();
+        pushed_.push_back(slot);
+    }
+    // `pop rr` (0 HL, 1 IX, 2 IY) took `value` from `slot`.
+    void popped(int reg, uint16_t slot, uint16_t value) { popped_[size_t(reg)] = {true, slot, value}; }
+    // `jp (rr)` went to `to`: the slot it returned through, if it was a return.
+    std::optional<uint16_t> jumpedThrough(int reg, uint16_t to) const {
+        const Popped& pop = popped_[size_t(reg)];
+        if (!pop.valid || pop.value != to) return std::nullopt;
+        return pop.slot;
+    }
+    // A return through `slot`: true when it leaves the routine step out began in.
+    bool returnedThrough(uint16_t slot) {
+        while (!pushed_.empty() && !atOrAbove(pushed_.back(), slot)) pushed_.pop_back();
+        if (!pushed_.empty() && pushed_.back() == slot) {
+            pushed_.pop_back();
+            return false;
+        }
+        return atOrAbove(slot, startSp_);
+    }
+
+private:
+    struct Popped {
+        bool valid = false;
+        uint16_t slot = 0, value = 0;
+    };
+    uint16_t startSp_ = 0;
+    std::vector<uint16_t> pushed_;  // deepest last
+    std::array<Popped, 3> popped_{};
+};
+
 struct Session {
     std::bitset<kAddresses> breakAt;
     size_t breakCount = 0;
@@ -41,6 +93,7 @@ struct Session {
     Mode mode = Mode::kRun;
     int stepsLeft = 0;
     uint16_t targetPc = 0, targetSp = 0;
+    ReturnTracker returns;  // step out's
     StopHandler handler;
     const StepTrace* trace = nullptr;
 
@@ -68,6 +121,13 @@ bool isReturn(uint16_t at) {
     if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;
     return op == 0xED && (opcodeAt(uint16_t(at + 1)) & 0xC7) == 0x45;  // RETN, RETI
 }
+// 0 for HL, 1 for IX (a DD prefix), 2 for IY (FD): the pair `pop hl` and
+// `jp (hl)` at `at` name.
+int indexRegister(uint16_t at) {
+    const uint8_t op = opcodeAt(at);
+    return op == 0xDD ? 1 : op == 0xFD ? 2 : 0;
+}
+constexpr uint8_t kPopHl = 0xE1, kJpHl = 0xE9;
 bool isRepeatingBlock(uint16_t at) { return opcodeAt(at) == 0xED && (opcodeAt(uint16_t(at + 1)) & 0xF4) == 0xB0; }
 // How far step over runs: past a CALL, RST or repeating block instruction.
 int stepOverLength(uint16_t at) {
@@ -159,7 +219,7 @@ public:
             if (session.mode == Mode::kRunTo && step.pc == session.targetPc)
                 return stopWith({StopKind::kReached, step.pc}, step);
         }
-        if (session.mode == Mode::kOver && step.pc == session.targetPc && step.sp == session.targetSp)
+        if (session.mode == Mode::kOver && step.pc == session.targetPc && atOrAbove(step.sp, session.targetSp))
             return stopWith({StopKind::kStep, step.pc}, step);
         if (session.trace) (*session.trace)(step.pc, false);
         at_ = step.pc;
@@ -177,8 +237,7 @@ public:
             return stopWith(pending_, step);
         }
         if (session.mode == Mode::kSteps && --session.stepsLeft <= 0) return stopWith({StopKind::kStep, step.pc}, step);
-        if (session.mode == Mode::kOut && step.sp > session.targetSp && isReturn(step.start))
-            return stopWith({StopKind::kReturn, step.pc}, step);
+        if (session.mode == Mode::kOut && leftTheRoutine(step)) return stopWith({StopKind::kReturn, step.pc}, step);
         return false;
     }
 
@@ -236,6 +295,25 @@ private:
     void noteStack(uint16_t sp) {
         session.spBefore = sp;
         session.belowSp = {main_ram[uint16_t(sp - 1)], main_ram[uint16_t(sp - 2)]};
+    }
+
+    // Step out's view of the step: what it pushed, popped or returned through.
+    static bool leftTheRoutine(const Z80Step& step) {
+        ReturnTracker& returns = session.returns;
+        const uint16_t spBefore = session.spBefore;
+        const uint8_t op = opcodeAt(step.start);
+        if (step.sp == uint16_t(spBefore - 2) && (isCall(op) || isRestart(op))) {
+            returns.pushed(step.sp);
+            return false;
+        }
+        if (step.sp == uint16_t(spBefore + 2) && isReturn(step.start)) return returns.returnedThrough(spBefore);
+        const int reg = indexRegister(step.start);
+        const uint8_t main = opcodeAt(uint16_t(step.start + (reg == 0 ? 0 : 1)));
+        if (main == kPopHl && step.sp == uint16_t(spBefore + 2))
+            returns.popped(reg, spBefore, uint16_t(opcodeAt(spBefore) | opcodeAt(uint16_t(spBefore + 1)) << 8));
+        if (main != kJpHl) return false;
+        const std::optional<uint16_t> slot = returns.jumpedThrough(reg, step.pc);
+        return slot && returns.returnedThrough(*slot);
     }
 
     // CALL and RST push, RET, RETI and RETN pop, straight in base memory.
@@ -371,7 +449,7 @@ void stepOver() {
 
 void stepOut() {
     setMode(Mode::kOut);
-    session.targetSp = currentSp();
+    session.returns.start(currentSp());
 }
 
 void runTo(uint16_t address) {
@@ -414,6 +492,7 @@ bool FrameRun::acceptInterruptIfDue(StopReason& stop) {
     probe.beforeInterrupt(_CONTEXTMZ80.z80sp, pc);
     mz80int(kFrameInterruptVector);
     probe.checkPush(_CONTEXTMZ80.z80sp);
+    if (session.mode == Mode::kOut) session.returns.pushed(uint16_t(_CONTEXTMZ80.z80sp - 2));
     session.lastRepeated = false;
     const uint16_t now = currentPc();
     if (probe.takeHit(stop)) {

@@ -81,10 +81,16 @@ void clearBreakpointsAndWatchpoints();
 void continueRun();
 // `count` steps (0 counts as 1).
 void stepInstructions(int count);
-// A CALL, RST or repeating block instruction at pc runs to its end;
-// anything else is one step.
+// A CALL, RST or repeating block instruction at pc runs to its end: the
+// stop is at the instruction after it once SP is back at or above where it
+// was, however the routine returns (RET, RET cc, RETI, or SDCC's
+// `pop hl; ...; jp (hl)`, which also removes the stack arguments), across
+// frames and interrupts. Anything else is one step.
 void stepOver();
-// Until the routine the CPU is in returns.
+// Until the routine the CPU is in returns to its caller: the first return
+// (RET and its kin, or a JP (HL), (IX) or (IY) to an address popped from
+// the stack) through a stack slot at or above SP, other than the returns
+// of the calls and interrupts made meanwhile.
 void stepOut();
 void runTo(uint16_t address);
 void runToFrameEnd();

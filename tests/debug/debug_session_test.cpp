@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -277,6 +278,75 @@ TEST_F(DebugSession, GoingOnFromABreakpointStopsWhereItShould) {
         EXPECT_EQ(seen[1].cpu.z80sp, c.sp);
         EXPECT_FALSE(quelvan::armed()) << "nothing left set";
     }
+}
+
+// A caller that pushes a stack argument and calls a routine, which frees
+// what it pushed, calls a helper, loops across frames (taking the frame
+// interrupt there when interrupts are on, at the stack slot its own
+// PUSH BC used) and returns in one of the forms compiled code uses. Main:
+// [IM 1 / EI] / LD SP,E000 / LD HL,1234 / PUSH HL / CALL 0020 / NOP / JR $.
+// Routine: PUSH BC / POP BC / CALL 0030 / LD B,0 / DJNZ $ / the return.
+// Helper: RET. The frame interrupt's handler: PUSH AF / POP AF / EI / RETI.
+constexpr uint16_t kArgumentCall = 0x000A, kAfterArgumentCall = 0x000D;
+constexpr uint16_t kRoutineFreed = 0x0021;  // after its PUSH BC: SP is DFFA
+
+struct ReturnForm {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint16_t spAfter;  // the caller's SP once the routine has returned
+};
+
+const ReturnForm kReturnForms[] = {
+    {"ret", {0xC9}, 0xDFFE},
+    {"ret z after a ret nz not taken", {0xAF, 0xC0, 0xC8}, 0xDFFE},
+    {"pop hl / inc sp / inc sp / jp (hl), freeing the argument", {0xE1, 0x33, 0x33, 0xE9}, 0xE000},
+    {"pop ix / pop af / jp (ix), freeing the argument", {0xDD, 0xE1, 0xF1, 0xDD, 0xE9}, 0xE000},
+    {"reti", {0xED, 0x4D}, 0xDFFE},
+};
+
+void loadReturnProgram(const ReturnForm& form, bool interrupts) {
+    std::memset(main_ram, 0, 0xC000);
+    if (interrupts) load(0x0000, {0xED, 0x56, 0xFB});
+    load(0x0003, {0x31, 0x00, 0xE0, 0x21, 0x34, 0x12, 0xE5, 0xCD, 0x20, 0x00, 0x00, 0x18, 0xFE});
+    load(0x0020, {0xC5, 0xC1, 0xCD, 0x30, 0x00, 0x06, 0x00, 0x10, 0xFE});
+    std::copy(form.code.begin(), form.code.end(), main_ram + 0x0029);
+    load(0x0030, {0xC9});
+    load(0x0038, {0xF5, 0xF1, 0xFB, 0xED, 0x4D});
+}
+
+TEST_F(DebugSession, StepOverAndStepOutFollowEveryFormOfReturn) {
+    constexpr int kMostFrames = 10;  // the routine's loop takes about four
+    const struct {
+        const char* name;
+        uint16_t breakAt;
+        void (*goOn)();
+        StopKind kind;
+    } steps[] = {
+        {"step over the call", kArgumentCall, quelvan::stepOver, StopKind::kStep},
+        {"step out of the routine", kRoutineFreed, quelvan::stepOut, StopKind::kReturn},
+    };
+    for (const auto& step : steps)
+        for (const ReturnForm& form : kReturnForms)
+            for (const bool interrupts : {false, true}) {
+                SCOPED_TRACE(std::string(step.name) + ", " + form.name + (interrupts ? ", interrupts on" : ""));
+                seen.clear();
+                loadReturnProgram(form, interrupts);
+                mz80reset();
+                quelvan::setBreakpoint(step.breakAt, true);
+                next = [&](const StopReason& stop) {
+                    if (stop.kind != StopKind::kBreakpoint) return;
+                    quelvan::setBreakpoint(step.breakAt, false);
+                    step.goOn();
+                };
+                for (int i = 0; i < kMostFrames && seen.size() < 2; ++i) frame();
+                quelvan::continueRun();
+                EXPECT_EQ(seen.size(), 2u);
+                if (seen.size() != 2) continue;
+                EXPECT_EQ(seen[1].stop.kind, step.kind);
+                EXPECT_EQ(seen[1].cpu.z80pc, kAfterArgumentCall);
+                EXPECT_EQ(seen[1].cpu.z80sp, form.spAfter);
+                EXPECT_GT(frameNumber, 2u) << "the routine ran across frames";
+            }
 }
 
 TEST_F(DebugSession, StepsCrossTheFrameBoundaryAndTheInterruptIsAStepOfItsOwn) {
