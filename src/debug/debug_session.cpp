@@ -544,23 +544,27 @@ void FrameRun::finish(const StopHandler& fallback) {
         if (runPiece(stop)) handleStop(stop, fallback);
 }
 
-FrameRun::Stepped FrameRun::stepNow(int count, const StepTrace& trace) {
+FrameRun::Stepped FrameRun::runNow(const std::function<void()>& how, const StepTrace& trace) {
     Stepped result;
     const StepTrace counted = [&](uint16_t pc, bool interrupt) {
         ++result.steps;
         if (trace) trace(pc, interrupt);
     };
     session.trace = &counted;
-    stepInstructions(count);
-    StopReason stop;
-    if (cpuDone_ || !runPiece(stop)) {
+    how();
+    if (cpuDone_ || !runPiece(result.stop))
         result.frameDone = true;
-    } else if (stop.kind != StopKind::kStep) {
+    else
         result.stopped = true;
-        result.stop = stop;
-    }
     session.trace = nullptr;
+    return result;
+}
+
+FrameRun::Stepped FrameRun::stepNow(int count, const StepTrace& trace) {
+    Stepped result = runNow([count] { stepInstructions(count); }, trace);
+    // Steps end with the frame; only a breakpoint or watchpoint counts as a stop.
     setMode(Mode::kRun);
+    if (result.stopped && result.stop.kind == StopKind::kStep) result.stopped = false;
     return result;
 }
 

@@ -129,11 +129,18 @@ public:
     // or when the frame's CPU part ends. The console's stepping command.
     struct Stepped {
         int steps = 0;
-        bool stopped = false;  // a breakpoint or watchpoint came first
+        bool stopped = false;  // stepNow: a breakpoint or watchpoint came first
         StopReason stop;
         bool frameDone = false;
     };
     Stepped stepNow(int count, const StepTrace& trace);
+    // Runs now, inside the frame, in the way `how` sets (stepOver,
+    // stepOut, ...), telling `trace` of each step, until its stop or a
+    // breakpoint or watchpoint (`stopped`, with the stop) or the end of the
+    // frame's CPU part (`frameDone`): then the way stays set, and its stop
+    // comes in a later frame through the stop handler. The console's step
+    // over and finish.
+    Stepped runNow(const std::function<void()>& how, const StepTrace& trace);
 
     bool cpuDone() const { return cpuDone_; }
     uint32_t cyclesUsed() const { return budget_ - left_; }
