@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdio>
 #include <map>
@@ -9,6 +10,7 @@
 #include <tuple>
 
 #include "board/board.h"
+#include "debug/symbols.h"
 #include "z80/mz80.h"
 
 namespace quelvan {
@@ -80,8 +82,10 @@ private:
 };
 
 struct Session {
-    std::bitset<kAddresses> breakAt;
-    size_t breakCount = 0;
+    std::map<uint16_t, Breakpoint> breaks;
+    std::bitset<kAddresses> breakAt;  // the enabled ones
+    size_t breakCount = 0;            // enabled ones
+    size_t enabledWatches = 0;
     // Each watchpoint once, in address order, with the number of enabled
     // ones covering each address and the addresses watched in each page,
     // kept as watchpoints come and go, so that neither a change nor a
@@ -169,7 +173,7 @@ void tellCpuWatchedPages() {
         readPages[page] = session.readPageAddresses[page] != 0;
         writePages[page] = session.writePageAddresses[page] != 0;
     }
-    const bool any = !session.watches.empty();
+    const bool any = session.enabledWatches != 0;
     mz80WatchPages(any ? readPages.data() : nullptr, any ? writePages.data() : nullptr);
 }
 
@@ -185,6 +189,12 @@ void countWatch(const WatchKey& key, int by) {
             pagesChanged |= countAddress(session.writeWatches, session.writePageAddresses, a, by);
     }
     if (pagesChanged) tellCpuWatchedPages();
+}
+
+// " (_label+12)" for an address near a label of the program, else nothing.
+std::string labelNote(uint16_t address) {
+    const std::string label = programSymbols().describe(address);
+    return label.empty() ? std::string() : " (" + label + ")";
 }
 
 uint16_t currentPc() {
@@ -204,6 +214,27 @@ void setMode(Mode mode) {
     session.stepsLeft = 0;
 }
 
+// An enabled breakpoint reached: counts the hit when its condition holds;
+// true when it stops.
+bool breakpointStops(uint16_t pc) {
+    Breakpoint& breakpoint = session.breaks[pc];
+    Z80Context cpu;
+    mz80GetContext(&cpu);
+    if (!breakConditionHolds(breakpoint.condition, cpu, main_ram)) return false;
+    ++breakpoint.hits;
+    return breakpoint.hits >= breakpoint.fromHit;
+}
+
+std::atomic<uint64_t> changes{0};
+void changed() { changes.fetch_add(1, std::memory_order_relaxed); }
+
+// Puts the enabled breakpoint at `address` in or out of the checked set.
+void checkBreakpointAt(uint16_t address, bool on) {
+    if (session.breakAt.test(address) == on) return;
+    session.breakAt.set(address, on);
+    session.breakCount += on ? 1 : size_t(-1);
+}
+
 // The session as the probed run loop sees it.
 class SessionProbe final : public Z80Probe {
 public:
@@ -215,7 +246,8 @@ public:
         session.skipArmed = false;
         const bool sameInstruction = session.lastRepeated && step.pc == session.lastStart;
         if (!skip && !sameInstruction) {
-            if (session.breakAt.test(step.pc)) return stopWith({StopKind::kBreakpoint, step.pc}, step);
+            if (session.breakAt.test(step.pc) && breakpointStops(step.pc))
+                return stopWith({StopKind::kBreakpoint, step.pc}, step);
             if (session.mode == Mode::kRunTo && step.pc == session.targetPc)
                 return stopWith({StopKind::kReached, step.pc}, step);
         }
@@ -374,12 +406,27 @@ std::string describeStop(const StopReason& stop) {
     return line;
 }
 
-bool hasBreakpoint(uint16_t address) { return session.breakAt.test(address); }
+bool hasBreakpoint(uint16_t address) { return session.breaks.count(address) != 0; }
 
 void setBreakpoint(uint16_t address, bool on) {
-    if (session.breakAt.test(address) == on) return;
-    session.breakAt.set(address, on);
-    session.breakCount += on ? 1 : size_t(-1);
+    if (hasBreakpoint(address) == on) return;
+    if (on) {
+        Breakpoint plain;
+        plain.address = address;
+        session.breaks[address] = plain;
+    } else {
+        session.breaks.erase(address);
+    }
+    checkBreakpointAt(address, on);
+    changed();
+}
+
+void setBreakpoint(const Breakpoint& breakpoint) {
+    Breakpoint& set = session.breaks[breakpoint.address];
+    set = breakpoint;
+    set.hits = 0;
+    checkBreakpointAt(breakpoint.address, breakpoint.enabled);
+    changed();
 }
 
 bool toggleBreakpoint(uint16_t address) {
@@ -387,48 +434,105 @@ bool toggleBreakpoint(uint16_t address) {
     return hasBreakpoint(address);
 }
 
-std::vector<uint16_t> breakpoints() {
-    std::vector<uint16_t> set;
-    for (size_t a = 0; a < kAddresses && set.size() < session.breakCount; ++a)
-        if (session.breakAt.test(a)) set.push_back(uint16_t(a));
+bool enableBreakpoint(uint16_t address, bool enabled) {
+    const auto found = session.breaks.find(address);
+    if (found == session.breaks.end()) return false;
+    found->second.enabled = enabled;
+    checkBreakpointAt(address, enabled);
+    changed();
+    return true;
+}
+
+std::vector<Breakpoint> breakpoints() {
+    std::vector<Breakpoint> set;
+    set.reserve(session.breaks.size());
+    for (const auto& [address, breakpoint] : session.breaks) set.push_back(breakpoint);
     return set;
 }
 
 void addWatchpoint(const Watchpoint& watch) {
     Watchpoint ordered = watch;
     if (ordered.first > ordered.last) std::swap(ordered.first, ordered.last);
-    const auto [at, added] = session.watches.emplace(keyOf(ordered), true);
-    if (added) countWatch(at->first, 1);
+    const auto [at, added] = session.watches.emplace(keyOf(ordered), ordered.enabled);
+    if (!added) return;
+    if (ordered.enabled) {
+        ++session.enabledWatches;
+        countWatch(at->first, 1);
+    }
+    changed();
 }
 
 bool removeWatchpoint(const Watchpoint& watch) {
+    if (!enableWatchpoint(watch, false)) return false;
+    session.watches.erase(keyOf(watch));
+    changed();
+    return true;
+}
+
+bool enableWatchpoint(const Watchpoint& watch, bool enabled) {
     const auto found = session.watches.find(keyOf(watch));
     if (found == session.watches.end()) return false;
-    const bool enabled = found->second;
-    const WatchKey key = found->first;
-    session.watches.erase(found);
-    if (enabled) countWatch(key, -1);
+    if (found->second != enabled) {
+        found->second = enabled;
+        session.enabledWatches += enabled ? 1 : size_t(-1);
+        countWatch(found->first, enabled ? 1 : -1);
+        changed();
+    }
     return true;
 }
 
 std::vector<Watchpoint> watchpoints() {
     std::vector<Watchpoint> set;
     set.reserve(session.watches.size());
-    for (const auto& [key, enabled] : session.watches)
-        set.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key)});
+    for (const auto& [key, enabled] : session.watches) {
+        const auto [first, last, kind] = key;
+        set.push_back({first, last, kind, enabled});
+    }
     return set;
 }
 
 void clearBreakpointsAndWatchpoints() {
+    session.breaks.clear();
     session.breakAt.reset();
     session.breakCount = 0;
     session.watches.clear();
+    session.enabledWatches = 0;
     session.readWatches.fill(0);
     session.writeWatches.fill(0);
     session.readPageAddresses.fill(0);
     session.writePageAddresses.fill(0);
     tellCpuWatchedPages();
     setMode(Mode::kRun);
+    changed();
+}
+
+uint64_t setChanges() { return changes.load(std::memory_order_relaxed); }
+
+std::string describeBreakpoint(const Breakpoint& breakpoint) {
+    char line[40];
+    std::snprintf(line, sizeof line, "Breakpoint at %.4x", breakpoint.address);
+    std::string text = line + labelNote(breakpoint.address);
+    const std::string condition = describeBreakCondition(breakpoint.condition);
+    if (!condition.empty()) text += ", if " + condition;
+    if (breakpoint.fromHit > 1)
+        text +=
+            ", from hit " + std::to_string(breakpoint.fromHit) + " (" + std::to_string(breakpoint.hits) + " so far)";
+    if (!breakpoint.enabled) text += ", disabled";
+    return text;
+}
+
+std::string describeWatchpoint(const Watchpoint& watch) {
+    static constexpr const char* kNames[] = {"", "Read", "Write", "Access"};
+    char line[48];
+    std::snprintf(line, sizeof line, "%s watchpoint at %.4x", kNames[uint8_t(watch.kind) & 3], watch.first);
+    std::string text = line;
+    if (watch.last != watch.first) {
+        std::snprintf(line, sizeof line, "-%.4x", watch.last);
+        text += line;
+    }
+    text += labelNote(watch.first);
+    if (!watch.enabled) text += ", disabled";
+    return text;
 }
 
 void continueRun() { setMode(Mode::kRun); }
@@ -459,7 +563,7 @@ void runTo(uint16_t address) {
 
 void runToFrameEnd() { setMode(Mode::kFrameEnd); }
 
-bool armed() { return session.breakCount != 0 || !session.watches.empty() || session.mode != Mode::kRun; }
+bool armed() { return session.breakCount != 0 || session.enabledWatches != 0 || session.mode != Mode::kRun; }
 
 void setStopHandler(StopHandler handler) { session.handler = std::move(handler); }
 

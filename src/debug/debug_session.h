@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "debug/break_condition.h"
+
 namespace quelvan {
 
 enum class StopKind {
@@ -58,23 +60,49 @@ enum class WatchKind : uint8_t { kRead = 1, kWrite = 2, kAccess = 3 };
 struct Watchpoint {
     uint16_t first, last;  // inclusive
     WatchKind kind;
+    bool enabled = true;  // a disabled one stays listed and stops nothing
+};
+
+struct Breakpoint {
+    uint16_t address = 0;
+    bool enabled = true;
+    BreakCondition condition;  // asked each time the address is reached
+    uint32_t fromHit = 0;      // stops from this hit on (0 and 1: every hit)
+    uint32_t hits = 0;         // times reached with the condition true
 };
 
 // --- what is set ------------------------------------------------------------
 
+// Whether one is set there, enabled or not.
 bool hasBreakpoint(uint16_t address);
+// Sets a plain one (keeping one already there) or removes it.
 void setBreakpoint(uint16_t address, bool on);
+// Sets `breakpoint`, in place of one at its address; its hits count from 0.
+void setBreakpoint(const Breakpoint& breakpoint);
 // Turns it over; true when it is now set.
 bool toggleBreakpoint(uint16_t address);
-std::vector<uint16_t> breakpoints();
+// False when none is set there.
+bool enableBreakpoint(uint16_t address, bool enabled);
+// In order of their address.
+std::vector<Breakpoint> breakpoints();
 // A watchpoint equal to one already set is not set twice. Setting and
 // removing one costs the addresses it covers, whatever else is set.
 void addWatchpoint(const Watchpoint& watch);
-// Removes the watchpoint exactly equal to `watch`; true when there was one.
+// Removes the watchpoint of the same range and kind; true when there was one.
 bool removeWatchpoint(const Watchpoint& watch);
+// False when none of that range and kind is set.
+bool enableWatchpoint(const Watchpoint& watch, bool enabled);
 // In order of their first address.
 std::vector<Watchpoint> watchpoints();
 void clearBreakpointsAndWatchpoints();
+// How many times what is set has changed: read on any thread, so that a
+// view of the set knows when to read it again.
+uint64_t setChanges();
+// One line each, as both debuggers list them: "Breakpoint at 0670
+// (_put_field), if a == 05, from hit 3 (2 so far), disabled",
+// "Write watchpoint at f800-f8ff".
+std::string describeBreakpoint(const Breakpoint& breakpoint);
+std::string describeWatchpoint(const Watchpoint& watch);
 
 // --- how the machine goes on from a stop --------------------------------------
 

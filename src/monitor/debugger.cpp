@@ -160,31 +160,13 @@ void finishRoutine(int&) {
     printLabel(stepped.stop.pc);
 }
 
-const char* watchName(quelvan::WatchKind kind) {
-    switch (kind) {
-    case quelvan::WatchKind::kRead:
-        return "Read";
-    case quelvan::WatchKind::kWrite:
-        return "Write";
-    case quelvan::WatchKind::kAccess:
-        break;
-    }
-    return "Access";
-}
-
 // L: what is set, one line each.
 void listSet(int&) {
-    const std::vector<uint16_t> breaks = quelvan::breakpoints();
+    const std::vector<quelvan::Breakpoint> breaks = quelvan::breakpoints();
     const std::vector<quelvan::Watchpoint> watches = quelvan::watchpoints();
-    for (uint16_t address : breaks) {
-        std::printf("Breakpoint at %.4x", address);
-        printLabel(address);
-    }
-    for (const quelvan::Watchpoint& watch : watches) {
-        std::printf("%s watchpoint at %.4x", watchName(watch.kind), watch.first);
-        if (watch.last != watch.first) std::printf("-%.4x", watch.last);
-        printLabel(watch.first);
-    }
+    for (const quelvan::Breakpoint& breakpoint : breaks)
+        std::printf("%s\n", quelvan::describeBreakpoint(breakpoint).c_str());
+    for (const quelvan::Watchpoint& watch : watches) std::printf("%s\n", quelvan::describeWatchpoint(watch).c_str());
     if (breaks.empty() && watches.empty()) std::printf("Nothing set\n");
 }
 

@@ -168,6 +168,71 @@ TEST_F(DebugSession, AWatchpointOnTheBankRegisterSeesTheSwitchAndTheBankStillSwi
     EXPECT_EQ(cpuNow().z80af >> 8, 2) << "the window shows the bank selected";
 }
 
+// A breakpoint's condition and hit count decide which of its hits stop,
+// and a disabled one or watchpoint stops nothing until enabled again.
+// LD SP,E000 / LD B,5 / loop: INC A / DJNZ loop / JR $: the loop's INC A
+// is reached five times, with A 0 to 4 and B 5 down to 1.
+TEST_F(DebugSession, ConditionsHitCountsAndDisablingChooseTheStops) {
+    constexpr uint16_t kLoop = 0x0005;
+    const struct {
+        const char* name;
+        const char* condition;
+        uint32_t fromHit;
+        bool enabled;
+        std::vector<uint8_t> stopsWithA;
+    } cases[] = {
+        {"every hit", "", 0, true, {0, 1, 2, 3, 4}},
+        {"a register equal", "a == 3", 0, true, {3}},
+        {"a register at most", "b <= 2", 0, true, {3, 4}},
+        {"from the fourth hit", "", 4, true, {3, 4}},
+        {"a byte, from the second hit it holds", "(c000) == 0", 2, true, {1, 2, 3, 4}},
+        {"never true", "a == 9", 0, true, {}},
+        {"disabled", "", 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        std::memset(main_ram, 0, 0xC100);
+        load(0x0000, {0x31, 0x00, 0xE0, 0x06, 0x05, 0x3C, 0x10, 0xFD, 0x18, 0xFE});
+        mz80reset();
+        quelvan::Breakpoint breakpoint;
+        breakpoint.address = kLoop;
+        breakpoint.condition = *quelvan::parseBreakCondition(c.condition);
+        breakpoint.fromHit = c.fromHit;
+        breakpoint.enabled = c.enabled;
+        quelvan::setBreakpoint(breakpoint);
+        EXPECT_EQ(quelvan::armed(), c.enabled);
+        frame();
+        std::vector<uint8_t> as;
+        for (const Seen& stop : seen) as.push_back(uint8_t(stop.cpu.z80af >> 8));
+        EXPECT_EQ(as, c.stopsWithA);
+        ASSERT_EQ(quelvan::breakpoints().size(), 1u);
+        quelvan::clearBreakpointsAndWatchpoints();
+    }
+}
+
+TEST_F(DebugSession, ADisabledWatchpointStopsNothingUntilEnabledAgain) {
+    const quelvan::Watchpoint store{0xC100, 0xC100, WatchKind::kWrite};
+    quelvan::addWatchpoint(store);
+    const uint64_t before = quelvan::setChanges();
+    EXPECT_TRUE(quelvan::enableWatchpoint(store, false));
+    EXPECT_GT(quelvan::setChanges(), before);
+    EXPECT_FALSE(quelvan::armed());
+    ASSERT_EQ(quelvan::watchpoints().size(), 1u);
+    EXPECT_FALSE(quelvan::watchpoints()[0].enabled);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled again" : "disabled");
+        seen.clear();
+        EXPECT_TRUE(quelvan::enableWatchpoint(store, enabled));
+        loadCallProgram();
+        mz80reset();
+        frame();
+        EXPECT_EQ(seen.size(), enabled ? 1u : 0u);
+    }
+    EXPECT_TRUE(quelvan::removeWatchpoint(store));
+    EXPECT_FALSE(quelvan::enableWatchpoint(store, true)) << "gone";
+}
+
 // Watchpoints that overlap keep each other's addresses: what one removes,
 // another that covers it still watches; one set twice is one.
 TEST_F(DebugSession, OverlappingWatchpointsEachKeepTheirAddresses) {
