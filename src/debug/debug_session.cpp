@@ -370,11 +370,24 @@ FrameRun* currentRun = nullptr;
 
 }  // namespace
 
+namespace {
+// The fallback of the stop a handler is being given now.
+const StopHandler* handlersFallback = nullptr;
+}  // namespace
+
 void handleStop(const StopReason& stop, const StopHandler& fallback) {
-    if (session.handler)
-        session.handler(stop);
-    else if (fallback)
-        fallback(stop);
+    if (!session.handler) {
+        if (fallback) fallback(stop);
+        return;
+    }
+    const StopHandler* outer = handlersFallback;
+    handlersFallback = &fallback;
+    session.handler(stop);
+    handlersFallback = outer;
+}
+
+void passStopOn(const StopReason& stop) {
+    if (handlersFallback && *handlersFallback) (*handlersFallback)(stop);
 }
 
 std::string describeStop(const StopReason& stop) {

@@ -190,6 +190,10 @@ private:
 
 // Takes a stop to the handler set with setStopHandler, or to `fallback`.
 void handleStop(const StopReason& stop, const StopHandler& fallback);
+// Called by a handler that does not take a stop (its window is closed):
+// the stop goes where it would have gone with no handler set, the console
+// monitor of the frame step. Nothing outside a handler.
+void passStopOn(const StopReason& stop);
 
 // The stop at a frame's end asked for with runToFrameEnd, reported after
 // the frame's layers are drawn; false when none was asked for.

@@ -8,7 +8,8 @@
 // variable that the loop's stop (quit, free ROM, a reset) wakes too, and
 // lets its frame go on when other work waits for the frame's end (a save
 // state from the main window), stopping again at the next frame's first
-// step, so that nothing waits for a frame that never ends. A snapshot is
+// step, so that nothing waits for a frame that never ends. While the window
+// is closed, a stop goes to the console monitor instead. A snapshot is
 // taken at most 30 times a second, only while the window wants one, and
 // never waits: when the window is reading the last one, the frame skips it.
 #pragma once
@@ -70,6 +71,9 @@ public:
     [[nodiscard]] bool hold(const std::function<void()>& work);
     // Whether the emulation thread is to take snapshots.
     void wantSnapshots(bool wanted);
+    // Window thread: whether the window is open. While it is closed, stops
+    // go to the console monitor, as they would without a window.
+    void setWindowOpen(bool open) { windowOpen_.store(open); }
     // Swaps in the newest snapshot when there is one since the last call.
     bool takeSnapshotInto(std::unique_ptr<MachineSnapshot>& mine);
 
@@ -92,6 +96,7 @@ private:
     bool handlerSet_ = false;  // window thread only
 
     std::atomic<bool> snapshotsWanted_{false};
+    std::atomic<bool> windowOpen_{false};
     std::mutex snapshotMutex_;
     std::unique_ptr<MachineSnapshot> latest_;  // guarded by snapshotMutex_
     bool fresh_ = false;                       // guarded by snapshotMutex_
