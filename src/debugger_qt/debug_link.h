@@ -66,8 +66,9 @@ public:
     // set the way; nothing when it is not stopped.
     void resume(const std::function<void()>& how);
     // Runs `work` with the machine held: at once while stopped, else at a
-    // frame boundary. False (and nothing run) while the console monitor of
-    // Debug mode holds the machine, which a frame boundary would wait for.
+    // frame boundary. False (and nothing run) while the console monitor
+    // holds the machine (Debug mode, or a stop passed to it), which a frame
+    // boundary would wait for.
     [[nodiscard]] bool hold(const std::function<void()>& work);
     // Whether the emulation thread is to take snapshots.
     void wantSnapshots(bool wanted);

@@ -212,6 +212,10 @@ DebuggerWidget::DebuggerWidget(EmulationControl& emulation) : emulation_(emulati
     tabs_->addTab(buildSetTab(), "Breakpoints");
     layout->addWidget(tabs_, 1);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { showMachine(); });
+    // The Breakpoints tab opens on its list, ready for the keys.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tabs_->widget(tab)->isAncestorOf(setList_)) setList_->setFocus();
+    });
     addShortcuts();
 
     QPointer<DebuggerWidget> self(this);
@@ -463,7 +467,7 @@ void DebuggerWidget::refreshSet(bool force) {
     for (const Breakpoint& breakpoint : breaks)
         addRow(describeBreakpoint(breakpoint), breakpoint.enabled, rowData(breakpoint));
     for (const Watchpoint& watch : watches) addRow(describeWatchpoint(watch), watch.enabled, rowData(watch));
-    setList_->setCurrentRow(std::min(row, setList_->count() - 1));
+    setList_->setCurrentRow(std::clamp(row, 0, setList_->count() - 1));
     disassembly_->update();
 }
 
