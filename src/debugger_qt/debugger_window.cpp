@@ -115,6 +115,9 @@ private:
     QWidget* buildSetTab();
     QHBoxLayout* buildBreakpointRow(QWidget* tab);
     QHBoxLayout* buildWatchpointRow(QWidget* tab);
+    // A line edit in `row` whose Return does `act`.
+    QLineEdit* entry(QHBoxLayout* row, QWidget* tab, const char* placeholder, int stretch,
+                     void (DebuggerWidget::*act)());
     QHBoxLayout* buildButtons();
     void addShortcuts();
     QPushButton* button(QHBoxLayout* row, const char* label, QKeySequence key, void (DebuggerWidget::*act)());
@@ -401,46 +404,45 @@ QWidget* DebuggerWidget::buildSetTab() {
     return tab;
 }
 
+QLineEdit* DebuggerWidget::entry(QHBoxLayout* row, QWidget* tab, const char* placeholder, int stretch,
+                                 void (DebuggerWidget::*act)()) {
+    auto* field = new QLineEdit(tab);
+    field->setPlaceholderText(placeholder);
+    row->addWidget(field, stretch);
+    connect(field, &QLineEdit::returnPressed, this, [this, act] { (this->*act)(); });
+    return field;
+}
+
 QHBoxLayout* DebuggerWidget::buildBreakpointRow(QWidget* tab) {
     auto* row = new QHBoxLayout;
+    const auto add = &DebuggerWidget::addBreakpoint;
     row->addWidget(new QLabel("Break at", tab));
-    breakAddress_ = new QLineEdit(tab);
-    breakAddress_->setPlaceholderText("address or label");
-    row->addWidget(breakAddress_);
+    breakAddress_ = entry(row, tab, "address or label", 0, add);
     row->addWidget(new QLabel("if", tab));
-    breakCondition_ = new QLineEdit(tab);
-    breakCondition_->setPlaceholderText("always, or: a == 5a, hl != c000, (c100) >= 10");
-    row->addWidget(breakCondition_, 1);
+    breakCondition_ = entry(row, tab, "always, or: a == 5a, hl != c000, (c100) >= 10", 1, add);
     row->addWidget(new QLabel("from hit", tab));
     breakFromHit_ = new QSpinBox(tab);
     breakFromHit_->setRange(1, kMostHits);
     row->addWidget(breakFromHit_);
-    auto* add = new QPushButton("Add breakpoint", tab);
-    connect(add, &QPushButton::clicked, this, [this] { addBreakpoint(); });
-    connect(breakAddress_, &QLineEdit::returnPressed, this, [this] { addBreakpoint(); });
-    connect(breakCondition_, &QLineEdit::returnPressed, this, [this] { addBreakpoint(); });
-    row->addWidget(add);
+    auto* button = new QPushButton("Add breakpoint", tab);
+    connect(button, &QPushButton::clicked, this, [this] { addBreakpoint(); });
+    row->addWidget(button);
     return row;
 }
 
 QHBoxLayout* DebuggerWidget::buildWatchpointRow(QWidget* tab) {
     auto* row = new QHBoxLayout;
+    const auto add = &DebuggerWidget::addWatchpoint;
     watchKind_ = new QComboBox(tab);
     watchKind_->addItems({"Write", "Read", "Access"});
     row->addWidget(watchKind_);
     row->addWidget(new QLabel("watch from", tab));
-    watchFirst_ = new QLineEdit(tab);
-    watchFirst_->setPlaceholderText("address or label (I/O page: f800-f8ff)");
-    row->addWidget(watchFirst_, 1);
+    watchFirst_ = entry(row, tab, "address or label (I/O page: f800-f8ff)", 1, add);
     row->addWidget(new QLabel("to", tab));
-    watchLast_ = new QLineEdit(tab);
-    watchLast_->setPlaceholderText("the same");
-    row->addWidget(watchLast_);
-    auto* add = new QPushButton("Add watchpoint", tab);
-    connect(add, &QPushButton::clicked, this, [this] { addWatchpoint(); });
-    connect(watchFirst_, &QLineEdit::returnPressed, this, [this] { addWatchpoint(); });
-    connect(watchLast_, &QLineEdit::returnPressed, this, [this] { addWatchpoint(); });
-    row->addWidget(add);
+    watchLast_ = entry(row, tab, "the same", 0, add);
+    auto* button = new QPushButton("Add watchpoint", tab);
+    connect(button, &QPushButton::clicked, this, [this] { addWatchpoint(); });
+    row->addWidget(button);
     return row;
 }
 
@@ -507,32 +509,42 @@ void DebuggerWidget::addWatchpoint() {
     changeSet([watch] { quelvan::addWatchpoint(watch); });
 }
 
+// What a row of the list stands for, read back from it.
+struct RowTarget {
+    bool breakpoint;
+    Watchpoint watch;  // a breakpoint's address in `first`
+};
+RowTarget rowTarget(const QListWidgetItem& item) {
+    const QVariantList data = item.data(Qt::UserRole).toList();
+    const auto first = uint16_t(data[1].toUInt());
+    if (SetRow(data[0].toInt()) == SetRow::kBreakpoint) return {true, {first, first, WatchKind::kAccess}};
+    return {false, {first, uint16_t(data[2].toUInt()), WatchKind(data[3].toInt())}};
+}
+
 void DebuggerWidget::removeSelected() {
     QListWidgetItem* item = setList_->currentItem();
     if (!item) {
         say("Choose a breakpoint or watchpoint in the list first");
         return;
     }
-    const QVariantList data = item->data(Qt::UserRole).toList();
-    if (SetRow(data[0].toInt()) == SetRow::kBreakpoint) {
-        const auto address = uint16_t(data[1].toUInt());
-        changeSet([address] { setBreakpoint(address, false); });
-        return;
-    }
-    const Watchpoint watch{uint16_t(data[1].toUInt()), uint16_t(data[2].toUInt()), WatchKind(data[3].toInt())};
-    changeSet([watch] { removeWatchpoint(watch); });
+    const RowTarget target = rowTarget(*item);
+    changeSet([target] {
+        if (target.breakpoint)
+            setBreakpoint(target.watch.first, false);
+        else
+            removeWatchpoint(target.watch);
+    });
 }
 
 void DebuggerWidget::enableRow(QListWidgetItem* item) {
     const bool enabled = item->checkState() == Qt::Checked;
-    const QVariantList data = item->data(Qt::UserRole).toList();
-    if (SetRow(data[0].toInt()) == SetRow::kBreakpoint) {
-        const auto address = uint16_t(data[1].toUInt());
-        changeSet([address, enabled] { enableBreakpoint(address, enabled); });
-        return;
-    }
-    const Watchpoint watch{uint16_t(data[1].toUInt()), uint16_t(data[2].toUInt()), WatchKind(data[3].toInt())};
-    changeSet([watch, enabled] { enableWatchpoint(watch, enabled); });
+    const RowTarget target = rowTarget(*item);
+    changeSet([target, enabled] {
+        if (target.breakpoint)
+            enableBreakpoint(target.watch.first, enabled);
+        else
+            enableWatchpoint(target.watch, enabled);
+    });
 }
 
 // While the console monitor waits for a command the machine is held there,

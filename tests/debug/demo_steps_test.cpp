@@ -47,10 +47,7 @@ struct Seen {
 class DemoSteps : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
-        const std::string why = loadDemoRomSet(QUELVAN_BINARY_DIR);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(why, "");
+        ASSERT_EQ(loadDemoRomSet(QUELVAN_BINARY_DIR), "");  // its set-up lines on standard output
         ASSERT_EQ(quelvan::readSymbolFile(std::string(QUELVAN_BINARY_DIR) + "/roms/symbols.noi", symbols).message, "");
         quelvan::setStopHandler([this](const StopReason& stop) {
             const Z80Context cpu = cpuNow();
