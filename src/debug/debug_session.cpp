@@ -421,6 +421,8 @@ std::string describeStop(const StopReason& stop) {
 
 bool hasBreakpoint(uint16_t address) { return session.breaks.count(address) != 0; }
 
+bool hasEnabledBreakpoint(uint16_t address) { return session.breakAt.test(address); }
+
 void setBreakpoint(uint16_t address, bool on) {
     if (hasBreakpoint(address) == on) return;
     if (on) {

@@ -73,8 +73,9 @@ struct Breakpoint {
 
 // --- what is set ------------------------------------------------------------
 
-// Whether one is set there, enabled or not.
+// Whether one is set there, enabled or not; and whether an enabled one is.
 bool hasBreakpoint(uint16_t address);
+bool hasEnabledBreakpoint(uint16_t address);
 // Sets a plain one (keeping one already there) or removes it.
 void setBreakpoint(uint16_t address, bool on);
 // Sets `breakpoint`, in place of one at its address; its hits count from 0.

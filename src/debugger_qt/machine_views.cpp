@@ -253,8 +253,10 @@ void DisassemblyView::paintEvent(QPaintEvent*) {
         if (row.address == cursor_) painter.fillRect(kMarginWidth, y, width(), h, colour(kCursorRowColour));
         if (row.address == pc) painter.fillRect(kMarginWidth, y, width(), h, colour(kPcRowColour));
         if (hasBreakpoint(row.address)) {
-            painter.setBrush(colour(kBreakpointColour));
-            painter.setPen(Qt::NoPen);
+            // A disabled one is a ring.
+            const bool enabled = hasEnabledBreakpoint(row.address);
+            painter.setBrush(enabled ? QBrush(colour(kBreakpointColour)) : QBrush(Qt::NoBrush));
+            painter.setPen(enabled ? QPen(Qt::NoPen) : QPen(colour(kBreakpointColour), 2));
             painter.drawEllipse(3, y + (h - (kMarginWidth - 6)) / 2, kMarginWidth - 6, kMarginWidth - 6);
         }
         painter.setPen(Qt::black);

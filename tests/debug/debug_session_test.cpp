@@ -202,6 +202,8 @@ TEST_F(DebugSession, ConditionsHitCountsAndDisablingChooseTheStops) {
         breakpoint.enabled = c.enabled;
         quelvan::setBreakpoint(breakpoint);
         EXPECT_EQ(quelvan::armed(), c.enabled);
+        EXPECT_TRUE(quelvan::hasBreakpoint(kLoop));
+        EXPECT_EQ(quelvan::hasEnabledBreakpoint(kLoop), c.enabled);
         frame();
         std::vector<uint8_t> as;
         for (const Seen& stop : seen) as.push_back(uint8_t(stop.cpu.z80af >> 8));
