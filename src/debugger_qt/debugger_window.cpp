@@ -470,7 +470,9 @@ void DebuggerWidget::refreshSet(bool force) {
         addRow(describeBreakpoint(breakpoint), breakpoint.enabled, rowData(breakpoint));
     for (const Watchpoint& watch : watches) addRow(describeWatchpoint(watch), watch.enabled, rowData(watch));
     setList_->setCurrentRow(std::clamp(row, 0, setList_->count() - 1));
-    disassembly_->update();
+    std::map<uint16_t, bool> shown;
+    for (const Breakpoint& breakpoint : breaks) shown[breakpoint.address] = breakpoint.enabled;
+    disassembly_->showBreakpoints(std::move(shown));
 }
 
 void DebuggerWidget::changeSet(const std::function<void()>& change) {

@@ -241,6 +241,11 @@ void DisassemblyView::scrollRows(int rows) {
     layOut();
 }
 
+void DisassemblyView::showBreakpoints(std::map<uint16_t, bool> breakpoints) {
+    breakpoints_ = std::move(breakpoints);
+    update();
+}
+
 void DisassemblyView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
@@ -252,9 +257,9 @@ void DisassemblyView::paintEvent(QPaintEvent*) {
         const int y = int(i) * h;
         if (row.address == cursor_) painter.fillRect(kMarginWidth, y, width(), h, colour(kCursorRowColour));
         if (row.address == pc) painter.fillRect(kMarginWidth, y, width(), h, colour(kPcRowColour));
-        if (hasBreakpoint(row.address)) {
+        if (const auto found = breakpoints_.find(row.address); found != breakpoints_.end()) {
             // A disabled one is a ring.
-            const bool enabled = hasEnabledBreakpoint(row.address);
+            const bool enabled = found->second;
             painter.setBrush(enabled ? QBrush(colour(kBreakpointColour)) : QBrush(Qt::NoBrush));
             painter.setPen(enabled ? QPen(Qt::NoPen) : QPen(colour(kBreakpointColour), 2));
             painter.drawEllipse(3, y + (h - (kMarginWidth - 6)) / 2, kMarginWidth - 6, kMarginWidth - 6);
