@@ -24,9 +24,18 @@ thread_local BWindow* threadWindow = nullptr;
 
 // The emulation thread tells the window when the monitor waits; the title
 // changes on the window's thread.
+std::atomic<bool> monitorWaitsNow{false};
+
 void monitorWaiting(bool waiting) {
+    monitorWaitsNow.store(waiting);
     if (threadWindow) threadWindow->PostMessage(waiting ? kMsgMonitorWaiting : kMsgMonitorDone);
 }
+
+}  // namespace
+
+bool EmulationControl::monitorWaits() { return monitorWaitsNow.load(); }
+
+namespace {
 
 // The board is one: a second handle is a fault of the program itself.
 std::unique_ptr<quelvan::Core> acquireCore() {

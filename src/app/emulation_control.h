@@ -60,6 +60,8 @@ public:
     // Whether the thread was started (by Boot, Reset or a load) rather than
     // only created (at start-up and by "free ROM").
     bool running() const { return started_; }
+    // Any thread: whether the console monitor waits for a command now.
+    static bool monitorWaits();
 
     // Records `path` as the booted set (cut to the record's size) and
     // resets. Without a loaded set it only shows the load alert again and

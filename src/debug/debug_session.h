@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "debug/break_condition.h"
+
 namespace quelvan {
 
 enum class StopKind {
@@ -58,30 +60,66 @@ enum class WatchKind : uint8_t { kRead = 1, kWrite = 2, kAccess = 3 };
 struct Watchpoint {
     uint16_t first, last;  // inclusive
     WatchKind kind;
+    bool enabled = true;  // a disabled one stays listed and stops nothing
+};
+
+struct Breakpoint {
+    uint16_t address = 0;
+    bool enabled = true;
+    BreakCondition condition;  // asked each time the address is reached
+    uint32_t fromHit = 0;      // stops from this hit on (0 and 1: every hit)
+    uint32_t hits = 0;         // times reached with the condition true
 };
 
 // --- what is set ------------------------------------------------------------
 
+// Whether one is set there, enabled or not; and whether an enabled one is.
 bool hasBreakpoint(uint16_t address);
+bool hasEnabledBreakpoint(uint16_t address);
+// Sets a plain one (keeping one already there) or removes it.
 void setBreakpoint(uint16_t address, bool on);
+// Sets `breakpoint`, in place of one at its address; its hits count from 0.
+void setBreakpoint(const Breakpoint& breakpoint);
 // Turns it over; true when it is now set.
 bool toggleBreakpoint(uint16_t address);
-std::vector<uint16_t> breakpoints();
+// False when none is set there.
+bool enableBreakpoint(uint16_t address, bool enabled);
+// In order of their address.
+std::vector<Breakpoint> breakpoints();
+// A watchpoint equal to one already set is not set twice. Setting and
+// removing one costs the addresses it covers, whatever else is set.
 void addWatchpoint(const Watchpoint& watch);
-// Removes the watchpoints exactly equal to `watch`; true when one was.
+// Removes the watchpoint of the same range and kind; true when there was one.
 bool removeWatchpoint(const Watchpoint& watch);
-const std::vector<Watchpoint>& watchpoints();
+// False when none of that range and kind is set.
+bool enableWatchpoint(const Watchpoint& watch, bool enabled);
+// In order of their first address.
+std::vector<Watchpoint> watchpoints();
 void clearBreakpointsAndWatchpoints();
+// How many times what is set has changed: read on any thread, so that a
+// view of the set knows when to read it again.
+uint64_t setChanges();
+// One line each, as both debuggers list them: "Breakpoint at 0670
+// (_put_field), if a == 05, from hit 3 (2 so far), disabled",
+// "Write watchpoint at f800-f8ff".
+std::string describeBreakpoint(const Breakpoint& breakpoint);
+std::string describeWatchpoint(const Watchpoint& watch);
 
 // --- how the machine goes on from a stop --------------------------------------
 
 void continueRun();
 // `count` steps (0 counts as 1).
 void stepInstructions(int count);
-// A CALL, RST or repeating block instruction at pc runs to its end;
-// anything else is one step.
+// A CALL, RST or repeating block instruction at pc runs to its end: the
+// stop is at the instruction after it once SP is back at or above where it
+// was, however the routine returns (RET, RET cc, RETI, or SDCC's
+// `pop hl; ...; jp (hl)`, which also removes the stack arguments), across
+// frames and interrupts. Anything else is one step.
 void stepOver();
-// Until the routine the CPU is in returns.
+// Until the routine the CPU is in returns to its caller: the first return
+// (RET and its kin, or a JP (HL), (IX) or (IY) to an address popped from
+// the stack) through a stack slot at or above SP, other than the returns
+// of the calls and interrupts made meanwhile.
 void stepOut();
 void runTo(uint16_t address);
 void runToFrameEnd();
@@ -120,11 +158,18 @@ public:
     // or when the frame's CPU part ends. The console's stepping command.
     struct Stepped {
         int steps = 0;
-        bool stopped = false;  // a breakpoint or watchpoint came first
+        bool stopped = false;  // stepNow: a breakpoint or watchpoint came first
         StopReason stop;
         bool frameDone = false;
     };
     Stepped stepNow(int count, const StepTrace& trace);
+    // Runs now, inside the frame, in the way `how` sets (stepOver,
+    // stepOut, ...), telling `trace` of each step, until its stop or a
+    // breakpoint or watchpoint (`stopped`, with the stop) or the end of the
+    // frame's CPU part (`frameDone`): then the way stays set, and its stop
+    // comes in a later frame through the stop handler. The console's step
+    // over and finish.
+    Stepped runNow(const std::function<void()>& how, const StepTrace& trace);
 
     bool cpuDone() const { return cpuDone_; }
     uint32_t cyclesUsed() const { return budget_ - left_; }
@@ -146,6 +191,10 @@ private:
 
 // Takes a stop to the handler set with setStopHandler, or to `fallback`.
 void handleStop(const StopReason& stop, const StopHandler& fallback);
+// Called by a handler that does not take a stop (its window is closed):
+// the stop goes where it would have gone with no handler set, the console
+// monitor of the frame step. Nothing outside a handler.
+void passStopOn(const StopReason& stop);
 
 // The stop at a frame's end asked for with runToFrameEnd, reported after
 // the frame's layers are drawn; false when none was asked for.

@@ -59,6 +59,10 @@ void DebugLink::stop(const StopReason& reason) {
         continueRun();
         return;
     }
+    if (!windowOpen_.load()) {
+        passStopOn(reason);
+        return;
+    }
     if (waitForCommand(reason)) {
         yielding_ = true;
         continueRun();
@@ -105,7 +109,8 @@ bool DebugLink::hold(const std::function<void()>& work) {
         work();
     };
     if (withStopped([&](const StopReason&) { held(); })) return true;
-    if (emulation_.running() && emulation_.loop().debugOn.load() != 0) return false;
+    if (emulation_.running() && (emulation_.loop().debugOn.load() != 0 || EmulationControl::monitorWaits()))
+        return false;
     atFrameBoundary([&] {
         held();
         return std::string();

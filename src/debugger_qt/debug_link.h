@@ -8,7 +8,8 @@
 // variable that the loop's stop (quit, free ROM, a reset) wakes too, and
 // lets its frame go on when other work waits for the frame's end (a save
 // state from the main window), stopping again at the next frame's first
-// step, so that nothing waits for a frame that never ends. A snapshot is
+// step, so that nothing waits for a frame that never ends. While the window
+// is closed, a stop goes to the console monitor instead. A snapshot is
 // taken at most 30 times a second, only while the window wants one, and
 // never waits: when the window is reading the last one, the frame skips it.
 #pragma once
@@ -65,11 +66,15 @@ public:
     // set the way; nothing when it is not stopped.
     void resume(const std::function<void()>& how);
     // Runs `work` with the machine held: at once while stopped, else at a
-    // frame boundary. False (and nothing run) while the console monitor of
-    // Debug mode holds the machine, which a frame boundary would wait for.
+    // frame boundary. False (and nothing run) while the console monitor
+    // holds the machine (Debug mode, or a stop passed to it), which a frame
+    // boundary would wait for.
     [[nodiscard]] bool hold(const std::function<void()>& work);
     // Whether the emulation thread is to take snapshots.
     void wantSnapshots(bool wanted);
+    // Window thread: whether the window is open. While it is closed, stops
+    // go to the console monitor, as they would without a window.
+    void setWindowOpen(bool open) { windowOpen_.store(open); }
     // Swaps in the newest snapshot when there is one since the last call.
     bool takeSnapshotInto(std::unique_ptr<MachineSnapshot>& mine);
 
@@ -92,6 +97,7 @@ private:
     bool handlerSet_ = false;  // window thread only
 
     std::atomic<bool> snapshotsWanted_{false};
+    std::atomic<bool> windowOpen_{false};
     std::mutex snapshotMutex_;
     std::unique_ptr<MachineSnapshot> latest_;  // guarded by snapshotMutex_
     bool fresh_ = false;                       // guarded by snapshotMutex_

@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,6 +37,19 @@ constexpr int kRefreshMs = 1000 / 30;
 constexpr int kMaxTileScale = 2;
 constexpr int kMaxLayerScale = 2;
 constexpr int kGap = 8;  // between the main window and this one
+constexpr int kMostHits = 1'000'000;
+const char kConsoleHolds[] = "Debug mode's console monitor holds the machine: leave it first";
+const char kConsoleWaits[] = "Debug mode's console monitor holds the machine";
+
+// What a row of the list of breakpoints and watchpoints stands for, kept
+// in the row: a breakpoint by its address, a watchpoint by range and kind.
+enum class SetRow { kBreakpoint, kWatchpoint };
+QVariant rowData(const Breakpoint& breakpoint) { return QVariantList{int(SetRow::kBreakpoint), breakpoint.address}; }
+QVariant rowData(const Watchpoint& watch) {
+    return QVariantList{int(SetRow::kWatchpoint), watch.first, watch.last, int(watch.kind)};
+}
+// The watch kinds in the order the kind box lists them.
+const WatchKind kWatchKinds[] = {WatchKind::kWrite, WatchKind::kRead, WatchKind::kAccess};
 
 // A register's field: its name, where it lives in the context, its digits.
 struct RegisterField {
@@ -97,6 +112,12 @@ private:
     QWidget* buildTilesTab();
     QWidget* buildPaletteTab();
     QWidget* buildLayersTab();
+    QWidget* buildSetTab();
+    QHBoxLayout* buildBreakpointRow(QWidget* tab);
+    QHBoxLayout* buildWatchpointRow(QWidget* tab);
+    // A line edit in `row` whose Return does `act`.
+    QLineEdit* entry(QHBoxLayout* row, QWidget* tab, const char* placeholder, int stretch,
+                     void (DebuggerWidget::*act)());
     QHBoxLayout* buildButtons();
     void addShortcuts();
     QPushButton* button(QHBoxLayout* row, const char* label, QKeySequence key, void (DebuggerWidget::*act)());
@@ -125,6 +146,15 @@ private:
     void breakNow();
     void toggleBreakpointAt(uint16_t address);
     void toggleAtCursor() { toggleBreakpointAt(disassembly_->cursor()); }
+    // The list of what is set, read again when the set has changed (or
+    // always, when `force`).
+    void refreshSet(bool force);
+    void changeSet(const std::function<void()>& change);
+    void addBreakpoint();
+    void addWatchpoint();
+    void removeSelected();
+    void enableRow(QListWidgetItem* item);
+    void showConsoleHold();
 
     void editRegister(int index);
     void editFlags();
@@ -158,6 +188,15 @@ private:
     QLabel* paletteEntry_ = nullptr;
     QComboBox* layerChoice_ = nullptr;
     PictureView* layer_ = nullptr;
+    QListWidget* setList_ = nullptr;
+    QLineEdit* breakAddress_ = nullptr;
+    QLineEdit* breakCondition_ = nullptr;
+    QSpinBox* breakFromHit_ = nullptr;
+    QComboBox* watchKind_ = nullptr;
+    QLineEdit* watchFirst_ = nullptr;
+    QLineEdit* watchLast_ = nullptr;
+    uint64_t shownChanges_ = ~uint64_t{0};
+    bool consoleHolds_ = false;
     QTimer refresh_;
 };
 
@@ -173,8 +212,13 @@ DebuggerWidget::DebuggerWidget(EmulationControl& emulation) : emulation_(emulati
     tabs_->addTab(buildTilesTab(), "Tiles");
     tabs_->addTab(buildPaletteTab(), "Palette");
     tabs_->addTab(buildLayersTab(), "Layers");
+    tabs_->addTab(buildSetTab(), "Breakpoints");
     layout->addWidget(tabs_, 1);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { showMachine(); });
+    // The Breakpoints tab opens on its list, ready for the keys.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tabs_->widget(tab)->isAncestorOf(setList_)) setList_->setFocus();
+    });
     addShortcuts();
 
     QPointer<DebuggerWidget> self(this);
@@ -186,7 +230,11 @@ DebuggerWidget::DebuggerWidget(EmulationControl& emulation) : emulation_(emulati
             },
             Qt::QueuedConnection);
     });
-    connect(&refresh_, &QTimer::timeout, this, [this] { refreshLive(); });
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        showConsoleHold();
+        if (isVisible()) refreshSet(false);
+        refreshLive();
+    });
     refresh_.start(kRefreshMs);
     takeSnapshot(link_->core(), *snapshot_);
     setEditable(false);
@@ -337,11 +385,186 @@ QWidget* DebuggerWidget::buildLayersTab() {
     return tab;
 }
 
+QWidget* DebuggerWidget::buildSetTab() {
+    auto* tab = new QWidget;
+    auto* layout = new QVBoxLayout(tab);
+    setList_ = new QListWidget(tab);
+    connect(setList_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { enableRow(item); });
+    auto* removeKey = new QShortcut(QKeySequence::Delete, setList_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, this, [this] { removeSelected(); });
+    layout->addWidget(setList_, 1);
+    layout->addLayout(buildBreakpointRow(tab));
+    layout->addLayout(buildWatchpointRow(tab));
+    auto* remove = new QPushButton("Remove", tab);
+    connect(remove, &QPushButton::clicked, this, [this] { removeSelected(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(remove);
+    row->addStretch(1);
+    layout->addLayout(row);
+    return tab;
+}
+
+QLineEdit* DebuggerWidget::entry(QHBoxLayout* row, QWidget* tab, const char* placeholder, int stretch,
+                                 void (DebuggerWidget::*act)()) {
+    auto* field = new QLineEdit(tab);
+    field->setPlaceholderText(placeholder);
+    row->addWidget(field, stretch);
+    connect(field, &QLineEdit::returnPressed, this, [this, act] { (this->*act)(); });
+    return field;
+}
+
+QHBoxLayout* DebuggerWidget::buildBreakpointRow(QWidget* tab) {
+    auto* row = new QHBoxLayout;
+    const auto add = &DebuggerWidget::addBreakpoint;
+    row->addWidget(new QLabel("Break at", tab));
+    breakAddress_ = entry(row, tab, "address or label", 0, add);
+    row->addWidget(new QLabel("if", tab));
+    breakCondition_ = entry(row, tab, "always, or: a == 5a, hl != c000, (c100) >= 10", 1, add);
+    row->addWidget(new QLabel("from hit", tab));
+    breakFromHit_ = new QSpinBox(tab);
+    breakFromHit_->setRange(1, kMostHits);
+    row->addWidget(breakFromHit_);
+    auto* button = new QPushButton("Add breakpoint", tab);
+    connect(button, &QPushButton::clicked, this, [this] { addBreakpoint(); });
+    row->addWidget(button);
+    return row;
+}
+
+QHBoxLayout* DebuggerWidget::buildWatchpointRow(QWidget* tab) {
+    auto* row = new QHBoxLayout;
+    const auto add = &DebuggerWidget::addWatchpoint;
+    watchKind_ = new QComboBox(tab);
+    watchKind_->addItems({"Write", "Read", "Access"});
+    row->addWidget(watchKind_);
+    row->addWidget(new QLabel("watch from", tab));
+    watchFirst_ = entry(row, tab, "address or label (I/O page: f800-f8ff)", 1, add);
+    row->addWidget(new QLabel("to", tab));
+    watchLast_ = entry(row, tab, "the same", 0, add);
+    auto* button = new QPushButton("Add watchpoint", tab);
+    connect(button, &QPushButton::clicked, this, [this] { addWatchpoint(); });
+    row->addWidget(button);
+    return row;
+}
+
+void DebuggerWidget::refreshSet(bool force) {
+    const uint64_t changes = setChanges();
+    if (!force && changes == shownChanges_) return;
+    std::vector<Breakpoint> breaks;
+    std::vector<Watchpoint> watches;
+    if (!link_->hold([&] {
+            breaks = breakpoints();
+            watches = watchpoints();
+        }))
+        return;  // read when the console monitor lets go
+    shownChanges_ = changes;
+    const QSignalBlocker quiet(setList_);
+    const int row = setList_->currentRow();
+    setList_->clear();
+    const auto addRow = [this](const std::string& text, bool enabled, const QVariant& data) {
+        auto* item = new QListWidgetItem(QString::fromStdString(text), setList_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, data);
+    };
+    for (const Breakpoint& breakpoint : breaks)
+        addRow(describeBreakpoint(breakpoint), breakpoint.enabled, rowData(breakpoint));
+    for (const Watchpoint& watch : watches) addRow(describeWatchpoint(watch), watch.enabled, rowData(watch));
+    setList_->setCurrentRow(std::clamp(row, 0, setList_->count() - 1));
+    std::map<uint16_t, bool> shown;
+    for (const Breakpoint& breakpoint : breaks) shown[breakpoint.address] = breakpoint.enabled;
+    disassembly_->showBreakpoints(std::move(shown));
+}
+
+void DebuggerWidget::changeSet(const std::function<void()>& change) {
+    if (!link_->hold(change)) say(kConsoleHolds);
+    refreshSet(true);
+}
+
+void DebuggerWidget::addBreakpoint() {
+    const std::optional<uint16_t> address = parseAddress(breakAddress_->text(), link_->core().symbols());
+    if (!address) {
+        say("No such address or label: " + breakAddress_->text());
+        return;
+    }
+    const std::optional<BreakCondition> condition = parseBreakCondition(breakCondition_->text().toStdString());
+    if (!condition) {
+        say("Not a condition: " + breakCondition_->text() + " (write a == 5a, hl != c000, (c100) >= 10)");
+        return;
+    }
+    Breakpoint breakpoint;
+    breakpoint.address = *address;
+    breakpoint.condition = *condition;
+    breakpoint.fromHit = uint32_t(breakFromHit_->value());
+    changeSet([breakpoint] { setBreakpoint(breakpoint); });
+}
+
+void DebuggerWidget::addWatchpoint() {
+    const SymbolTable& symbols = link_->core().symbols();
+    const std::optional<uint16_t> first = parseAddress(watchFirst_->text(), symbols);
+    const bool toSame = watchLast_->text().trimmed().isEmpty();
+    const std::optional<uint16_t> last = toSame ? first : parseAddress(watchLast_->text(), symbols);
+    if (!first || !last) {
+        say("No such address or label: " + (first ? watchLast_->text() : watchFirst_->text()));
+        return;
+    }
+    const Watchpoint watch{*first, *last, kWatchKinds[watchKind_->currentIndex()]};
+    changeSet([watch] { quelvan::addWatchpoint(watch); });
+}
+
+// What a row of the list stands for, read back from it.
+struct RowTarget {
+    bool breakpoint;
+    Watchpoint watch;  // a breakpoint's address in `first`
+};
+RowTarget rowTarget(const QListWidgetItem& item) {
+    const QVariantList data = item.data(Qt::UserRole).toList();
+    const auto first = uint16_t(data[1].toUInt());
+    if (SetRow(data[0].toInt()) == SetRow::kBreakpoint) return {true, {first, first, WatchKind::kAccess}};
+    return {false, {first, uint16_t(data[2].toUInt()), WatchKind(data[3].toInt())}};
+}
+
+void DebuggerWidget::removeSelected() {
+    QListWidgetItem* item = setList_->currentItem();
+    if (!item) {
+        say("Choose a breakpoint or watchpoint in the list first");
+        return;
+    }
+    const RowTarget target = rowTarget(*item);
+    changeSet([target] {
+        if (target.breakpoint)
+            setBreakpoint(target.watch.first, false);
+        else
+            removeWatchpoint(target.watch);
+    });
+}
+
+void DebuggerWidget::enableRow(QListWidgetItem* item) {
+    const bool enabled = item->checkState() == Qt::Checked;
+    const RowTarget target = rowTarget(*item);
+    changeSet([target, enabled] {
+        if (target.breakpoint)
+            enableBreakpoint(target.watch.first, enabled);
+        else
+            enableWatchpoint(target.watch, enabled);
+    });
+}
+
+// While the console monitor waits for a command the machine is held there,
+// neither running nor stopped here.
+void DebuggerWidget::showConsoleHold() {
+    const bool holds = EmulationControl::monitorWaits();
+    if (holds == consoleHolds_ || stopped_) return;
+    consoleHolds_ = holds;
+    say(holds ? kConsoleWaits : "Running");
+    setWindowTitle(QString(kTitle) + (holds ? " - Console monitor" : " - Running"));
+}
+
 void DebuggerWidget::open() {
     // The first time beside the window it was opened from.
     QWidget* main = QApplication::activeWindow();
     if (!isVisible() && !placed_ && main && main != this) move(main->frameGeometry().topRight() + QPoint(kGap, 0));
     placed_ = true;
+    link_->setWindowOpen(true);
     show();
     raise();
     activateWindow();
@@ -351,6 +574,7 @@ void DebuggerWidget::open() {
 
 void DebuggerWidget::closeEvent(QCloseEvent* event) {
     // A machine left stopped behind a closed window would look hung.
+    link_->setWindowOpen(false);
     link_->resume(quelvan::continueRun);
     link_->wantSnapshots(false);
     event->accept();
@@ -373,10 +597,10 @@ void DebuggerWidget::stopChanged() {
     say(why);
     followPc_ = true;
     disassembly_->goTo(snapshot_->registers.z80pc, true);
-    if (!isVisible()) show();
     raise();
     activateWindow();
     showMachine();
+    refreshSet(true);  // the hits counted
 }
 
 void DebuggerWidget::refreshLive() {
@@ -399,8 +623,11 @@ void DebuggerWidget::showMachine() {
     case 3:
         showPalette();
         break;
-    default:
+    case 4:
         showLayers();
+        break;
+    default:
+        refreshSet(true);
     }
 }
 
@@ -452,16 +679,11 @@ void DebuggerWidget::runToCursor() {
 
 void DebuggerWidget::breakNow() {
     if (stopped_) return;
-    if (!link_->hold([] { stepInstructions(1); }))
-        say("Debug mode's console monitor holds the machine: leave it first");
+    if (!link_->hold([] { stepInstructions(1); })) say(kConsoleHolds);
 }
 
 void DebuggerWidget::toggleBreakpointAt(uint16_t address) {
-    if (!link_->hold([address] { toggleBreakpoint(address); })) {
-        say("Debug mode's console monitor holds the machine: leave it first");
-        return;
-    }
-    disassembly_->update();
+    changeSet([address] { toggleBreakpoint(address); });
 }
 
 void DebuggerWidget::editRegister(int index) {

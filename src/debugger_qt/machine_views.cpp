@@ -240,6 +240,11 @@ void DisassemblyView::scrollRows(int rows) {
     layOut();
 }
 
+void DisassemblyView::showBreakpoints(std::map<uint16_t, bool> breakpoints) {
+    breakpoints_ = std::move(breakpoints);
+    update();
+}
+
 void DisassemblyView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
@@ -251,9 +256,11 @@ void DisassemblyView::paintEvent(QPaintEvent*) {
         const int y = int(i) * h;
         if (row.address == cursor_) painter.fillRect(kMarginWidth, y, width(), h, colour(kCursorRowColour));
         if (row.address == pc) painter.fillRect(kMarginWidth, y, width(), h, colour(kPcRowColour));
-        if (hasBreakpoint(row.address)) {
-            painter.setBrush(colour(kBreakpointColour));
-            painter.setPen(Qt::NoPen);
+        if (const auto found = breakpoints_.find(row.address); found != breakpoints_.end()) {
+            // A disabled one is a ring.
+            const bool enabled = found->second;
+            painter.setBrush(enabled ? QBrush(colour(kBreakpointColour)) : QBrush(Qt::NoBrush));
+            painter.setPen(enabled ? QPen(Qt::NoPen) : QPen(colour(kBreakpointColour), 2));
             painter.drawEllipse(3, y + (h - (kMarginWidth - 6)) / 2, kMarginWidth - 6, kMarginWidth - 6);
         }
         painter.setPen(Qt::black);

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "debugger_qt/debug_link.h"
@@ -97,6 +98,10 @@ public:
     // Shows from `address` on, or keeps it in view when `follow` and it is.
     void goTo(uint16_t address, bool follow);
     uint16_t cursor() const { return cursor_; }
+    // The breakpoints the margin shows, by address: whether each is enabled.
+    // A copy the window reads with the machine held, never the set itself,
+    // which the emulation thread may be changing.
+    void showBreakpoints(std::map<uint16_t, bool> breakpoints);
 
     static constexpr int kMarginWidth = 16;
 
@@ -117,6 +122,7 @@ private:
     const SymbolTable* symbols_ = nullptr;
     uint16_t top_ = 0, cursor_ = 0;
     std::vector<Row> rows_;
+    std::map<uint16_t, bool> breakpoints_;
 };
 
 // What the memory view shows: the address space, the banked ROM or the

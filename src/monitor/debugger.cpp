@@ -1,6 +1,7 @@
 // The console monitor: a command loop over standard input that shows the
 // CPU registers, lists code and dumps memory, once per frame in debug mode,
 // and sets breakpoints and watchpoints and steps (the upper-case commands).
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -86,6 +87,19 @@ void showStep(uint16_t pc, bool interrupt) {
     listInstruction(pc);
 }
 
+void printLabel(uint16_t address) {
+    const std::string label = quelvan::programSymbols().describe(address);
+    std::printf(label.empty() ? "\n" : " (%s)\n", label.c_str());
+}
+
+// The frame run the stepping commands run in, or null (and said so) while
+// the machine is paused.
+quelvan::FrameRun* frameToStepIn() {
+    quelvan::FrameRun* run = quelvan::FrameRun::current();
+    if (!run) std::printf("Paused: no instruction runs\n");
+    return run;
+}
+
 void toggleBreakpoint(int& number) {
     const uint16_t address = uint16_t(wrap(number));
     const bool set = quelvan::toggleBreakpoint(address);
@@ -102,46 +116,59 @@ void toggleWriteWatchpoint(int& number) {
 // S: up to n steps inside the frame (n = 0 counts as 1), each shown before
 // it runs; a breakpoint or watchpoint, or the frame's end, stops it early.
 void stepInstructions(int& number) {
-    quelvan::FrameRun* run = quelvan::FrameRun::current();
-    if (!run) {
-        std::printf("Paused: no instruction runs\n");
-        return;
-    }
+    quelvan::FrameRun* run = frameToStepIn();
+    if (!run) return;
     const quelvan::FrameRun::Stepped stepped = run->stepNow(number, showStep);
     if (stepped.stopped) std::printf("%s\n", quelvan::describeStop(stepped.stop).c_str());
     if (stepped.frameDone) std::printf("End of frame\n");
 }
 
-const char* watchName(quelvan::WatchKind kind) {
-    switch (kind) {
-    case quelvan::WatchKind::kRead:
-        return "Read";
-    case quelvan::WatchKind::kWrite:
-        return "Write";
-    case quelvan::WatchKind::kAccess:
-        break;
+// N: up to n steps over (n = 0 counts as 1), each shown as S shows a
+// step; a CALL, RST or repeating block instruction runs whole. A
+// breakpoint or watchpoint stops it early; a step that the frame's end
+// cuts short goes on in the next frame and enters the monitor there.
+void stepOverInstructions(int& number) {
+    quelvan::FrameRun* run = frameToStepIn();
+    if (!run) return;
+    for (int i = 0; i < std::max(number, 1); ++i) {
+        bool shown = false;
+        const auto firstOnly = [&shown](uint16_t pc, bool interrupt) {
+            if (!shown) showStep(pc, interrupt);
+            shown = true;
+        };
+        const quelvan::FrameRun::Stepped stepped = run->runNow(quelvan::stepOver, firstOnly);
+        if (stepped.frameDone) {
+            std::printf("End of frame\n");
+            return;
+        }
+        if (stepped.stop.kind != quelvan::StopKind::kStep) {
+            std::printf("%s\n", quelvan::describeStop(stepped.stop).c_str());
+            return;
+        }
     }
-    return "Access";
 }
 
-void printLabel(uint16_t address) {
-    const std::string label = quelvan::programSymbols().describe(address);
-    std::printf(label.empty() ? "\n" : " (%s)\n", label.c_str());
+// F: runs until the routine the CPU is in returns to its caller, and says
+// where that is.
+void finishRoutine(int&) {
+    quelvan::FrameRun* run = frameToStepIn();
+    if (!run) return;
+    const quelvan::FrameRun::Stepped stepped = run->runNow(quelvan::stepOut, {});
+    if (stepped.frameDone) {
+        std::printf("End of frame\n");
+        return;
+    }
+    std::printf("%s", quelvan::describeStop(stepped.stop).c_str());
+    printLabel(stepped.stop.pc);
 }
 
 // L: what is set, one line each.
 void listSet(int&) {
-    const std::vector<uint16_t> breaks = quelvan::breakpoints();
-    const std::vector<quelvan::Watchpoint>& watches = quelvan::watchpoints();
-    for (uint16_t address : breaks) {
-        std::printf("Breakpoint at %.4x", address);
-        printLabel(address);
-    }
-    for (const quelvan::Watchpoint& watch : watches) {
-        std::printf("%s watchpoint at %.4x", watchName(watch.kind), watch.first);
-        if (watch.last != watch.first) std::printf("-%.4x", watch.last);
-        printLabel(watch.first);
-    }
+    const std::vector<quelvan::Breakpoint> breaks = quelvan::breakpoints();
+    const std::vector<quelvan::Watchpoint> watches = quelvan::watchpoints();
+    for (const quelvan::Breakpoint& breakpoint : breaks)
+        std::printf("%s\n", quelvan::describeBreakpoint(breakpoint).c_str());
+    for (const quelvan::Watchpoint& watch : watches) std::printf("%s\n", quelvan::describeWatchpoint(watch).c_str());
     if (breaks.empty() && watches.empty()) std::printf("Nothing set\n");
 }
 
@@ -160,6 +187,8 @@ constexpr Command kCommands[] = {
     {'B', toggleBreakpoint},
     {'W', toggleWriteWatchpoint},
     {'S', stepInstructions},
+    {'N', stepOverInstructions},
+    {'F', finishRoutine},
     {'L', listSet},
 };
 // clang-format on

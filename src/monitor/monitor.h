@@ -5,8 +5,9 @@
 // registers, disassembly (monitor/dasm.h) and memory dumps on standard
 // output. It also drives the debugger's core (debug/debug_session.h): B
 // sets or clears a breakpoint, W a write watchpoint, S steps inside the
-// frame, L lists what is set; a breakpoint or watchpoint that is hit enters
-// the monitor at once through debuggerAtStop.
+// frame, N steps over calls, F finishes the routine, L lists what is set;
+// a breakpoint or watchpoint that is hit enters the monitor at once through
+// debuggerAtStop.
 //
 // Once standard input has reached its end (or failed), every later call of
 // debugger() returns at once without printing, so a closed input never

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "close_request.h"
 #include "gui_support.h"
 #include "test_roms.h"
 
@@ -55,8 +56,9 @@ protected:
 
     // Boots the set and opens Emulation > Debugger (the seventh item, after
     // Pause in background, Show speed and Run-ahead).
-    void openDebugger() {
-        launch({"--boot"});
+    void openDebugger(Input input = Input::devNull, std::vector<std::string> options = {}) {
+        options.push_back("--boot");
+        launch(options, input);
         window = findWindow();
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(waitUntil([&] { return !mainColours().empty(); })) << "the picture never showed";
@@ -153,6 +155,75 @@ TEST_F(GuiDebugger, TileViewerDrawsTheBankThroughTheLayersPalette) {
         for (int x = 0; x < bank.width(); ++x)
             unlike += at(shot, bank.left + x, bank.top + y) != (x / scale % 2 == 0 ? magenta : green);
     EXPECT_EQ(unlike, 0) << "see " << dir << "/tiles.png";
+}
+
+size_t count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// The console monitor and the window share one set of breakpoints and
+// watchpoints, and a stop comes to whichever is open: a watchpoint set in
+// the console stops in the open window and is removed there; with the
+// window closed it stops in the console, and the window stays closed. On
+// the demo set, whose page turns (Space) write the bank register F808.
+class GuiDebuggerConsole : public GuiDebugger {
+protected:
+    // Emulation > Debug, the eighth item.
+    void toggleDebugMode() {
+        otherWindows = {debugger};
+        ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Down Down Down Down Down Return", 1));
+    }
+    void waitForPrinted(const std::string& piece, size_t times = 1) {
+        ASSERT_TRUE(waitUntil([&] { return count(printed(), piece) >= times; })) << printed();
+    }
+    // Space held for a few frames: the demo turns its page, which writes
+    // the bank register F808.
+    void pressSpace() { xdotool("windowfocus --sync " + window + " keydown space sleep 0.3 keyup space"); }
+    bool debuggerShown() { return !xdotool("search --onlyvisible --name '^Quelvan debugger'").empty(); }
+    // In the console, with Debug on for one prompt: `line`, its answer
+    // printed for the `times`th time, then Q.
+    void inConsole(const std::string& line, const std::string& answer, size_t times) {
+        ASSERT_NO_FATAL_FAILURE(toggleDebugMode());
+        typeToMonitor(line);
+        ASSERT_NO_FATAL_FAILURE(waitForPrinted(answer, times));
+        ASSERT_NO_FATAL_FAILURE(toggleDebugMode());
+        typeToMonitor("Q 0");
+    }
+};
+
+TEST_F(GuiDebuggerConsole, OneSetAndEachStopWhereTheDebuggerIsOpen) {
+    ASSERT_NO_FATAL_FAILURE(openDebugger(Input::pipe, {"--roms", QUELVAN_BINARY_DIR}));
+
+    // While the console holds the machine the window says so, steps and all.
+    ASSERT_NO_FATAL_FAILURE(toggleDebugMode());
+    ASSERT_TRUE(waitUntil([&] { return title() == "Quelvan debugger - Console monitor"; })) << title();
+    typeToMonitor("W 0xf808");
+    typeToMonitor("S 3");
+    ASSERT_NO_FATAL_FAILURE(waitForPrinted("Write watchpoint at f808 set\n"));
+    EXPECT_EQ(title(), "Quelvan debugger - Console monitor");
+    ASSERT_NO_FATAL_FAILURE(toggleDebugMode());
+    typeToMonitor("Q 0");
+    ASSERT_TRUE(waitUntil([&] { return title() == "Quelvan debugger - Running"; })) << title();
+
+    // Set in the console, it stops in the open window, which removes it.
+    pressSpace();
+    ASSERT_TRUE(waitUntil([&] { return title().find("Quelvan debugger - Write f808: ") == 0; })) << title();
+    keysToDebugger("ctrl+6 Delete F5");
+    ASSERT_TRUE(waitUntil([&] { return title() == "Quelvan debugger - Running"; })) << title();
+    ASSERT_NO_FATAL_FAILURE(inConsole("L 0", "Nothing set\n", 1));
+
+    // With the window closed, the stop is the console's.
+    ASSERT_NO_FATAL_FAILURE(inConsole("W 0xf808", "Write watchpoint at f808 set\n", 2));
+    ASSERT_TRUE(requestClose(display, debugger));
+    ASSERT_TRUE(waitUntil([&] { return !debuggerShown(); }));
+    pressSpace();
+    ASSERT_NO_FATAL_FAILURE(waitForPrinted("Write f808: "));
+    EXPECT_FALSE(debuggerShown()) << "the closed window came back";
+    typeToMonitor("W 0xf808");
+    typeToMonitor("Q 0");
+    ASSERT_NO_FATAL_FAILURE(waitForPrinted("Write watchpoint at f808 cleared\n"));
 }
 
 class GuiDebuggerCounting : public GuiDebugger {

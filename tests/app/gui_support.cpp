@@ -253,7 +253,7 @@ std::set<std::string> GuiWindow::popups(const std::string& window) {
     std::set<std::string> ids;
     std::istringstream lines(xdotool("search --onlyvisible --pid " + std::to_string(program)));
     for (std::string id; std::getline(lines, id);)
-        if (id != window) ids.insert(id);
+        if (id != window && !otherWindows.count(id)) ids.insert(id);
     return ids;
 }
 

@@ -124,6 +124,9 @@ protected:
 
     std::string dir, display;
     pid_t xvfb = -1, program = -1;
+    // The program's windows besides the main one that are no popup (an
+    // open debugger window), which popups() leaves out.
+    std::set<std::string> otherWindows;
 
 private:
     std::string startServer(int number);

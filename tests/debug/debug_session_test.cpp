@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -167,6 +168,128 @@ TEST_F(DebugSession, AWatchpointOnTheBankRegisterSeesTheSwitchAndTheBankStillSwi
     EXPECT_EQ(cpuNow().z80af >> 8, 2) << "the window shows the bank selected";
 }
 
+// A breakpoint's condition and hit count decide which of its hits stop,
+// and a disabled one or watchpoint stops nothing until enabled again.
+// LD SP,E000 / LD B,5 / loop: INC A / DJNZ loop / JR $: the loop's INC A
+// is reached five times, with A 0 to 4 and B 5 down to 1.
+TEST_F(DebugSession, ConditionsHitCountsAndDisablingChooseTheStops) {
+    constexpr uint16_t kLoop = 0x0005;
+    const struct {
+        const char* name;
+        const char* condition;
+        uint32_t fromHit;
+        bool enabled;
+        std::vector<uint8_t> stopsWithA;
+    } cases[] = {
+        {"every hit", "", 0, true, {0, 1, 2, 3, 4}},
+        {"a register equal", "a == 3", 0, true, {3}},
+        {"a register at most", "b <= 2", 0, true, {3, 4}},
+        {"from the fourth hit", "", 4, true, {3, 4}},
+        {"a byte, from the second hit it holds", "(c000) == 0", 2, true, {1, 2, 3, 4}},
+        {"never true", "a == 9", 0, true, {}},
+        {"disabled", "", 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        std::memset(main_ram, 0, 0xC100);
+        load(0x0000, {0x31, 0x00, 0xE0, 0x06, 0x05, 0x3C, 0x10, 0xFD, 0x18, 0xFE});
+        mz80reset();
+        quelvan::Breakpoint breakpoint;
+        breakpoint.address = kLoop;
+        breakpoint.condition = *quelvan::parseBreakCondition(c.condition);
+        breakpoint.fromHit = c.fromHit;
+        breakpoint.enabled = c.enabled;
+        quelvan::setBreakpoint(breakpoint);
+        EXPECT_EQ(quelvan::armed(), c.enabled);
+        EXPECT_TRUE(quelvan::hasBreakpoint(kLoop));
+        EXPECT_EQ(quelvan::hasEnabledBreakpoint(kLoop), c.enabled);
+        frame();
+        std::vector<uint8_t> as;
+        for (const Seen& stop : seen) as.push_back(uint8_t(stop.cpu.z80af >> 8));
+        EXPECT_EQ(as, c.stopsWithA);
+        ASSERT_EQ(quelvan::breakpoints().size(), 1u);
+        quelvan::clearBreakpointsAndWatchpoints();
+    }
+}
+
+TEST_F(DebugSession, ADisabledWatchpointStopsNothingUntilEnabledAgain) {
+    const quelvan::Watchpoint store{0xC100, 0xC100, WatchKind::kWrite};
+    quelvan::addWatchpoint(store);
+    const uint64_t before = quelvan::setChanges();
+    EXPECT_TRUE(quelvan::enableWatchpoint(store, false));
+    EXPECT_GT(quelvan::setChanges(), before);
+    EXPECT_FALSE(quelvan::armed());
+    ASSERT_EQ(quelvan::watchpoints().size(), 1u);
+    EXPECT_FALSE(quelvan::watchpoints()[0].enabled);
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled again" : "disabled");
+        seen.clear();
+        EXPECT_TRUE(quelvan::enableWatchpoint(store, enabled));
+        loadCallProgram();
+        mz80reset();
+        frame();
+        EXPECT_EQ(seen.size(), enabled ? 1u : 0u);
+    }
+    EXPECT_TRUE(quelvan::removeWatchpoint(store));
+    EXPECT_FALSE(quelvan::enableWatchpoint(store, true)) << "gone";
+}
+
+// Watchpoints that overlap keep each other's addresses: what one removes,
+// another that covers it still watches; one set twice is one.
+TEST_F(DebugSession, OverlappingWatchpointsEachKeepTheirAddresses) {
+    using quelvan::Watchpoint;
+    const Watchpoint store{0xC100, 0xC100, WatchKind::kWrite};
+    const struct {
+        const char* name;
+        std::vector<Watchpoint> set, removed;
+        size_t stops, left;
+    } cases[] = {
+        {"a range over the one removed", {{0xC000, 0xC1FF, WatchKind::kWrite}, store}, {store}, 1, 1},
+        {"the range removed, the one left",
+         {{0xC000, 0xC1FF, WatchKind::kWrite}, store},
+         {{0xC000, 0xC1FF, WatchKind::kWrite}},
+         1,
+         1},
+        {"set twice, removed once", {store, store}, {store}, 0, 0},
+        {"a read watch left where an access watch was",
+         {{0xC100, 0xC100, WatchKind::kAccess}, {0xC100, 0xC100, WatchKind::kRead}},
+         {{0xC100, 0xC100, WatchKind::kAccess}},
+         0,
+         1},
+        {"a range given backwards", {{0xC1FF, 0xC000, WatchKind::kWrite}}, {}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        loadCallProgram();
+        mz80reset();
+        for (const Watchpoint& watch : c.set) quelvan::addWatchpoint(watch);
+        for (const Watchpoint& watch : c.removed) EXPECT_TRUE(quelvan::removeWatchpoint(watch));
+        EXPECT_EQ(quelvan::watchpoints().size(), c.left);
+        frame();
+        EXPECT_EQ(seen.size(), c.stops);
+        quelvan::clearBreakpointsAndWatchpoints();
+    }
+}
+
+// A script that watches every address one by one and then clears all but
+// one: the one left still stops, and the others are gone.
+TEST_F(DebugSession, EveryAddressWatchedOneByOneAndClearedLeavesTheOneKept) {
+    for (uint32_t a = 0; a < 0x10000; ++a) quelvan::addWatchpoint({uint16_t(a), uint16_t(a), WatchKind::kWrite});
+    for (uint32_t a = 0; a < 0x10000; ++a) {
+        if (a == 0xC100) continue;
+        EXPECT_TRUE(quelvan::removeWatchpoint({uint16_t(a), uint16_t(a), WatchKind::kWrite}));
+    }
+    ASSERT_EQ(quelvan::watchpoints().size(), 1u);
+    EXPECT_EQ(quelvan::watchpoints()[0].first, 0xC100);
+    loadCallProgram();
+    mz80reset();
+    frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(quelvan::describeStop(seen[0].stop), "Write c100: 00 -> 5a at 0008");
+}
+
 TEST_F(DebugSession, AWriteWatchpointOnTheStackSeesTheCallsPush) {
     loadCallProgram();
     mz80reset();
@@ -222,6 +345,75 @@ TEST_F(DebugSession, GoingOnFromABreakpointStopsWhereItShould) {
         EXPECT_EQ(seen[1].cpu.z80sp, c.sp);
         EXPECT_FALSE(quelvan::armed()) << "nothing left set";
     }
+}
+
+// A caller that pushes a stack argument and calls a routine, which frees
+// what it pushed, calls a helper, loops across frames (taking the frame
+// interrupt there when interrupts are on, at the stack slot its own
+// PUSH BC used) and returns in one of the forms compiled code uses. Main:
+// [IM 1 / EI] / LD SP,E000 / LD HL,1234 / PUSH HL / CALL 0020 / NOP / JR $.
+// Routine: PUSH BC / POP BC / CALL 0030 / LD B,0 / DJNZ $ / the return.
+// Helper: RET. The frame interrupt's handler: PUSH AF / POP AF / EI / RETI.
+constexpr uint16_t kArgumentCall = 0x000A, kAfterArgumentCall = 0x000D;
+constexpr uint16_t kRoutineFreed = 0x0021;  // after its PUSH BC: SP is DFFA
+
+struct ReturnForm {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint16_t spAfter;  // the caller's SP once the routine has returned
+};
+
+const ReturnForm kReturnForms[] = {
+    {"ret", {0xC9}, 0xDFFE},
+    {"ret z after a ret nz not taken", {0xAF, 0xC0, 0xC8}, 0xDFFE},
+    {"pop hl / inc sp / inc sp / jp (hl), freeing the argument", {0xE1, 0x33, 0x33, 0xE9}, 0xE000},
+    {"pop ix / pop af / jp (ix), freeing the argument", {0xDD, 0xE1, 0xF1, 0xDD, 0xE9}, 0xE000},
+    {"reti", {0xED, 0x4D}, 0xDFFE},
+};
+
+void loadReturnProgram(const ReturnForm& form, bool interrupts) {
+    std::memset(main_ram, 0, 0xC000);
+    if (interrupts) load(0x0000, {0xED, 0x56, 0xFB});
+    load(0x0003, {0x31, 0x00, 0xE0, 0x21, 0x34, 0x12, 0xE5, 0xCD, 0x20, 0x00, 0x00, 0x18, 0xFE});
+    load(0x0020, {0xC5, 0xC1, 0xCD, 0x30, 0x00, 0x06, 0x00, 0x10, 0xFE});
+    std::copy(form.code.begin(), form.code.end(), main_ram + 0x0029);
+    load(0x0030, {0xC9});
+    load(0x0038, {0xF5, 0xF1, 0xFB, 0xED, 0x4D});
+}
+
+TEST_F(DebugSession, StepOverAndStepOutFollowEveryFormOfReturn) {
+    constexpr int kMostFrames = 10;  // the routine's loop takes about four
+    const struct {
+        const char* name;
+        uint16_t breakAt;
+        void (*goOn)();
+        StopKind kind;
+    } steps[] = {
+        {"step over the call", kArgumentCall, quelvan::stepOver, StopKind::kStep},
+        {"step out of the routine", kRoutineFreed, quelvan::stepOut, StopKind::kReturn},
+    };
+    for (const auto& step : steps)
+        for (const ReturnForm& form : kReturnForms)
+            for (const bool interrupts : {false, true}) {
+                SCOPED_TRACE(std::string(step.name) + ", " + form.name + (interrupts ? ", interrupts on" : ""));
+                seen.clear();
+                loadReturnProgram(form, interrupts);
+                mz80reset();
+                quelvan::setBreakpoint(step.breakAt, true);
+                next = [&](const StopReason& stop) {
+                    if (stop.kind != StopKind::kBreakpoint) return;
+                    quelvan::setBreakpoint(step.breakAt, false);
+                    step.goOn();
+                };
+                for (int i = 0; i < kMostFrames && seen.size() < 2; ++i) frame();
+                quelvan::continueRun();
+                EXPECT_EQ(seen.size(), 2u);
+                if (seen.size() != 2) continue;
+                EXPECT_EQ(seen[1].stop.kind, step.kind);
+                EXPECT_EQ(seen[1].cpu.z80pc, kAfterArgumentCall);
+                EXPECT_EQ(seen[1].cpu.z80sp, form.spAfter);
+                EXPECT_GT(frameNumber, 2u) << "the routine ran across frames";
+            }
 }
 
 TEST_F(DebugSession, StepsCrossTheFrameBoundaryAndTheInterruptIsAStepOfItsOwn) {

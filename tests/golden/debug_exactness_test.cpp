@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +101,79 @@ TEST(DebugExactness, ARunWithStopsContinuedEndsAsTheRunWithout) {
     EXPECT_NE(printed.find("Breakpoint at 0038\nWrite watchpoint at f808\n"), std::string::npos);
     EXPECT_EQ(differingPixels(scratch("plain.png"), scratch("stopped.png")), 0);
     EXPECT_TRUE(sameMachineState(*machineIn(scratch("plain.state")), *machineIn(scratch("stopped.state"))));
+}
+
+// The console's runs of compiled code: the demo's `put_field` returns by
+// `pop hl; ...; jp (hl)` after removing its stack arguments. `F` at its
+// entry stops in `show_page` after the call, and `N 1` at that call stops
+// at the same place. Each session is a script typed blind, so the number
+// of frames before the first stop comes from a run that only counts them.
+class DebugConsoleSteps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(ACTUAL_DIR);
+        ASSERT_EQ(quelvan::readSymbolFile(std::string(QUELVAN_BINARY_DIR) + "/roms/symbols.noi", demo).message, "");
+        ASSERT_TRUE(demo.addressOf("_put_field"));
+    }
+
+    // What the monitor printed for: `B at`, `Q 0` for each frame before
+    // the first stop, then `B at` again (clearing it) and `commands`.
+    std::string session(const std::string& name, uint16_t at, int framesBefore, const std::string& commands) {
+        {
+            std::ofstream script(scratch(name + ".txt"));
+            script << "B " << at << "\n";
+            for (int i = 0; i < framesBefore; ++i) script << "Q 0\n";
+            script << "B " << at << "\n" << commands;
+            for (int i = 0; i < kContinues; ++i) script << "Q 0\n";
+        }
+        ProgramSetup setup;
+        setup.inFile = scratch(name + ".txt");
+        setup.outFile = scratch(name + ".out");
+        run(name, {"--debug"}, setup);
+        return slurp(setup.outFile);
+    }
+
+    // How many frames start (each with the monitor's banner) before the
+    // first stop at `at`.
+    int framesBeforeStop(uint16_t at) {
+        const std::string printed = session("count", at, kContinues, "");
+        const size_t stop = printed.find("Break at ");
+        EXPECT_NE(stop, std::string::npos) << printed;
+        return int(count(printed.substr(0, stop), "Z80 Debugger"));
+    }
+
+    quelvan::SymbolTable demo;
+};
+
+// The address "Returned to 1234" names.
+std::optional<uint16_t> returnedTo(const std::string& printed) {
+    const size_t at = printed.find("Returned to ");
+    if (at == std::string::npos) return std::nullopt;
+    return uint16_t(std::stoul(printed.substr(at + 12, 4), nullptr, 16));
+}
+
+std::string pcLine(uint16_t pc) {
+    char line[16];
+    std::snprintf(line, sizeof line, "PC=%.4x\n", pc);
+    return line;
+}
+
+TEST_F(DebugConsoleSteps, FinishAndStepOverLeaveAPutFieldThatReturnsByJpHl) {
+    const uint16_t putField = *demo.addressOf("_put_field");
+    const int frames = framesBeforeStop(putField);
+
+    const std::string finished = session("finish", putField, frames, "F 0\nr 0\n");
+    const std::optional<uint16_t> caller = returnedTo(finished);
+    ASSERT_TRUE(caller) << finished;
+    EXPECT_NE(finished.find("(_show_page+"), std::string::npos) << finished;
+    EXPECT_NE(finished.find(pcLine(*caller)), std::string::npos) << finished;
+
+    const auto call = uint16_t(*caller - 3);
+    char listed[32];
+    std::snprintf(listed, sizeof listed, "%.4x call $%.4x\n", call, putField);
+    const std::string stepped = session("over", call, frames, "N 1\nr 0\n");
+    EXPECT_NE(stepped.find(listed), std::string::npos) << stepped;
+    EXPECT_NE(stepped.find(pcLine(*caller)), std::string::npos) << stepped;
 }
 
 // The listing of what is set names the labels: those beside the set
