@@ -16,6 +16,7 @@
 #include "app/play_controls.h"
 #include "app/rom_sets.h"
 #include "app/state_slots.h"
+#include "app/window_lock.h"
 #include "app/window_size.h"
 #include "app/window_tasks.h"
 #include "core/core.h"
@@ -312,8 +313,17 @@ bool TarnixWindow::setCommand(const BMessage& message) {
     return true;
 }
 
+// The set is checked whole first: a set that would not load never replaces
+// the one running, which goes on as it was.
 void TarnixWindow::openRomSet(const std::string& chosen) {
     const std::string base = romSetBaseFor(chosen);
+    if (const std::vector<quelvan::RomSetFault> faults = emulation_->core().checkRomSet(base); !faults.empty()) {
+        std::string text = quelvan::romSetFaultsText(base, faults);
+        std::fprintf(stderr, "quelvan: %s\n", text.c_str());
+        if (emulation_->running()) text += "\nThe set running goes on.";
+        showWarning(this, "Open ROM set", text);
+        return;
+    }
     emulation_->freeRom();
     setBase_ = base;
     if (!emulation_->core().loadRomSet(base).ok()) {  // the core's alert names the file and why

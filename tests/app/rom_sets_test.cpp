@@ -1,7 +1,7 @@
 // Opening ROM sets from the window: what the user chose taken as the set it
 // stands for, a drop boots the set and names it in the title, a set that
-// does not load says so and leaves nothing running, and the recent sets are
-// kept across runs.
+// would not load is named with every fault and replaces nothing, and the
+// recent sets are kept across runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,17 +80,55 @@ TEST_F(OpenSets, ADroppedSetBootsNamedInTheTitleAndIsKeptAmongTheRecentOnes) {
     fs::remove_all(other);
 }
 
-TEST_F(OpenSets, ASetThatDoesNotLoadSaysWhyAndLeavesNothingRunning) {
+// A set is checked whole before anything is replaced: one that would not
+// load is named with every fault, and the set running goes on.
+TEST_F(OpenSets, ABrokenSetListsEveryFaultAndTheRunningOneGoesOn) {
+    const std::string broken = makeTempDir("broken-set");
+    const struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{broken};
+    ASSERT_TRUE(writeTestRomSet(broken));
+    fs::remove(broken + "/roms/QV05-6S.ROM");
+    fs::resize_file(broken + "/roms/QV12-2NB.ROM", 100);
     post(kCmdBoot);
     ASSERT_TRUE(emulation().running());
-    const std::string missing = romDir + "/nowhere.zip";
+    const std::string title = window->Title();
+    const thread_id running = cpuThreadId();
+    const struct {
+        std::string chosen, faults;
+    } cases[] = {
+        {broken + "/roms/QV04-5S.ROM", "The ROM set " + broken +
+                                           "/ was not opened:\nroms/QV05-6S.ROM: No such file or directory\n"
+                                           "roms/QV12-2NB.ROM: 100 bytes, expected 65536\nThe set running goes on."},
+        {romDir + "/nowhere.zip",
+         "The ROM set " + romDir + "/nowhere.zip was not opened:\nNo such file or directory\nThe set running goes on."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        testing::internal::CaptureStderr();
+        drop(c.chosen);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Open ROM set " + c.faults), std::string::npos) << said;
+        ASSERT_EQ(cpuThreadId(), running) << "the running set was stopped";
+        ASSERT_TRUE(isRunning(running));
+        EXPECT_EQ(window->Title(), title);
+        EXPECT_EQ(recent()->CountItems(), 0) << "a set that did not load is no recent set";
+    }
+    const uint32_t frames = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);
+}
+
+// Before Boot too: the set loaded at start stays, and Boot boots it.
+TEST_F(OpenSets, ABrokenSetBeforeBootLeavesTheLoadedSetToBoot) {
     testing::internal::CaptureStderr();
-    drop(missing);
+    drop(romDir + "/nowhere.zip");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("nowhere.zip"), std::string::npos) << said;
-    EXPECT_FALSE(emulation().running());
+    EXPECT_EQ(said.find("The set running goes on"), std::string::npos) << said;
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
-    EXPECT_EQ(recent()->CountItems(), 0) << "a set that did not load is no recent set";
+    post(kCmdBoot);
+    EXPECT_TRUE(emulation().running());
+    EXPECT_NE(std::string(window->Title()), "Quelvan v0.80");
 }
 
 }  // namespace
