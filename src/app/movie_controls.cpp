@@ -90,11 +90,26 @@ MovieControls::MovieControls(BWindow& window, EmulationControl& emulation, const
       emulation_(emulation),
       menus_(menus),
       savePanel_(panel(B_SAVE_PANEL, kMsgSaveMovieFile, window)),
-      openPanel_(panel(B_OPEN_PANEL, kMsgPlayMovieFile, window)) {}
+      openPanel_(panel(B_OPEN_PANEL, kMsgPlayMovieFile, window)) {
+    refreshStopItem();
+}
 
 MovieControls::~MovieControls() = default;
 
 bool MovieControls::handle(const BMessage& message) {
+    const bool handled = act(message);
+    if (handled) refreshStopItem();
+    return handled;
+}
+
+// Stop recording has something to do only while a recording runs or one
+// stopped is still to be saved; otherwise it is greyed.
+void MovieControls::refreshStopItem() {
+    const bool recording = emulation_.loop().movieStatus().mode == MovieMode::kRecording;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdStopRecording)) item->SetEnabled(recording || unsaved_);
+}
+
+bool MovieControls::act(const BMessage& message) {
     const uint32_t what = message.what;
     if (isRunAheadCommand(what)) {
         chooseRunAhead(int(what - kCmdRunAheadFirst));
@@ -216,10 +231,12 @@ void MovieControls::playMovie(const std::string& path) {
     Result played = readMovieFile(path, emulation_.core().romSetIdentity(), movie);
     if (played.ok()) {
         const WindowLockReleased released(&window_);
-        played = emulation_.loop().startPlayback(std::move(movie));
+        if (Result started = emulation_.loop().startPlayback(std::move(movie)); !started.ok())
+            played = path + ": " + started.message;
     }
     if (!played.ok()) {
-        showWarning(&window_, "Play input", "The movie " + path + " was not played: " + played.message);
+        // The reason names the file already.
+        showWarning(&window_, "Play input", "The movie was not played: " + played.message);
         return;
     }
     if (!emulation_.running()) emulation_.startFromLoadedState();

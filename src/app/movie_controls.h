@@ -69,6 +69,8 @@ public:
     bool hasUnsavedMovie() const { return unsaved_.has_value(); }
 
 private:
+    bool act(const BMessage& message);
+    void refreshStopItem();
     bool ready(const char* action);
     void askHowToRecord();
     void askWhereToSave();

@@ -128,7 +128,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Save state", 0, false, false},
                        {nullptr, 0, true, false},
                        {"Record input...", 0x8050, true, false},
-                       {"Stop recording", 0x8051, true, false},
+                       {"Stop recording", 0x8051, false, false},
                        {"Play input...", 0x8052, true, false},
                        {nullptr, 0, true, false},
                        {"Load selected slot\tF1", 0x8080, false, false},

@@ -121,6 +121,24 @@ TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     EXPECT_FALSE(movie.fromPowerOn()) << "a recording from now carries the machine's state";
 }
 
+// Stop recording is there to choose only while there is a recording to
+// stop or to save.
+TEST_F(MovieControlsTest, StopRecordingIsGreyedWithNothingRecorded) {
+    BMenuItem* stop = menus().menuBar->FindItem(kCmdStopRecording);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->IsEnabled()) << "before Boot";
+    post(kCmdBoot);
+    EXPECT_FALSE(stop->IsEnabled()) << "booted, nothing recorded";
+    post(kCmdRecordInput);
+    EXPECT_TRUE(stop->IsEnabled()) << "recording";
+    waitForFrames(2);
+    post(kCmdStopRecording);
+    EXPECT_TRUE(stop->IsEnabled()) << "stopped, not yet saved";
+    const std::string path = folder + "/run.qvm";
+    answer(kMsgSaveMovieFile, path);
+    EXPECT_FALSE(stop->IsEnabled()) << "saved";
+}
+
 TEST_F(MovieControlsTest, FromResetRecordsFromPowerOn) {
     post(kCmdBoot);
     waitForFrames(3);
@@ -187,6 +205,7 @@ TEST_F(MovieControlsTest, ARefusedMovieNamesTheFileAndTheReason) {
         const std::string said = alertsOf([&] { answer(kMsgPlayMovieFile, path); });
         EXPECT_NE(said.find("was not played"), std::string::npos) << said;
         EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << "the path written twice: " << said;
         EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
     }
     const std::string missing = folder + "/none.qvm";
