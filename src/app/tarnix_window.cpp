@@ -187,7 +187,7 @@ void TarnixWindow::buildMovieControls() {
 
 bool TarnixWindow::movieCommand(const BMessage& message) {
     if (!movies_->handle(message)) return false;
-    refreshTitle();
+    showWhatRuns();  // a movie started after free ROM runs the machine again
     // The movie's controls let the pulse go when their movie ends; the speed
     // readout still wants it.
     if (showSpeed_ && PulseRate() == 0) SetPulseRate(kSpeedReadoutPeriod);
@@ -346,10 +346,15 @@ void TarnixWindow::refreshRecentSets() {
     menus_.recentSets->SetEnabled(!sets.empty());
 }
 
-// The booted set's name after the program's.
+// The running set's name after the program's (none while nothing runs),
+// or that the console monitor waits.
 void TarnixWindow::showSetTitle() {
     const quelvan::Core& core = emulation_->core();
-    if (!emulation_->booted() || !core.romSetLoaded()) {
+    if (monitorWaiting_) {
+        setBaseTitle(kDebugWaitTitle);
+        return;
+    }
+    if (!emulation_->running() || !core.romSetLoaded()) {
         setBaseTitle(kWindowName);
         return;
     }
@@ -357,9 +362,15 @@ void TarnixWindow::showSetTitle() {
     setBaseTitle((std::string(kWindowName) + " - " + romSetTitleName(setBase_, demo)).c_str());
 }
 
+void TarnixWindow::showWhatRuns() {
+    showSetTitle();
+    showPlaceholder();
+}
+
 // What to do while nothing runs, instead of a black picture.
 void TarnixWindow::showPlaceholder() {
-    SetPlaceholderText(emulation_->running() ? "" : "File > Boot, or drop a ROM set here");
+    const char* hint = emulation_->running() ? "" : "File > Boot, or drop a ROM set here";
+    if (PlaceholderText() != hint) SetPlaceholderText(hint);
 }
 
 void TarnixWindow::FrameResized(float, float) {
@@ -430,7 +441,10 @@ bool TarnixWindow::QuitRequested() {
 
 void TarnixWindow::MessageReceived(BMessage* message) {
     const uint32_t what = message->what;
-    if (runWindowTasks(*this, what)) return;
+    if (runWindowTasks(*this, what)) {
+        showWhatRuns();  // a load finished may have started a machine nothing ran
+        return;
+    }
     if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys &&
         slots_->keyDown(WindowKey(what - kMsgWindowKeyDown)))
         return;
@@ -513,9 +527,8 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         showAbout();
         return true;
     case kMsgMonitorWaiting:
-        setBaseTitle(kDebugWaitTitle);
-        return true;
     case kMsgMonitorDone:
+        monitorWaiting_ = what == kMsgMonitorWaiting;
         showSetTitle();
         return true;
     case kCmdRomInfo:

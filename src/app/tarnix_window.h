@@ -103,6 +103,8 @@ private:
     void refreshRecentSets();
     void showSetTitle();
     void showPlaceholder();
+    // Both, after what may have started or stopped the machine.
+    void showWhatRuns();
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
@@ -123,6 +125,7 @@ private:
     std::string setBase_;  // what the loaded set was loaded from
     bool pauseInBackground_ = false;
     bool pausedInBackground_ = false;  // paused by a focus loss, not by hand
+    bool monitorWaiting_ = false;      // the console monitor waits for a line
     bool showSpeed_ = false;
     uint32_t speedFrames_ = 0;  // the frame count and time the readout counts from
     bigtime_t speedSince_ = 0;

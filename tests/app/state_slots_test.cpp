@@ -192,10 +192,16 @@ TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
     ASSERT_EQ(alertFor(saveCode(6)), "");
     const auto saved = machineNow();
     ASSERT_GT(saved->frameNumber, 0u);
+    const std::string title = window->Title();
     post(kCmdFreeRom);
     ASSERT_FALSE(emulation().running());
+    EXPECT_EQ(window->PlaceholderText(), "File > Boot, or drop a ROM set here");
+    EXPECT_STREQ(window->Title(), "Quelvan v0.80") << "the title names a set that does not run";
     const thread_id stopped = cpuThreadId();
     EXPECT_EQ(alertFor(loadCode(6)), "");
+    // The machine runs again: the hint goes, the title names the set.
+    EXPECT_EQ(window->PlaceholderText(), "");
+    EXPECT_EQ(window->Title(), title);
     EXPECT_NE(cpuThreadId(), stopped);
     EXPECT_TRUE(isRunning(cpuThreadId()));
     EXPECT_NE(loop().wpaused.load(), 0);
