@@ -152,7 +152,8 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     BMessage openSet(kMsgOpenRomSet);
     openSetPanel_->SetMessage(&openSet);
     openSetPanel_->SetTitle("Open ROM set");
-    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP);;All files (*)");
+    // A folder set opens through any file of its roms/, so those are listed too.
+    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP *.rom *.ROM);;All files (*)");
 
     Lock();
     menus_ = buildMenus(keyboard_);

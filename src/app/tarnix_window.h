@@ -82,6 +82,7 @@ public:
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
     const quelvan::StateSlotControl& stateSlots() const { return *slots_; }
+    const BFilePanel& openSetPanel() const { return *openSetPanel_; }
     // The program's directory with a trailing '/' (empty for a bare name
     // or a path too long to keep).
     const char* execPath() const { return execPath_; }

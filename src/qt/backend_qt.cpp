@@ -930,13 +930,15 @@ public:
         const BMessage model = *panel->Message();
         // Qt's own dialog, the same on every desktop (and driven the same way
         // by keys); a folder's path typed or chosen is taken as well as a file.
-        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()), QString());
+        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()),
+                                       QString::fromStdString(panel->PanelDirectory()));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         const bool save = panel->Mode() == B_SAVE_PANEL;
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!panel->NameFilters().empty()) dialog->setNameFilter(QString::fromUtf8(panel->NameFilters()));
+        if (!panel->SaveText().empty()) dialog->selectFile(QString::fromStdString(panel->SaveText()));
         // A window that goes while the dialog is open gets nothing.
         QPointer<WindowWidget> target = panel->Target() ? widgetOf(panel->Target()) : nullptr;
         const bool toWindow = panel->Target() != nullptr;

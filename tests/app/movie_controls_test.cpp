@@ -5,6 +5,7 @@
 // marked, stored and applied again at the next start.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,6 +138,45 @@ TEST_F(MovieControlsTest, StopRecordingIsGreyedWithNothingRecorded) {
     const std::string path = folder + "/run.qvm";
     answer(kMsgSaveMovieFile, path);
     EXPECT_FALSE(stop->IsEnabled()) << "saved";
+}
+
+// The movie dialogs open in the movies folder of the user's data, the save
+// dialog offering a name made of the set's and the moment, with the movie
+// files' extension; a saved movie says so over the picture.
+TEST_F(MovieControlsTest, TheMovieDialogsOpenInTheMoviesFolderWithANameForTheMovie) {
+    const std::string moviesFolder = romDir + "/data/quelvan/movies/";
+    post(kCmdBoot);
+    post(kCmdRecordInput);
+    waitForFrames(2);
+    const std::time_t before = std::time(nullptr);
+    post(kCmdStopRecording);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(movies().savePanel().PanelDirectory(), moviesFolder);
+    EXPECT_TRUE(fs::is_directory(moviesFolder));
+    const std::string set = fs::path(romDir).filename().string();
+    const std::string offered = movies().savePanel().SaveText();
+    EXPECT_TRUE(offered == quelvan::movieFileName(set, before) || offered == quelvan::movieFileName(set, after))
+        << offered;
+    EXPECT_NE(movies().savePanel().NameFilters().find("*.qvm"), std::string::npos);
+    answer(kMsgSaveMovieFile, moviesFolder + offered);
+    EXPECT_EQ(window->OnScreenMessage(), "Movie saved: " + offered);
+    post(kCmdPlayInput);
+    EXPECT_EQ(movies().openPanel().PanelDirectory(), moviesFolder);
+    EXPECT_NE(movies().openPanel().NameFilters().find("*.qvm"), std::string::npos);
+}
+
+TEST(MovieFileName, IsTheSetTheMomentAndTheExtension) {
+    std::tm moment{};
+    moment.tm_year = 2025 - 1900;
+    moment.tm_mon = 0;
+    moment.tm_mday = 2;
+    moment.tm_hour = 14;
+    moment.tm_min = 30;
+    moment.tm_sec = 5;
+    moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    EXPECT_EQ(quelvan::movieFileName("demo set", when), "demo-set-20250102-143005.qvm");
+    EXPECT_EQ(quelvan::movieFileName("mine.zip", when), "mine.zip-20250102-143005.qvm");
 }
 
 TEST_F(MovieControlsTest, FromResetRecordsFromPowerOn) {

@@ -4,9 +4,15 @@
 // recent sets are kept across runs.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/rom_sets.h"
@@ -41,6 +47,21 @@ TEST(RomSetBase, WhatWasChosenStandsForItsSet) {
     EXPECT_EQ(romSetTitleName(dir + "/mine/", false), "mine");
     EXPECT_EQ(romSetTitleName(dir + "/mine/", true), "demo set");
     fs::remove_all(dir);
+}
+
+// Every file a set can be opened through is listed by the dialog's first
+// filter: archives and, for a folder set, the files of its roms/.
+TEST_F(WindowTest, OpenROMSetListsArchivesAndTheFilesOfAFolderSet) {
+    const std::string filters = window->openSetPanel().NameFilters();
+    const size_t open = filters.find('('), close = filters.find(')');
+    ASSERT_LT(open, close) << filters;
+    std::istringstream patterns(filters.substr(open + 1, close - open - 1));
+    std::vector<std::string> globs{std::istream_iterator<std::string>(patterns), {}};
+    for (const char* name : {"set.zip", "SET.ZIP", "QV04-5S.ROM", "qv04-5s.rom"}) {
+        const bool listed = std::any_of(globs.begin(), globs.end(),
+                                        [&](const std::string& glob) { return fnmatch(glob.c_str(), name, 0) == 0; });
+        EXPECT_TRUE(listed) << name << " is hidden by " << filters;
+    }
 }
 
 class OpenSets : public WindowTest {
