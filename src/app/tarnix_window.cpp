@@ -61,8 +61,8 @@ const char kAboutText[] = "Quelvan v" QUELVAN_VERSION
 constexpr bigtime_t kSpeedReadoutPeriod = 500'000;
 constexpr double kBoardFrameRate = 60.0;
 
-// Shown in the title while the console monitor holds the picture.
-const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
+// Added to the title while the console monitor holds the picture.
+const char kDebugWaitMark[] = " - waiting for the console monitor";
 
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
@@ -348,19 +348,14 @@ void TarnixWindow::refreshRecentSets() {
 }
 
 // The running set's name after the program's (none while nothing runs),
-// or that the console monitor waits.
+// and whether the console monitor waits.
 void TarnixWindow::showSetTitle() {
     const quelvan::Core& core = emulation_->core();
-    if (monitorWaiting_) {
-        setBaseTitle(kDebugWaitTitle);
-        return;
-    }
-    if (!emulation_->running() || !core.romSetLoaded()) {
-        setBaseTitle(kWindowName);
-        return;
-    }
-    const bool demo = core.romSet().verdict == RomSetVerdict::kOurDemoSet;
-    setBaseTitle((std::string(kWindowName) + " - " + romSetTitleName(setBase_, demo)).c_str());
+    std::string title = kWindowName;
+    if (emulation_->running() && core.romSetLoaded())
+        title += " - " + romSetTitleName(setBase_, core.romSet().verdict == RomSetVerdict::kOurDemoSet);
+    if (monitorWaiting_) title += kDebugWaitMark;
+    setBaseTitle(title.c_str());
 }
 
 void TarnixWindow::showWhatRuns() {

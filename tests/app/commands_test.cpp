@@ -517,6 +517,14 @@ TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
     EXPECT_STREQ(window->Title(), "Quelvan v0.80 - waiting for the console monitor");
     post(kMsgMonitorDone);
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
+    // With a set running, its name stays while the monitor waits.
+    post(kCmdBoot);
+    const std::string booted = window->Title();
+    ASSERT_NE(booted, "Quelvan v0.80");
+    post(kMsgMonitorWaiting);
+    EXPECT_EQ(window->Title(), booted + " - waiting for the console monitor");
+    post(kMsgMonitorDone);
+    EXPECT_EQ(window->Title(), booted);
 }
 
 namespace {
