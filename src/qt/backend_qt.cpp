@@ -167,6 +167,17 @@ public:
     // pixels) joins what the next repaint covers. At most one repaint
     // request is in flight; it repaints at once, being the frame's own
     // event: a repaint left for later would wake the thread again.
+    // Where the scaled picture lies, in the widget's units: what the
+    // messages over the picture keep to (in full screen the widget is the
+    // whole screen, the picture only its middle).
+    QRect pictureArea() const {
+        if (!integerScaled()) return rect();
+        const Placement place = placement(view_->ScaledWidth(), view_->ScaledHeight());
+        const auto units = [&](int device) { return int(device / place.ratio); };
+        return QRect(units(place.left), units(place.top), units(place.width * place.scale),
+                     units(place.height * place.scale));
+    }
+
     void drawn(const std::vector<BRect>& changed) {
         {
             std::lock_guard lock(changedMutex_);
@@ -603,7 +614,7 @@ private:
                 widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
                                     f.IntegerWidth() + 1, f.IntegerHeight() + 1);
             widget->update();
-            if (i == 0) overlay_->place(widget->geometry());
+            if (i == 0) overlay_->place(widget->pictureArea().translated(widget->pos()));
         }
     }
 
@@ -922,7 +933,11 @@ public:
     }
 
     void menuTreeChanged(BMenu* menu) override {
-        if (WindowWidget* widget = widgetOf(menu->Window())) widget->buildMenuBar();
+        // Laid out again: a bar made anew spans only its items until then.
+        if (WindowWidget* widget = widgetOf(menu->Window())) {
+            widget->buildMenuBar();
+            widget->layOut();
+        }
     }
 
     void showFilePanel(BFilePanel* panel) override {
