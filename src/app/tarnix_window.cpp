@@ -270,6 +270,8 @@ void TarnixWindow::Pulse() {
     SetOverlayText(emulation_->running() ? text : "");
 }
 
+void TarnixWindow::MenusBeginning() { slots_->refresh(); }
+
 void TarnixWindow::WindowActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
     if (active) {

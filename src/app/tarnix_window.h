@@ -59,6 +59,8 @@ public:
     // With Emulation > Pause in background on, a window without the focus
     // pauses, and plays again once it has it back (unless paused by hand).
     void WindowActivated(bool active) override;
+    // The slot items from their files, also those put there by hand.
+    void MenusBeginning() override;
     // With Emulation > Show speed on: the readout over the picture anew, on
     // each B_PULSE.
     void Pulse();

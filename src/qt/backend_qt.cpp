@@ -50,6 +50,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -653,6 +654,16 @@ private:
         return text;
     }
 
+    // Before one of the bar's menus opens, the window may bring its items
+    // up to date (a state slot's file put there by hand).
+    void tellMenusBeginning(QMenu* menu) {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this] {
+            if (!window_->Lock()) return;
+            window_->MenusBeginning();
+            window_->Unlock();
+        });
+    }
+
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
         QSet<QChar> taken;
@@ -665,6 +676,7 @@ private:
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
                 QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
+                if constexpr (std::is_same_v<QtMenu, QMenuBar>) tellMenusBeginning(qmenu);
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {

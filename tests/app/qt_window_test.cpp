@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -30,6 +31,8 @@ namespace {
 class DropTarget final : public BWindow {
 public:
     DropTarget() : BWindow(BRect(0, 0, 223, 273), "drops", B_TITLED_WINDOW, 0) {}
+    void MenusBeginning() override { ++menusBeginning; }
+    int menusBeginning = 0;
     void MessageReceived(BMessage* message) override {
         if (message->what != B_SIMPLE_DATA) return BWindow::MessageReceived(message);
         entry_ref ref;
@@ -143,6 +146,25 @@ TEST_F(QtWindow, AMenuBarMadeAnewSpansTheWindow) {
     auto* after = widget->findChild<QMenuBar*>();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->width(), widget->width()) << "the bar right of its items is not the bar's";
+}
+
+// The window hears of a menu of its bar about to open, before it shows.
+TEST_F(QtWindow, AMenuAboutToOpenTellsTheWindowFirst) {
+    window->Lock();
+    auto* bar = new BMenuBar(BRect(0, 0, 223, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
+    menu->AddItem(new BMenuItem("Open", new BMessage(1)));
+    bar->AddItem(menu);
+    window->AddChild(bar);
+    window->Unlock();
+    QCoreApplication::processEvents();
+    auto* qbar = widget->findChild<QMenuBar*>();
+    ASSERT_TRUE(qbar && !qbar->actions().isEmpty() && qbar->actions()[0]->menu());
+    QMenu* file = qbar->actions()[0]->menu();
+    EXPECT_EQ(window->menusBeginning, 0);
+    file->popup(QPoint(0, 0));
+    EXPECT_EQ(window->menusBeginning, 1);
+    file->hide();
 }
 
 }  // namespace

@@ -319,6 +319,20 @@ TEST_F(StateSlots, OrdinarySlipsGetAMessageNotAnAlert) {
     EXPECT_TRUE(fs::is_regular_file(slotPath(2))) << "the undo took the only save away";
 }
 
+// A slot's file put there by hand shows in the Load state menu the next time
+// a menu opens, without a slot action first.
+TEST_F(StateSlots, ASlotFilePutThereByHandShowsWhenAMenuOpens) {
+    bootAndHold();
+    ASSERT_EQ(alertFor(saveCode(1)), "");
+    ASSERT_FALSE(menus().tmpMenu->ItemAt(4)->IsEnabled());
+    fs::copy_file(slotPath(1), slotPath(4));
+    window->Lock();
+    window->MenusBeginning();
+    window->Unlock();
+    EXPECT_TRUE(menus().tmpMenu->ItemAt(4)->IsEnabled());
+    EXPECT_EQ(menus().tmpMenu->ItemAt(4)->Label(), stateSlotLabel(romSetIdentity(), 4));
+}
+
 // After free ROM the machine is stopped and no longer shown: nothing of it
 // can be saved, by menu or key.
 TEST_F(StateSlots, AfterFreeRomNothingCanBeSaved) {
