@@ -460,7 +460,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     runWindowTasks(*this, quelvan::kMsgRunWindowTasks);
     // The keyboard configuration codes reach the platform's default handling
     // above, then their own update here.
-    keyboard_.apply(what);
+    if (const std::string shared = keyboard_.apply(what); !shared.empty()) ShowOnScreenMessage(shared);
 }
 
 // The Emulation menu and free ROM; false for any other code.
