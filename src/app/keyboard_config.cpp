@@ -104,15 +104,26 @@ int keyFunctionForCode(uint32_t code) {
     return -1;
 }
 
-void KeyboardConfiguration::apply(uint32_t code) {
+std::string KeyboardConfiguration::apply(uint32_t code) {
     const int f = keyFunctionForCode(code);
-    if (f < 0) return;
+    if (f < 0) return {};
     recordChoice(f, code);
     quelvan::Bindings next = bindings_;
     next.inputs[f] = withSecondKey(next.inputs[f], keyboardConfig[f]);
     useBindings(next);
     storeInteger(kKeyChoiceSettings[f], int(code - kKeyConfigBase[f]));
     if (quelvan::hasStoredBinding(f)) quelvan::storeBinding(f, bindings_.inputs[f]);
+    return sharedKeyWarning(f, keyLabels[code - kKeyConfigBase[f]]);
+}
+
+std::string KeyboardConfiguration::sharedKeyWarning(int f, const char* label) const {
+    for (const quelvan::Conflict& conflict : quelvan::conflictsOf(bindings_)) {
+        if (conflict.pad || conflict.code != keyboardConfig[f] || (conflict.first != f && conflict.second != f))
+            continue;
+        const int other = conflict.first == f ? conflict.second : conflict.first;
+        return std::string(label) + " is " + quelvan::inputLabel(other) + "'s key too: both take it";
+    }
+    return {};
 }
 
 void KeyboardConfiguration::loadStored() {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "input/bindings.h"
 
@@ -40,8 +41,10 @@ public:
     // menus[1-4], and returns menus[0] for the Controller menu to hold.
     BMenu* buildMenus();
     // Records a choice: moves its submenu's mark, hands the key to the
-    // board and stores it. Codes outside the ranges are ignored.
-    void apply(uint32_t code);
+    // board and stores it. Codes outside the ranges are ignored. Returns
+    // what the user is to be told: that the key is another input's too
+    // (both then take it, as the dialog shows in red), or nothing.
+    std::string apply(uint32_t code);
     // Applies the stored choices and bindings (a missing or bad one leaves
     // that function or input at its start value) and hands the set to the
     // input unit. Called once the menus are built.
@@ -70,6 +73,8 @@ private:
     void recordChoice(int f, uint32_t code);
     void followBindings(int f);
     void useBindings(const quelvan::Bindings& bindings);
+    // That function f's key (named `label`) is another input's too; empty if not.
+    std::string sharedKeyWarning(int f, const char* label) const;
 
     quelvan::Bindings bindings_ = defaultBindings();
 };

@@ -1,17 +1,23 @@
 #include "app/movie_controls.h"
 
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/app_settings.h"
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "app/menus.h"
+#include "app/rom_sets.h"
 #include "app/window_lock.h"
+#include "files/user_folders.h"
 #include "host/alert.h"
 #include "loop/emulation_loop.h"
 #include "loop/movie_file.h"
 #include "loop/run_ahead.h"
+#include "loop/screenshot.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
@@ -28,6 +34,12 @@ constexpr bigtime_t kTitlePulse = 250'000;
 constexpr int kEndShownPulses = 12;
 
 const char* const kRunAheadLabels[kMaxRunAheadFrames + 1] = {"Off", "1 frame", "2 frames", "3 frames"};
+
+// Where the movie dialogs open, under the data folder, and the movie
+// files' extension (docs/movies.md).
+constexpr const char* kMoviesFolder = "/quelvan/movies/";
+constexpr const char* kMovieExtension = ".qvm";
+constexpr const char* kMovieFilters = "Input movies (*.qvm);;All files (*)";
 
 // The buttons of Record input...'s question, by the index Go() returns.
 enum RecordAnswer { kFromNow, kFromReset, kCancel };
@@ -66,7 +78,25 @@ std::unique_ptr<BFilePanel> panel(file_panel_mode mode, uint32_t what, BWindow& 
     return made;
 }
 
+// Made when a dialog is to open there; when it cannot be, the dialog opens
+// where it would have (empty: the working folder).
+std::string moviesFolder() {
+    const std::string data = platform::dataHome();
+    if (data.empty()) return {};
+    const std::string folder = data + kMoviesFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return error ? std::string() : folder;
+}
+
 }  // namespace
+
+std::string movieFileName(const std::string& setName, std::time_t when) {
+    std::string name = setName;
+    for (char& c : name)
+        if (c == ' ' || c == '/') c = '-';
+    return name + "-" + localTimeStamp(when) + kMovieExtension;
+}
 
 void addMovieItems(BMenu* file) {
     addItem(file, "Record input...", kCmdRecordInput);
@@ -90,11 +120,28 @@ MovieControls::MovieControls(BWindow& window, EmulationControl& emulation, const
       emulation_(emulation),
       menus_(menus),
       savePanel_(panel(B_SAVE_PANEL, kMsgSaveMovieFile, window)),
-      openPanel_(panel(B_OPEN_PANEL, kMsgPlayMovieFile, window)) {}
+      openPanel_(panel(B_OPEN_PANEL, kMsgPlayMovieFile, window)) {
+    savePanel_->SetNameFilters(kMovieFilters);
+    openPanel_->SetNameFilters(kMovieFilters);
+    refreshStopItem();
+}
 
 MovieControls::~MovieControls() = default;
 
 bool MovieControls::handle(const BMessage& message) {
+    const bool handled = act(message);
+    if (handled) refreshStopItem();
+    return handled;
+}
+
+// Stop recording has something to do only while a recording runs or one
+// stopped is still to be saved; otherwise it is greyed.
+void MovieControls::refreshStopItem() {
+    const bool recording = emulation_.loop().movieStatus().mode == MovieMode::kRecording;
+    if (BMenuItem* item = menus_.menuBar->FindItem(kCmdStopRecording)) item->SetEnabled(recording || unsaved_);
+}
+
+bool MovieControls::act(const BMessage& message) {
     const uint32_t what = message.what;
     if (isRunAheadCommand(what)) {
         chooseRunAhead(int(what - kCmdRunAheadFirst));
@@ -108,7 +155,10 @@ bool MovieControls::handle(const BMessage& message) {
         stopRecording();
         return true;
     case kCmdPlayInput:
-        if (ready("Play input")) openPanel_->Show();
+        if (ready("Play input")) {
+            openPanel_->SetPanelDirectory(moviesFolder());
+            openPanel_->Show();
+        }
         return true;
     case kMsgSaveMovieFile:
         saveMovie(pathOf(message));
@@ -197,7 +247,14 @@ void MovieControls::stopRecording() {
     askWhereToSave();
 }
 
-void MovieControls::askWhereToSave() { savePanel_->Show(); }
+// In the movies folder, named after the set and the moment.
+void MovieControls::askWhereToSave() {
+    const RomSetRecord& set = emulation_.core().romSet();
+    savePanel_->SetPanelDirectory(moviesFolder());
+    savePanel_->SetSaveText(
+        movieFileName(romSetTitleName(set.path, set.verdict == RomSetVerdict::kOurDemoSet), std::time(nullptr)));
+    savePanel_->Show();
+}
 
 void MovieControls::saveMovie(const std::string& path) {
     if (!unsaved_ || path.empty()) return;
@@ -208,6 +265,7 @@ void MovieControls::saveMovie(const std::string& path) {
     }
     unsaved_.reset();
     std::fprintf(stderr, "Movie saved to %s\n", path.c_str());
+    window_.ShowOnScreenMessage("Movie saved: " + std::filesystem::path(path).filename().string());
 }
 
 void MovieControls::playMovie(const std::string& path) {
@@ -216,10 +274,12 @@ void MovieControls::playMovie(const std::string& path) {
     Result played = readMovieFile(path, emulation_.core().romSetIdentity(), movie);
     if (played.ok()) {
         const WindowLockReleased released(&window_);
-        played = emulation_.loop().startPlayback(std::move(movie));
+        if (Result started = emulation_.loop().startPlayback(std::move(movie)); !started.ok())
+            played = path + ": " + started.message;
     }
     if (!played.ok()) {
-        showWarning(&window_, "Play input", "The movie " + path + " was not played: " + played.message);
+        // The reason names the file already.
+        showWarning(&window_, "Play input", "The movie was not played: " + played.message);
         return;
     }
     if (!emulation_.running()) emulation_.startFromLoadedState();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ namespace quelvan {
 // input...) added to `file`, and the Run-ahead submenu.
 void addMovieItems(BMenu* file);
 BMenu* runAheadMenu();
+
+// What the save dialog offers for a movie: the set's name (its blanks as
+// '-'), the moment and the extension, "demo-set-20250102-143005.qvm".
+std::string movieFileName(const std::string& setName, std::time_t when);
 
 // `base` with the movie's mark beside it: "Quelvan v0.80 - REC 001234".
 std::string titleWithMark(const std::string& base, const std::string& mark);
@@ -67,8 +72,12 @@ public:
     void pulse();
 
     bool hasUnsavedMovie() const { return unsaved_.has_value(); }
+    const BFilePanel& savePanel() const { return *savePanel_; }
+    const BFilePanel& openPanel() const { return *openPanel_; }
 
 private:
+    bool act(const BMessage& message);
+    void refreshStopItem();
     bool ready(const char* action);
     void askHowToRecord();
     void askWhereToSave();

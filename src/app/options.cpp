@@ -15,7 +15,8 @@ constexpr char kUsage[] =
     "  --scale N      show the picture N times its size, N from 1 to 8\n"
     "  --fullscreen   start in full screen (F11 toggles it, Esc leaves it)\n"
     "  --roms PATH    the directory that holds roms/, or a zip archive of the set\n"
-    "                 (default: the program's own directory)\n"
+    "                 (default: the first that holds one of roms/ beside the program,\n"
+    "                 $XDG_DATA_HOME/quelvan/roms/ or roms.zip there, the installed demo set)\n"
     "  --help         print this and exit\n"
     "  --version      print the version and exit\n"
     "Qt's own options (-platform NAME, -display DISPLAY, ...) are passed to Qt.\n";

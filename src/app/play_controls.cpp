@@ -58,7 +58,10 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
         loop.wake();
         break;
     case kWindowKeyF6:
-        if (loop.wpaused.load(relaxed) != 0) loop.requestFrameAdvance();
+        if (loop.wpaused.load(relaxed) != 0)
+            loop.requestFrameAdvance();
+        else if (emulation.running())
+            window.ShowOnScreenMessage("Frame advance works while paused");
         break;
     case kWindowKeyF12:
         takeScreenshot(window, emulation);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/core.h"
 #include "host/settings.h"
 
 namespace quelvan {
@@ -44,6 +45,12 @@ std::string romSetTitleName(const std::string& base, bool ourDemoSet) {
     fs::path path(base);
     if (!path.has_filename()) path = path.parent_path();
     return path.filename().string();
+}
+
+std::string romSetFaultsText(const std::string& base, const std::vector<RomSetFault>& faults) {
+    std::string text = "The ROM set " + base + " was not opened:";
+    for (const RomSetFault& fault : faults) text += "\n" + (fault.file.empty() ? "" : fault.file + ": ") + fault.reason;
+    return text;
 }
 
 std::vector<std::string> recentSets() {

@@ -10,6 +10,8 @@
 
 namespace quelvan {
 
+struct RomSetFault;
+
 constexpr int kRecentSets = 8;
 
 // The path Core::loadRomSet takes for what was chosen: a folder with its
@@ -17,6 +19,10 @@ constexpr int kRecentSets = 8;
 std::string romSetBaseFor(const std::string& chosen);
 // "demo set" for our demo set, else the archive's file name or the folder's.
 std::string romSetTitleName(const std::string& base, bool ourDemoSet);
+
+// What the alert says of a set that was not opened: the set named once,
+// then each fault, its file as the set names it, on a line of its own.
+std::string romSetFaultsText(const std::string& base, const std::vector<RomSetFault>& faults);
 
 std::vector<std::string> recentSets();
 // `base` first, any older mention of it dropped, at most kRecentSets kept.

@@ -1,5 +1,6 @@
 #include "app/state_slots.h"
 
+#include <filesystem>
 #include <string>
 
 #include "app/commands.h"
@@ -21,6 +22,13 @@ int slotOf(uint32_t what, uint32_t first) { return int(what - first); }
 bool inRange(uint32_t what, uint32_t first) { return what >= first && what < first + uint32_t(kStateSlots); }
 
 std::string slotName(int slot) { return "State " + std::to_string(slot); }
+
+// No file (nor link) at `path`: an ordinary slip worth a message, where a
+// file that is there and cannot be used gets an alert saying why.
+bool nothingAt(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
+}
 
 // A request counts as pending until what it handed back is finished.
 class RequestFinished {
@@ -92,7 +100,10 @@ bool StateSlotControl::keyDown(WindowKey key) {
 // Only a machine that runs can be saved: after "free ROM" it is stopped and
 // no longer shown, so its picture would be one the user does not see.
 void StateSlotControl::save(int slot) {
-    if (!emulation_.running()) return;
+    if (!emulation_.running()) {
+        say("Nothing runs to be saved: File > Boot first");
+        return;
+    }
     const std::string identity = emulation_.core().romSetIdentity();
     std::string path;
     if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
@@ -129,6 +140,10 @@ void StateSlotControl::load(int slot) {
     const std::string title = "Load state " + std::to_string(slot);
     if (std::string why = stateSlotPath(identity, slot, path); !why.empty()) {
         showWarning(&window_, title, "The state was not loaded. " + why);
+        return;
+    }
+    if (nothingAt(path)) {
+        say("Slot " + std::to_string(slot) + " is empty");
         return;
     }
     ++pending_;
@@ -182,6 +197,10 @@ void StateSlotControl::undoSave() {
     const int slot = lastSaved_;
     std::string path;
     std::string why = stateSlotPath(emulation_.core().romSetIdentity(), slot, path);
+    if (why.empty() && nothingAt(path + kStateBackupSuffix)) {
+        say("No save to undo: slot " + std::to_string(slot) + " held nothing before");
+        return;
+    }
     if (why.empty()) why = restoreStateBackup(path).message;
     refresh();
     if (!why.empty()) {

@@ -16,6 +16,7 @@
 #include "app/play_controls.h"
 #include "app/rom_sets.h"
 #include "app/state_slots.h"
+#include "app/window_lock.h"
 #include "app/window_size.h"
 #include "app/window_tasks.h"
 #include "core/core.h"
@@ -60,8 +61,8 @@ const char kAboutText[] = "Quelvan v" QUELVAN_VERSION
 constexpr bigtime_t kSpeedReadoutPeriod = 500'000;
 constexpr double kBoardFrameRate = 60.0;
 
-// Shown in the title while the console monitor holds the picture.
-const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the console monitor";
+// Added to the title while the console monitor holds the picture.
+const char kDebugWaitMark[] = " - waiting for the console monitor";
 
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
@@ -148,7 +149,8 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     BMessage openSet(kMsgOpenRomSet);
     openSetPanel_->SetMessage(&openSet);
     openSetPanel_->SetTitle("Open ROM set");
-    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP);;All files (*)");
+    // A folder set opens through any file of its roms/, so those are listed too.
+    openSetPanel_->SetNameFilters("ROM sets (*.zip *.ZIP *.rom *.ROM);;All files (*)");
 
     Lock();
     menus_ = buildMenus(keyboard_);
@@ -183,7 +185,7 @@ void TarnixWindow::buildMovieControls() {
 
 bool TarnixWindow::movieCommand(const BMessage& message) {
     if (!movies_->handle(message)) return false;
-    refreshTitle();
+    showWhatRuns();  // a movie started after free ROM runs the machine again
     // The movie's controls let the pulse go when their movie ends; the speed
     // readout still wants it.
     if (showSpeed_ && PulseRate() == 0) SetPulseRate(kSpeedReadoutPeriod);
@@ -265,6 +267,8 @@ void TarnixWindow::Pulse() {
     SetOverlayText(emulation_->running() ? text : "");
 }
 
+void TarnixWindow::MenusBeginning() { slots_->refresh(); }
+
 void TarnixWindow::WindowActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
     if (active) {
@@ -309,8 +313,17 @@ bool TarnixWindow::setCommand(const BMessage& message) {
     return true;
 }
 
+// The set is checked whole first: a set that would not load never replaces
+// the one running, which goes on as it was.
 void TarnixWindow::openRomSet(const std::string& chosen) {
     const std::string base = romSetBaseFor(chosen);
+    if (const std::vector<quelvan::RomSetFault> faults = emulation_->core().checkRomSet(base); !faults.empty()) {
+        std::string text = quelvan::romSetFaultsText(base, faults);
+        std::fprintf(stderr, "quelvan: %s\n", text.c_str());
+        if (emulation_->running()) text += "\nThe set running goes on.";
+        showWarning(this, "Open ROM set", text);
+        return;
+    }
     emulation_->freeRom();
     setBase_ = base;
     if (!emulation_->core().loadRomSet(base).ok()) {  // the core's alert names the file and why
@@ -333,20 +346,26 @@ void TarnixWindow::refreshRecentSets() {
     menus_.recentSets->SetEnabled(!sets.empty());
 }
 
-// The booted set's name after the program's.
+// The running set's name after the program's (none while nothing runs),
+// and whether the console monitor waits.
 void TarnixWindow::showSetTitle() {
     const quelvan::Core& core = emulation_->core();
-    if (!emulation_->booted() || !core.romSetLoaded()) {
-        setBaseTitle(kWindowName);
-        return;
-    }
-    const bool demo = core.romSet().verdict == RomSetVerdict::kOurDemoSet;
-    setBaseTitle((std::string(kWindowName) + " - " + romSetTitleName(setBase_, demo)).c_str());
+    std::string title = kWindowName;
+    if (emulation_->running() && core.romSetLoaded())
+        title += " - " + romSetTitleName(setBase_, core.romSet().verdict == RomSetVerdict::kOurDemoSet);
+    if (monitorWaiting_) title += kDebugWaitMark;
+    setBaseTitle(title.c_str());
+}
+
+void TarnixWindow::showWhatRuns() {
+    showSetTitle();
+    showPlaceholder();
 }
 
 // What to do while nothing runs, instead of a black picture.
 void TarnixWindow::showPlaceholder() {
-    SetPlaceholderText(emulation_->running() ? "" : "File > Boot, or drop a ROM set here");
+    const char* hint = emulation_->running() ? "" : "File > Boot, or drop a ROM set here";
+    if (PlaceholderText() != hint) SetPlaceholderText(hint);
 }
 
 void TarnixWindow::FrameResized(float, float) {
@@ -422,7 +441,10 @@ bool TarnixWindow::QuitRequested() {
 
 void TarnixWindow::MessageReceived(BMessage* message) {
     const uint32_t what = message->what;
-    if (runWindowTasks(*this, what)) return;
+    if (runWindowTasks(*this, what)) {
+        showWhatRuns();  // a load finished may have started a machine nothing ran
+        return;
+    }
     if (what >= kMsgWindowKeyDown && what < kMsgWindowKeyDown + kWindowKeys &&
         slots_->keyDown(WindowKey(what - kMsgWindowKeyDown)))
         return;
@@ -440,7 +462,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     runWindowTasks(*this, quelvan::kMsgRunWindowTasks);
     // The keyboard configuration codes reach the platform's default handling
     // above, then their own update here.
-    keyboard_.apply(what);
+    if (const std::string shared = keyboard_.apply(what); !shared.empty()) ShowOnScreenMessage(shared);
 }
 
 // The Emulation menu and free ROM; false for any other code.
@@ -505,9 +527,8 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         showAbout();
         return true;
     case kMsgMonitorWaiting:
-        setBaseTitle(kDebugWaitTitle);
-        return true;
     case kMsgMonitorDone:
+        monitorWaiting_ = what == kMsgMonitorWaiting;
         showSetTitle();
         return true;
     case kCmdRomInfo:

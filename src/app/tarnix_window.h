@@ -59,6 +59,8 @@ public:
     // With Emulation > Pause in background on, a window without the focus
     // pauses, and plays again once it has it back (unless paused by hand).
     void WindowActivated(bool active) override;
+    // The slot items from their files, also those put there by hand.
+    void MenusBeginning() override;
     // With Emulation > Show speed on: the readout over the picture anew, on
     // each B_PULSE.
     void Pulse();
@@ -82,6 +84,7 @@ public:
     const WindowMenus& windowMenus() const { return menus_; }
     const KeyboardConfiguration& keyboardConfiguration() const { return keyboard_; }
     const quelvan::StateSlotControl& stateSlots() const { return *slots_; }
+    const BFilePanel& openSetPanel() const { return *openSetPanel_; }
     // The program's directory with a trailing '/' (empty for a bare name
     // or a path too long to keep).
     const char* execPath() const { return execPath_; }
@@ -103,6 +106,8 @@ private:
     void refreshRecentSets();
     void showSetTitle();
     void showPlaceholder();
+    // Both, after what may have started or stopped the machine.
+    void showWhatRuns();
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
@@ -123,6 +128,7 @@ private:
     std::string setBase_;  // what the loaded set was loaded from
     bool pauseInBackground_ = false;
     bool pausedInBackground_ = false;  // paused by a focus loss, not by hand
+    bool monitorWaiting_ = false;      // the console monitor waits for a line
     bool showSpeed_ = false;
     uint32_t speedFrames_ = 0;  // the frame count and time the readout counts from
     bigtime_t speedSince_ = 0;

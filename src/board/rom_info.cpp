@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr size_t kShortSha1Digits = 12;
 constexpr int kColumns = 5;
 constexpr const char* kNoValue = "-";
 constexpr const char* kColumnGap = "  ";
@@ -31,7 +30,7 @@ Row rowOf(int index, const RomFileRecord& file) {
     const bool good = file.state == RomFileState::kGood;
     return {kRomSet[index].name, file.size < 0 ? kNoValue : std::to_string(file.size),
             good ? hexCrc32(file.sums.crc32) : kNoValue,
-            good ? hexDigits(file.sums.sha1.data(), file.sums.sha1.size()).substr(0, kShortSha1Digits) : kNoValue,
+            good ? hexDigits(file.sums.sha1.data(), file.sums.sha1.size()) : kNoValue,
             statusOf(file, kRomSet[index].bytesUsed)};
 }
 

@@ -42,7 +42,7 @@ const RomSetRecord& tn_romSetRecord();
 const std::string& romSetIdentity();
 
 // The Rom info table: the source, a header and one row per file (name,
-// size, CRC32, SHA-1 shortened, status) in aligned columns, then the
+// size, CRC32, all 40 digits of SHA-1, status) in aligned columns, then the
 // identity and the verdict. Plain text, one line per element.
 std::vector<std::string> tn_romInfoLines(const RomSetRecord& record);
 // The verdict as the table words it: "our demo set", "unknown set", "not loaded".

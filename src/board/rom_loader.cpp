@@ -20,10 +20,12 @@
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/known_rom_sets.h"
 #include "board/rom_archive.h"
+#include "board/rom_check.h"
 #include "board/rom_files.h"
 #include "board/rom_info.h"
 
@@ -53,6 +55,13 @@ const RomArchiveContents* archive;
 const quelvan::RomSetBytes* handed;
 
 using Buffer = std::unique_ptr<uint8_t[]>;
+
+// "<what> too long (N bytes, at most M)": one wording for every path that
+// does not fit the path buffer.
+std::string tooLong(const char* what, size_t length) {
+    return std::string(what) + " too long (" + std::to_string(length) + " bytes, at most " +
+           std::to_string(kPathSize - 1) + ")";
+}
 
 // Records why the load failed; returns false so callers can return it.
 __attribute__((format(printf, 1, 2))) bool fail(const char* format, ...) {
@@ -93,7 +102,7 @@ bool readLoose(const char* name, uint8_t* destination, size_t size, std::string&
     const int length = std::snprintf(path, sizeof path, "%s%s", _execPath, name);
     int64_t found = -1;
     if (length < 0 || size_t(length) >= sizeof path)
-        problem = "path too long (" + std::to_string(length) + " bytes, at most " + std::to_string(kPathSize - 1) + ")";
+        problem = tooLong("path", size_t(length));
     else if (readRomFile(path, destination, size, found, problem)) {
         recordGood(file, destination, size, found);
         return true;
@@ -211,7 +220,7 @@ void recordTheRest() {
 bool loadDirectory(const char* baseDir, size_t length) {
     const bool slash = length > 0 && baseDir[length - 1] == '/';
     if (length + (slash ? 0 : 1) >= sizeof _execPath)
-        return fail("base directory too long (%zu bytes, at most %zu)", length + (slash ? 0 : 1), kPathSize - 1);
+        return fail("%s", tooLong("base directory", length + (slash ? 0 : 1)).c_str());
     std::snprintf(_execPath, sizeof _execPath, "%s%s", baseDir, slash ? "" : "/");
     record.kind = RomSourceKind::kDirectory;
     record.path = fromTheRoot(_execPath);
@@ -259,22 +268,34 @@ const char* kindOf(RomPathKind kind) {
     }
 }
 
-// A path ending in '/' is a directory even when it does not exist (the
-// error then names the first file); otherwise it must exist, and a
-// regular file is an archive.
-bool loadFrom(const char* baseDir) {
+// What a path names for a load, or why it names none: a path ending in '/'
+// is a directory even when it does not exist (the error then names the
+// first file); otherwise it must exist, and a regular file is an archive.
+struct RomSource {
+    bool archive = false;
+    std::string fault;  // about the path as a whole; empty when it can be read
+};
+
+RomSource sourceOf(const char* baseDir) {
     const size_t length = std::strlen(baseDir);
-    if (length >= sizeof _execPath)
-        return fail("base directory too long (%zu bytes, at most %zu)", length, kPathSize - 1);
+    if (length >= kPathSize) return {false, tooLong("base directory", length)};
     int why = 0;
     const RomPathKind kind = romPathKind(baseDir, why);
-    record.path = fromTheRoot(baseDir);
     if (kind == RomPathKind::kMissing && (length == 0 || baseDir[length - 1] != '/'))
-        return fail("%s: %s", baseDir, std::strerror(why));
-    if (kind == RomPathKind::kRegularFile) return loadArchive(baseDir);
+        return {false, std::strerror(why)};
+    if (kind == RomPathKind::kRegularFile) return {true, {}};
     if (kind != RomPathKind::kMissing && kind != RomPathKind::kFolder)
-        return fail("%s: %s, neither a folder holding roms/ nor a zip archive", baseDir, kindOf(kind));
-    return loadDirectory(baseDir, length);
+        return {false, std::string(kindOf(kind)) + ", neither a folder holding roms/ nor a zip archive"};
+    return {};
+}
+
+bool loadFrom(const char* baseDir) {
+    const size_t length = std::strlen(baseDir);
+    const RomSource source = sourceOf(baseDir);
+    if (length >= kPathSize) return fail("%s", source.fault.c_str());
+    record.path = fromTheRoot(baseDir);
+    if (!source.fault.empty()) return fail("%s: %s", baseDir, source.fault.c_str());
+    return source.archive ? loadArchive(baseDir) : loadDirectory(baseDir, length);
 }
 
 void identify() {
@@ -315,6 +336,46 @@ bool loadHanded(const quelvan::RomSetBytes& files) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file of a folder set read into scratch bytes, as a load reads it.
+std::vector<quelvan::RomSetFault> checkFolder(const std::string& folder) {
+    if (folder.size() >= kPathSize) return {{"", tooLong("base directory", folder.size())}};
+    std::vector<quelvan::RomSetFault> faults;
+    for (const RomFile& file : kRomSet) {
+        const std::string path = folder + file.name;
+        std::vector<uint8_t> scratch(file.bytesUsed);
+        int64_t found = -1;
+        std::string problem;
+        if (path.size() >= kPathSize)
+            problem = tooLong("path", path.size());
+        else if (readRomFile(path.c_str(), scratch.data(), scratch.size(), found, problem))
+            continue;
+        faults.push_back({file.name, problem});
+    }
+    return faults;
+}
+
+std::vector<quelvan::RomSetFault> checkArchive(const char* path) {
+    const RomArchiveContents contents = readRomArchive(path);
+    if (!contents.problem.empty()) return {{"", contents.problem}};
+    std::vector<quelvan::RomSetFault> faults;
+    for (int file = 0; file < kRomFiles; ++file)
+        if (!contents.files[file].problem.empty())
+            faults.push_back({romLeafName(kRomSet[file]), contents.files[file].problem});
+    return faults;
+}
+
+}  // namespace
+
+std::vector<quelvan::RomSetFault> quelvan::checkRomSet(const char* path) {
+    const RomSource source = sourceOf(path);
+    if (!source.fault.empty()) return {{"", source.fault}};
+    if (source.archive) return checkArchive(path);
+    const std::string folder(path);
+    return checkFolder(!folder.empty() && folder.back() == '/' ? folder : folder + "/");
+}
 
 int tn_loadRoms(const char* baseDir) {
     startLoad();

@@ -90,6 +90,8 @@ Result Core::loadRomSet(const RomSetBytes& files) {
     return loadResult();
 }
 
+std::vector<RomSetFault> Core::checkRomSet(const std::string& path) const { return quelvan::checkRomSet(path.c_str()); }
+
 Result Core::inspectRomSet(const std::string& path) {
     return tn_loadRoms(path.c_str()) == 1 ? Result{} : resultOf(tn_lastLoadError());
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "board/port_values.h"
+#include "board/rom_check.h"
 #include "board/rom_info.h"
 #include "board/rom_set.h"
 #include "core/frame_rotate.h"
@@ -81,6 +82,11 @@ public:
     [[nodiscard]] Result loadRomSet(const std::string& path);
     // The same from the files' bytes, with the very checks a loose set gets.
     [[nodiscard]] Result loadRomSet(const RomSetBytes& files);
+    // Every fault of the set at `path`, checked as loadRomSet would check it
+    // but without touching the board or the last load's record (board/
+    // rom_check.h); empty when it would load. Reading files only, it may be
+    // called from any thread while frames run.
+    std::vector<RomSetFault> checkRomSet(const std::string& path) const;
     // Only reads the set for its Rom info, without setting the CPU up.
     [[nodiscard]] Result inspectRomSet(const std::string& path);
     // Whether a set has loaded: until one has, no frame may run.

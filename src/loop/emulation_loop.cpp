@@ -199,8 +199,11 @@ bool EmulationLoop::waiting() const {
 // One frame run at a boundary and, when the sink is shown, drawn and turned
 // into its picture. A stop that came first ends the pass: nothing is shown.
 EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
+    const MachineMoves before = core_.moves();
     serveRequests();
-    if (sink.stopRequested() || !startFrame()) return Pass::kStopped;
+    if (sink.stopRequested()) return Pass::kStopped;
+    if (!(core_.moves() == before) && !showMachine(sink)) return Pass::kStopped;
+    if (!startFrame()) return Pass::kStopped;
     const FrameEnd end;
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
     const bool debug = debugOn.load(relaxed) != 0;
@@ -215,6 +218,16 @@ EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input,
     const FrameSink::Picture picture = sink.picture();
     if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
     return Pass::kTurned;
+}
+
+// A machine put in place by a request (a state loaded) is shown at once:
+// the frame after it may be held by a debugger's stop for as long as the
+// user likes, and the picture must not stay the machine's before.
+bool EmulationLoop::showMachine(FrameSink& sink) {
+    if (!sink.shown()) return true;
+    const FrameSink::Picture picture = sink.picture();
+    if (picture.bits) core_.pictureRgb15(picture.bits, picture.pixelsPerRow);
+    return sink.present();
 }
 
 namespace {
@@ -334,9 +347,12 @@ std::string atFrameBoundary(const std::function<std::string()>& work) {
     return work();
 }
 
+// A request queued (a save or load of the window's) wants the boundary as
+// much as a caller waiting for it: a stop held inside a frame lets the frame
+// end for either, or the request would wait for as long as the stop.
 bool frameBoundaryWanted() {
     std::lock_guard boundary(boundaryMutex);
-    return workWaiting > 0;
+    return workWaiting > 0 || !requests.empty();
 }
 
 void requestAtFrameBoundary(std::function<std::string()> work, std::function<void(const std::string&)> done) {

@@ -170,6 +170,7 @@ public:
 private:
     enum class Pass { kStopped, kTurned, kUnseen };
     Pass runFrame(FrameSink& sink, InputSource& input, int fps);
+    bool showMachine(FrameSink& sink);
     void stepBack(const PortValues& ports, bool debug, int fps, bool drawn);
     void play(const PortValues& ports, bool debug, int fps, bool drawn);
     int32_t passPeriod() const;
@@ -207,9 +208,10 @@ void toggleFlag(std::atomic<uint8_t>& flag);
 // frame.
 std::string atFrameBoundary(const std::function<std::string()>& work);
 
-// Whether work is waiting for the next frame boundary: a stop held inside
-// a frame (a debugger's) lets the frame go on when it is, or the caller of
-// atFrameBoundary would wait for a frame that never ends.
+// Whether work is waiting for the next frame boundary (a caller of
+// atFrameBoundary, or a request queued): a stop held inside a frame (a
+// debugger's) lets the frame go on when it is, or the work would wait for a
+// frame that never ends.
 bool frameBoundaryWanted();
 
 // The same without waiting, for a thread that must never wait for the

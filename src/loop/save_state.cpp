@@ -96,7 +96,7 @@ void requestStateLoad(const std::string& path, const std::string& setIdentity, s
     std::string why = readStateFile(path, bytes);
     if (why.empty()) why = decodeStateFile(bytes.data(), bytes.size(), setIdentity, *machine);
     if (!why.empty()) {
-        done(why.rfind(path, 0) == 0 ? why : path + ": " + why);
+        done(why.find(path) != std::string::npos ? why : path + ": " + why);  // the path said once
         return;
     }
     requestMachineRestore(std::move(machine), std::move(before),

@@ -30,12 +30,16 @@ std::vector<uint16_t> takePicture() {
 
 }  // namespace
 
-std::string screenshotName(std::time_t when, int copy) {
+std::string localTimeStamp(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string name = std::string("quelvan-") + stamp;
+    return stamp;
+}
+
+std::string screenshotName(std::time_t when, int copy) {
+    std::string name = "quelvan-" + localTimeStamp(when);
     if (copy > 1) name += "-" + std::to_string(copy);
     return name + ".png";
 }

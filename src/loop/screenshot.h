@@ -17,6 +17,10 @@
 
 #include "core/core.h"
 
+// YYYYMMDD-HHMMSS in local time: how the files the window names after the
+// moment they were made (pictures, movies) write it.
+std::string localTimeStamp(std::time_t when);
+
 // quelvan-YYYYMMDD-HHMMSS.png for `when`; `copy` above 1 adds -<copy>
 // before the extension, for a second picture within the same second.
 std::string screenshotName(std::time_t when, int copy = 1);

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t kFolderMode = 0700;
-constexpr const char* kBackupSuffix = ".bak";
+constexpr const char* kBackupSuffix = kStateBackupSuffix;
 constexpr std::string_view kStagingSuffix = ".new";
 
 std::string failure(const std::string& path, const char* doing, int error) {

@@ -59,6 +59,9 @@ struct StateSlotInfo {
 };
 StateSlotInfo stateSlotInfo(const std::string& setIdentity, int slot);
 
+// What a state file's previous version is kept as: the path with this after it.
+constexpr const char* kStateBackupSuffix = ".bak";
+
 // Puts the slot's previous file (path.bak) back as the slot, through
 // writeStateFile, so that the state it replaces becomes the backup.
 [[nodiscard]] quelvan::Result restoreStateBackup(const std::string& path);

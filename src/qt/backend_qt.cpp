@@ -50,6 +50,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,17 @@ public:
     // pixels) joins what the next repaint covers. At most one repaint
     // request is in flight; it repaints at once, being the frame's own
     // event: a repaint left for later would wake the thread again.
+    // Where the scaled picture lies, in the widget's units: what the
+    // messages over the picture keep to (in full screen the widget is the
+    // whole screen, the picture only its middle).
+    QRect pictureArea() const {
+        if (!integerScaled()) return rect();
+        const Placement place = placement(view_->ScaledWidth(), view_->ScaledHeight());
+        const auto units = [&](int device) { return int(device / place.ratio); };
+        return QRect(units(place.left), units(place.top), units(place.width * place.scale),
+                     units(place.height * place.scale));
+    }
+
     void drawn(const std::vector<BRect>& changed) {
         {
             std::lock_guard lock(changedMutex_);
@@ -598,7 +610,7 @@ private:
                 widget->setGeometry(int(f.left), int(f.top) + (f.top >= kModelMenuBarBottom ? shift_ : 0),
                                     f.IntegerWidth() + 1, f.IntegerHeight() + 1);
             widget->update();
-            if (i == 0) overlay_->place(widget->geometry());
+            if (i == 0) overlay_->place(widget->pictureArea().translated(widget->pos()));
         }
     }
 
@@ -637,6 +649,16 @@ private:
         return text;
     }
 
+    // Before one of the bar's menus opens, the window may bring its items
+    // up to date (a state slot's file put there by hand).
+    void tellMenusBeginning(QMenu* menu) {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this] {
+            if (!window_->Lock()) return;
+            window_->MenusBeginning();
+            window_->Unlock();
+        });
+    }
+
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
         QSet<QChar> taken;
@@ -649,6 +671,7 @@ private:
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
                 QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
+                if constexpr (std::is_same_v<QtMenu, QMenuBar>) tellMenusBeginning(qmenu);
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {
@@ -917,7 +940,11 @@ public:
     }
 
     void menuTreeChanged(BMenu* menu) override {
-        if (WindowWidget* widget = widgetOf(menu->Window())) widget->buildMenuBar();
+        // Laid out again: a bar made anew spans only its items until then.
+        if (WindowWidget* widget = widgetOf(menu->Window())) {
+            widget->buildMenuBar();
+            widget->layOut();
+        }
     }
 
     void showFilePanel(BFilePanel* panel) override {
@@ -925,13 +952,15 @@ public:
         const BMessage model = *panel->Message();
         // Qt's own dialog, the same on every desktop (and driven the same way
         // by keys); a folder's path typed or chosen is taken as well as a file.
-        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()), QString());
+        auto* dialog = new QFileDialog(mainWindow, QString::fromUtf8(panel->Title()),
+                                       QString::fromStdString(panel->PanelDirectory()));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         const bool save = panel->Mode() == B_SAVE_PANEL;
         dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!panel->NameFilters().empty()) dialog->setNameFilter(QString::fromUtf8(panel->NameFilters()));
+        if (!panel->SaveText().empty()) dialog->selectFile(QString::fromStdString(panel->SaveText()));
         // A window that goes while the dialog is open gets nothing.
         QPointer<WindowWidget> target = panel->Target() ? widgetOf(panel->Target()) : nullptr;
         const bool toWindow = panel->Target() != nullptr;

@@ -6,7 +6,9 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,9 +20,15 @@ namespace platform {
 namespace {
 
 // Room for the frame and the scroll bars around the text; past the most
-// height the text scrolls.
+// height, or the share of the screen's width, the text scrolls.
 constexpr int kTextMargin = 32;
 constexpr int kMostTextHeight = 600;
+constexpr double kMostScreenShare = 0.8;
+
+int mostTextWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? int(screen->availableGeometry().width() * kMostScreenShare) : kMostTextHeight;
+}
 
 QPlainTextEdit* textField(const std::vector<std::string>& lines, QWidget* parent) {
     auto* field = new QPlainTextEdit(parent);
@@ -36,7 +44,8 @@ QPlainTextEdit* textField(const std::vector<std::string>& lines, QWidget* parent
     }
     field->setPlainText(text);
     const int height = field->fontMetrics().lineSpacing() * int(lines.size() + 1);
-    field->setMinimumSize(widest + kTextMargin, std::min(height + kTextMargin, kMostTextHeight));
+    field->setMinimumSize(std::min(widest + kTextMargin, mostTextWidth()),
+                          std::min(height + kTextMargin, kMostTextHeight));
     return field;
 }
 

@@ -83,11 +83,17 @@ public:
     const char* Title() const { return title_.c_str(); }
     void SetNameFilters(const char* filters) { nameFilters_ = filters ? filters : ""; }
     const std::string& NameFilters() const { return nameFilters_; }
+    // The folder the dialog opens in (empty: the working one), and the name
+    // a save dialog offers.
+    void SetPanelDirectory(const std::string& folder) { directory_ = folder; }
+    const std::string& PanelDirectory() const { return directory_; }
+    void SetSaveText(const std::string& name) { saveText_ = name; }
+    const std::string& SaveText() const { return saveText_; }
     void Show();
 
 private:
     file_panel_mode mode_;
     BMessage* message_;
     BWindow* target_ = nullptr;
-    std::string title_, nameFilters_;
+    std::string title_, nameFilters_, directory_, saveText_;
 };

@@ -78,6 +78,8 @@ void BWindow::FullScreenChanged(bool) {}
 
 void BWindow::WindowActivated(bool) {}
 
+void BWindow::MenusBeginning() {}
+
 void BWindow::ExposureChanged(bool) {}
 
 void BWindow::exposureReported(bool exposed) {

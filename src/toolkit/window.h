@@ -76,6 +76,10 @@ public:
     // The window got (true) or lost the keyboard focus; the backend calls
     // it with the window locked.
     virtual void WindowActivated(bool active);
+    // One of the menu bar's menus is about to open, so that what it shows
+    // can be brought up to date first; the backend calls it with the
+    // window locked.
+    virtual void MenusBeginning();
     // For the backend: the user resized the window's content to this size.
     void resizedByUser(float width, float height);
 

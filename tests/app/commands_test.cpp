@@ -128,7 +128,7 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Save state", 0, false, false},
                        {nullptr, 0, true, false},
                        {"Record input...", 0x8050, true, false},
-                       {"Stop recording", 0x8051, true, false},
+                       {"Stop recording", 0x8051, false, false},
                        {"Play input...", 0x8052, true, false},
                        {nullptr, 0, true, false},
                        {"Load selected slot\tF1", 0x8080, false, false},
@@ -517,6 +517,14 @@ TEST_F(WindowTest, TheTitleSaysWhenTheMonitorWaits) {
     EXPECT_STREQ(window->Title(), "Quelvan v0.80 - waiting for the console monitor");
     post(kMsgMonitorDone);
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
+    // With a set running, its name stays while the monitor waits.
+    post(kCmdBoot);
+    const std::string booted = window->Title();
+    ASSERT_NE(booted, "Quelvan v0.80");
+    post(kMsgMonitorWaiting);
+    EXPECT_EQ(window->Title(), booted + " - waiting for the console monitor");
+    post(kMsgMonitorDone);
+    EXPECT_EQ(window->Title(), booted);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -252,6 +253,21 @@ protected:
         return !boxOf(shot, [](const Rgb& rgb) { return rgb == kBreakpoint; }).empty();
     }
 
+    // Opens the debugger and sets a breakpoint by a click in the margin at
+    // the interrupt routine, the top of the listing; returns once the
+    // machine stops there, with the margin's box in `code`.
+    void breakInTheInterruptRoutine(Box& code) {
+        ASSERT_NO_FATAL_FAILURE(openDebugger());
+        keysToDebugger("ctrl+g 3 8 Return");
+        ASSERT_TRUE(waitUntil([&] {
+            code = margin();
+            return !code.empty() && code.height() > 20;
+        }));
+        xdotool("mousemove --window " + debugger + " " + std::to_string(code.left + code.width() / 2) + " " +
+                std::to_string(code.top + 4) + " click 1");
+        ASSERT_TRUE(waitUntil([&] { return title() == "Quelvan debugger - Break at 0038"; })) << title();
+    }
+
     // Stays at the count for a while: the machine is held.
     bool staysAt(int count) {
         for (int look = 0; look < 5; ++look) {
@@ -263,17 +279,8 @@ protected:
 };
 
 TEST_F(GuiDebuggerCounting, AClickInTheMarginSetsABreakpointThatContinueStopsAt) {
-    ASSERT_NO_FATAL_FAILURE(openDebugger());
-    // The interrupt routine at the top of the listing.
-    keysToDebugger("ctrl+g 3 8 Return");
     Box code;
-    ASSERT_TRUE(waitUntil([&] {
-        code = margin();
-        return !code.empty() && code.height() > 20;
-    }));
-    xdotool("mousemove --window " + debugger + " " + std::to_string(code.left + code.width() / 2) + " " +
-            std::to_string(code.top + 4) + " click 1");
-    ASSERT_TRUE(waitUntil([&] { return title() == "Quelvan debugger - Break at 0038"; })) << title();
+    ASSERT_NO_FATAL_FAILURE(breakInTheInterruptRoutine(code));
     EXPECT_TRUE(breakpointShown()) << "see " << dir << "/code.png";
     const int held = shownCount();
     ASSERT_TRUE(staysAt(held));
@@ -293,6 +300,41 @@ TEST_F(GuiDebuggerCounting, AClickInTheMarginSetsABreakpointThatContinueStopsAt)
     keysToDebugger("F5");
     ASSERT_TRUE(waitUntil([&] { return shownCount() > ((held + 10) & 0xFFF); }));
     EXPECT_EQ(title(), "Quelvan debugger - Running");
+}
+
+}  // namespace
+
+namespace {
+
+// F2 and F1 in the main window while the debugger holds the machine at a
+// breakpoint: the stop lets its frame end for them, so the save is made and
+// the load shown without Continue, the main picture the loaded machine's.
+TEST_F(GuiDebuggerCounting, SavesAndLoadsAtABreakpointAreDoneWithoutContinue) {
+    Box code;
+    ASSERT_NO_FATAL_FAILURE(breakInTheInterruptRoutine(code));
+    const int held = shownCount();
+    ASSERT_TRUE(staysAt(held));
+
+    const auto slotSaved = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir + "/data/quelvan/states", error))
+            if (entry.path().filename() == "slot-0.state") return true;
+        return false;
+    };
+    typeKeys(window, "F2");
+    ASSERT_TRUE(waitUntil(slotSaved)) << "the save waited for Continue";
+    int saved = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        saved = shownCount();
+        return staysAt(saved);
+    })) << "the machine was not held again after the save";
+
+    keysToDebugger("F5");
+    ASSERT_TRUE(waitUntil([&] { return shownCount() != saved; })) << "Continue ran no frame";
+    typeKeys(window, "F1");
+    EXPECT_TRUE(waitUntil([&] { return shownCount() == saved; }))
+        << "the main picture is not the loaded machine's: " << shownCount() << ", saved " << saved;
+    EXPECT_TRUE(staysAt(saved));
 }
 
 }  // namespace

@@ -391,6 +391,18 @@ TEST_F(GuiStates, QuickStatesWorkInFullScreen) {
     exitStatus();
 }
 
+// F1 on an empty slot is told over the picture: no alert takes the keys,
+// so the F2 after it saves at once.
+TEST_F(GuiStates, F1OnAnEmptySlotBringsNoAlert) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    typeKeys(window, "F1");
+    typeKeys(window, "F2");
+    EXPECT_TRUE(waitUntil([&] { return slotSaved(0); })) << "F2 after F1 saved nothing";
+    EXPECT_TRUE(popups(window).empty()) << "an alert came up";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
 // With Emulation > Pause in background chosen, the count stops while another
 // program has the focus and goes on once the window has it back.
 TEST_F(GuiCounting, PauseInBackgroundStopsWhileTheWindowHasNoFocus) {

@@ -416,6 +416,46 @@ TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) 
     EXPECT_NE(settings.find(zip), std::string::npos) << settings;
 }
 
+// A broken set chosen in the dialog while a set runs: the alert lists every
+// fault, and the set running goes on, its name still in the title.
+TEST_F(GuiWindow, ABrokenSetOpenedByTheDialogLeavesTheRunningSetRunning) {
+    const std::string broken = dir + "/broken";
+    ASSERT_TRUE(writeTestRomSet(broken));
+    fs::remove(broken + "/roms/QV05-6S.ROM");
+    fs::resize_file(broken + "/roms/QV12-2NB.ROM", 100);
+    launch({"--boot"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    std::string title;
+    ASSERT_TRUE(waitUntil([&] {
+        title = xdotool("getwindowname " + window);
+        return title.find(" - ") != std::string::npos;
+    })) << "the set did not boot";
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
+    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Open ROM set$'").empty(); }))
+        << "no dialog";
+    xdotool("type --delay 0 '" + broken + "/roms/QV04-5S.ROM'");
+    xdotool("key Return");
+    const std::string faults =
+        "roms/QV05-6S.ROM: No such file or directory\nroms/QV12-2NB.ROM: 100 bytes, expected 65536";
+    EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/stderr.txt").find(faults) != std::string::npos; }))
+        << readFile(dir + "/stderr.txt");
+    std::string alert;
+    ASSERT_TRUE(waitUntil([&] {
+        alert = xdotool("search --onlyvisible --name '^Open ROM set$'");
+        return !alert.empty() && xdotool("getwindowfocus getwindowname").find("Open ROM set") != std::string::npos;
+    })) << "no alert";
+    xdotool("key Return");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "the alert stayed";
+    EXPECT_EQ(xdotool("getwindowname " + window), title);
+    const Picture shot = screenshot(window, "after-the-alert");
+    int lit = 0;
+    for (int y = shot.height / 2; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) lit += (shot.at(x, y)[0] | shot.at(x, y)[1] | shot.at(x, y)[2]) != 0;
+    EXPECT_GT(lit, shot.width * shot.height / 4) << "the picture went black";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
 }  // namespace
 
 namespace {

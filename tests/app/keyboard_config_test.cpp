@@ -139,3 +139,32 @@ TEST_F(WindowTest, AChosenKeyDrivesItsFunctionBesideTheFixedKeys) {
     };
     for (const HeldKey& c : chosen) expectPorts(c);
 }
+
+namespace {
+
+// A key chosen in a submenu that another input takes as well is said over
+// the picture (both inputs then take it, as the dialog shows in red); a key
+// of its own is said nothing of.
+TEST_F(WindowTest, AKeyAnotherInputTakesToIsSaidSo) {
+    const struct {
+        uint32_t code;
+        const char* said;  // null: no message
+    } cases[] = {
+        {4100 + 18, "S is Start's key too: both take it"},         // Select takes Start's S
+        {4000 + 29, "Space is Button A's key too: both take it"},  // Start takes Button A's fixed Space
+        {4100 + 19, nullptr},                                      // Select takes T, no one's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const uint64_t shown = window->OnScreenMessageCount();
+        post(c.code);
+        if (!c.said) {
+            EXPECT_EQ(window->OnScreenMessageCount(), shown) << window->OnScreenMessage();
+            continue;
+        }
+        EXPECT_EQ(window->OnScreenMessageCount(), shown + 1);
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // marked, stored and applied again at the next start.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,6 +122,63 @@ TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     EXPECT_FALSE(movie.fromPowerOn()) << "a recording from now carries the machine's state";
 }
 
+// Stop recording is there to choose only while there is a recording to
+// stop or to save.
+TEST_F(MovieControlsTest, StopRecordingIsGreyedWithNothingRecorded) {
+    BMenuItem* stop = menus().menuBar->FindItem(kCmdStopRecording);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->IsEnabled()) << "before Boot";
+    post(kCmdBoot);
+    EXPECT_FALSE(stop->IsEnabled()) << "booted, nothing recorded";
+    post(kCmdRecordInput);
+    EXPECT_TRUE(stop->IsEnabled()) << "recording";
+    waitForFrames(2);
+    post(kCmdStopRecording);
+    EXPECT_TRUE(stop->IsEnabled()) << "stopped, not yet saved";
+    const std::string path = folder + "/run.qvm";
+    answer(kMsgSaveMovieFile, path);
+    EXPECT_FALSE(stop->IsEnabled()) << "saved";
+}
+
+// The movie dialogs open in the movies folder of the user's data, the save
+// dialog offering a name made of the set's and the moment, with the movie
+// files' extension; a saved movie says so over the picture.
+TEST_F(MovieControlsTest, TheMovieDialogsOpenInTheMoviesFolderWithANameForTheMovie) {
+    const std::string moviesFolder = romDir + "/data/quelvan/movies/";
+    post(kCmdBoot);
+    post(kCmdRecordInput);
+    waitForFrames(2);
+    const std::time_t before = std::time(nullptr);
+    post(kCmdStopRecording);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(movies().savePanel().PanelDirectory(), moviesFolder);
+    EXPECT_TRUE(fs::is_directory(moviesFolder));
+    const std::string set = fs::path(romDir).filename().string();
+    const std::string offered = movies().savePanel().SaveText();
+    EXPECT_TRUE(offered == quelvan::movieFileName(set, before) || offered == quelvan::movieFileName(set, after))
+        << offered;
+    EXPECT_NE(movies().savePanel().NameFilters().find("*.qvm"), std::string::npos);
+    answer(kMsgSaveMovieFile, moviesFolder + offered);
+    EXPECT_EQ(window->OnScreenMessage(), "Movie saved: " + offered);
+    post(kCmdPlayInput);
+    EXPECT_EQ(movies().openPanel().PanelDirectory(), moviesFolder);
+    EXPECT_NE(movies().openPanel().NameFilters().find("*.qvm"), std::string::npos);
+}
+
+TEST(MovieFileName, IsTheSetTheMomentAndTheExtension) {
+    std::tm moment{};
+    moment.tm_year = 2025 - 1900;
+    moment.tm_mon = 0;
+    moment.tm_mday = 2;
+    moment.tm_hour = 14;
+    moment.tm_min = 30;
+    moment.tm_sec = 5;
+    moment.tm_isdst = -1;
+    const std::time_t when = std::mktime(&moment);
+    EXPECT_EQ(quelvan::movieFileName("demo set", when), "demo-set-20250102-143005.qvm");
+    EXPECT_EQ(quelvan::movieFileName("mine.zip", when), "mine.zip-20250102-143005.qvm");
+}
+
 TEST_F(MovieControlsTest, FromResetRecordsFromPowerOn) {
     post(kCmdBoot);
     waitForFrames(3);
@@ -187,6 +245,7 @@ TEST_F(MovieControlsTest, ARefusedMovieNamesTheFileAndTheReason) {
         const std::string said = alertsOf([&] { answer(kMsgPlayMovieFile, path); });
         EXPECT_NE(said.find("was not played"), std::string::npos) << said;
         EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << "the path written twice: " << said;
         EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
     }
     const std::string missing = folder + "/none.qvm";

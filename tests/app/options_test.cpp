@@ -77,6 +77,10 @@ TEST(LaunchOptions, HelpAndVersionEndTheProgramWithStatusZero) {
     EXPECT_FALSE(help.decision.run);
     EXPECT_EQ(help.decision.status, 0);
     EXPECT_EQ(help.decision.text.rfind("usage: quelvan ", 0), 0u) << help.decision.text;
+    // --roms's default is the first of the places README lists.
+    for (const char* place :
+         {"roms/ beside the program", "$XDG_DATA_HOME/quelvan/roms/", "roms.zip", "the installed demo set"})
+        EXPECT_NE(help.decision.text.find(place), std::string::npos) << place << " missing: " << help.decision.text;
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.decision.run);
     EXPECT_EQ(version.decision.status, 0);

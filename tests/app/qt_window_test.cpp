@@ -8,17 +8,22 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "toolkit/application.h"
+#include "toolkit/menu.h"
 #include "toolkit/message.h"
 #include "toolkit/storage.h"
+#include "toolkit/view.h"
 #include "toolkit/window.h"
 
 namespace {
@@ -26,6 +31,8 @@ namespace {
 class DropTarget final : public BWindow {
 public:
     DropTarget() : BWindow(BRect(0, 0, 223, 273), "drops", B_TITLED_WINDOW, 0) {}
+    void MenusBeginning() override { ++menusBeginning; }
+    int menusBeginning = 0;
     void MessageReceived(BMessage* message) override {
         if (message->what != B_SIMPLE_DATA) return BWindow::MessageReceived(message);
         entry_ref ref;
@@ -87,6 +94,77 @@ TEST_F(QtWindow, AnOnScreenMessageShowsOverThePictureAndFades) {
     while (label->isVisible() && std::chrono::steady_clock::now() < limit)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_FALSE(label->isVisible()) << "the message stayed";
+}
+
+// The window's picture at full screen: a view scaled by whole multiples in
+// the middle of the screen, and the texts over it at its own corners, not
+// the screen's.
+TEST_F(QtWindow, InFullScreenTheTextsSitAtThePicturesCorners) {
+    window->Lock();
+    auto* view = new BView(BRect(0, 0, 223, 255), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    window->AddChild(view);
+    view->SetIntegerScaling(224, 256);
+    window->SetFullScreen(true);
+    window->ShowOnScreenMessage("Paused");
+    window->SetOverlayText("60.0 fps  100 %");
+    window->Unlock();
+    QCoreApplication::processEvents();
+    auto* message = widget->findChild<QLabel*>("onScreenMessage");
+    auto* overlay = widget->findChild<QLabel*>("overlayText");
+    ASSERT_TRUE(message && overlay);
+    const QSize screen = widget->size();
+    const int scale = std::min(screen.width() / 224, screen.height() / 256);
+    ASSERT_GE(scale, 1);
+    const QRect picture((screen.width() - 224 * scale) / 2, (screen.height() - 256 * scale) / 2, 224 * scale,
+                        256 * scale);
+    ASSERT_NE(picture.size(), screen) << "the screen is the picture's size: nothing to tell apart";
+    EXPECT_TRUE(picture.contains(message->geometry())) << "the message is outside the picture";
+    EXPECT_TRUE(picture.contains(overlay->geometry())) << "the speed is outside the picture";
+    EXPECT_LT(message->geometry().left() - picture.left(), 20);
+    EXPECT_LT(message->geometry().top() - picture.top(), 20);
+    EXPECT_LT(picture.right() - overlay->geometry().right(), 20);
+    EXPECT_LT(picture.bottom() - overlay->geometry().bottom(), 20);
+}
+
+// A menu changed later (the recent sets after a set is opened) makes the
+// bar anew; it spans the window as the first one did.
+TEST_F(QtWindow, AMenuBarMadeAnewSpansTheWindow) {
+    window->Lock();
+    auto* bar = new BMenuBar(BRect(0, 0, 223, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
+    bar->AddItem(menu);
+    window->AddChild(bar);
+    window->Unlock();
+    QCoreApplication::processEvents();
+    auto* before = widget->findChild<QMenuBar*>();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->width(), widget->width());
+    window->Lock();
+    menu->AddItem(new BMenuItem("Open", new BMessage(1)));
+    window->Unlock();
+    QCoreApplication::processEvents();
+    auto* after = widget->findChild<QMenuBar*>();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->width(), widget->width()) << "the bar right of its items is not the bar's";
+}
+
+// The window hears of a menu of its bar about to open, before it shows.
+TEST_F(QtWindow, AMenuAboutToOpenTellsTheWindowFirst) {
+    window->Lock();
+    auto* bar = new BMenuBar(BRect(0, 0, 223, 20), "main", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+    auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
+    menu->AddItem(new BMenuItem("Open", new BMessage(1)));
+    bar->AddItem(menu);
+    window->AddChild(bar);
+    window->Unlock();
+    QCoreApplication::processEvents();
+    auto* qbar = widget->findChild<QMenuBar*>();
+    ASSERT_TRUE(qbar && !qbar->actions().isEmpty() && qbar->actions()[0]->menu());
+    QMenu* file = qbar->actions()[0]->menu();
+    EXPECT_EQ(window->menusBeginning, 0);
+    file->popup(QPoint(0, 0));
+    EXPECT_EQ(window->menusBeginning, 1);
+    file->hide();
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // Opening ROM sets from the window: what the user chose taken as the set it
 // stands for, a drop boots the set and names it in the title, a set that
-// does not load says so and leaves nothing running, and the recent sets are
-// kept across runs.
+// would not load is named with every fault and replaces nothing, and the
+// recent sets are kept across runs.
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
@@ -44,6 +50,21 @@ TEST(RomSetBase, WhatWasChosenStandsForItsSet) {
     EXPECT_EQ(romSetTitleName(dir + "/mine/", false), "mine");
     EXPECT_EQ(romSetTitleName(dir + "/mine/", true), "demo set");
     fs::remove_all(dir);
+}
+
+// Every file a set can be opened through is listed by the dialog's first
+// filter: archives and, for a folder set, the files of its roms/.
+TEST_F(WindowTest, OpenROMSetListsArchivesAndTheFilesOfAFolderSet) {
+    const std::string filters = window->openSetPanel().NameFilters();
+    const size_t open = filters.find('('), close = filters.find(')');
+    ASSERT_LT(open, close) << filters;
+    std::istringstream patterns(filters.substr(open + 1, close - open - 1));
+    std::vector<std::string> globs{std::istream_iterator<std::string>(patterns), {}};
+    for (const char* name : {"set.zip", "SET.ZIP", "QV04-5S.ROM", "qv04-5s.rom"}) {
+        const bool listed = std::any_of(globs.begin(), globs.end(),
+                                        [&](const std::string& glob) { return fnmatch(glob.c_str(), name, 0) == 0; });
+        EXPECT_TRUE(listed) << name << " is hidden by " << filters;
+    }
 }
 
 class OpenSets : public WindowTest {
@@ -83,23 +104,62 @@ TEST_F(OpenSets, ADroppedSetBootsNamedInTheTitleAndIsKeptAmongTheRecentOnes) {
     fs::remove_all(other);
 }
 
-TEST_F(OpenSets, ASetThatDoesNotLoadSaysWhyAndLeavesNothingRunning) {
+// A set is checked whole before anything is replaced: one that would not
+// load is named with every fault, and the set running goes on.
+TEST_F(OpenSets, ABrokenSetListsEveryFaultAndTheRunningOneGoesOn) {
+    const std::string broken = makeTempDir("broken-set");
+    const struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{broken};
+    ASSERT_TRUE(writeTestRomSet(broken));
+    fs::remove(broken + "/roms/QV05-6S.ROM");
+    fs::resize_file(broken + "/roms/QV12-2NB.ROM", 100);
     post(kCmdBoot);
     ASSERT_TRUE(emulation().running());
-    const std::string missing = romDir + "/nowhere.zip";
+    const std::string title = window->Title();
+    const thread_id running = cpuThreadId();
+    const struct {
+        std::string chosen, faults;
+    } cases[] = {
+        {broken + "/roms/QV04-5S.ROM", "The ROM set " + broken +
+                                           "/ was not opened:\nroms/QV05-6S.ROM: No such file or directory\n"
+                                           "roms/QV12-2NB.ROM: 100 bytes, expected 65536\nThe set running goes on."},
+        {romDir + "/nowhere.zip",
+         "The ROM set " + romDir + "/nowhere.zip was not opened:\nNo such file or directory\nThe set running goes on."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        testing::internal::CaptureStderr();
+        drop(c.chosen);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Open ROM set " + c.faults), std::string::npos) << said;
+        ASSERT_EQ(cpuThreadId(), running) << "the running set was stopped";
+        ASSERT_TRUE(isRunning(running));
+        EXPECT_EQ(window->Title(), title);
+        EXPECT_EQ(recent()->CountItems(), 0) << "a set that did not load is no recent set";
+    }
+    const uint32_t frames = loop().cpuTotalFrames.load();
+    while (loop().cpuTotalFrames.load() < frames + 2) snooze(1000);
+}
+
+// Before Boot too: the set loaded at start stays, and Boot boots it.
+TEST_F(OpenSets, ABrokenSetBeforeBootLeavesTheLoadedSetToBoot) {
     testing::internal::CaptureStderr();
-    drop(missing);
+    drop(romDir + "/nowhere.zip");
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("nowhere.zip"), std::string::npos) << said;
-    EXPECT_FALSE(emulation().running());
+    EXPECT_EQ(said.find("The set running goes on"), std::string::npos) << said;
     EXPECT_STREQ(window->Title(), "Quelvan v0.80");
-    EXPECT_EQ(recent()->CountItems(), 0) << "a set that did not load is no recent set";
+    post(kCmdBoot);
+    EXPECT_TRUE(emulation().running());
+    EXPECT_NE(std::string(window->Title()), "Quelvan v0.80");
 }
 
 // The labels the monitor and the debugger show are those of the set that
 // runs: a set opened with a symbol file beside it brings its labels, and
-// opening one without, a set that does not load, and free ROM each take
-// them away; Boot after free ROM brings them back.
+// opening one without and free ROM each take them away; a set that does
+// not load replaces nothing, so the running set keeps its labels; Boot
+// after free ROM brings them back.
 TEST_F(OpenSets, LabelsAreThoseOfTheSetThatRuns) {
     const std::string dir = makeTempDir("labelled-sets");
     ASSERT_TRUE(writeTestRomSet(dir + "/labelled"));
@@ -114,17 +174,18 @@ TEST_F(OpenSets, LabelsAreThoseOfTheSetThatRuns) {
     const struct {
         const char* name;
         std::function<void()> replace;
+        bool labelsStay;
     } cases[] = {
-        {"a set without a symbol file", [&] { drop(dir + "/plain"); }},
-        {"a set that does not load", [&] { drop(dir + "/missing.zip"); }},
-        {"free ROM", [&] { post(kCmdFreeRom); }},
+        {"a set without a symbol file", [&] { drop(dir + "/plain"); }, false},
+        {"a set that does not load", [&] { drop(dir + "/missing.zip"); }, true},
+        {"free ROM", [&] { post(kCmdFreeRom); }, false},
     };
     testing::internal::CaptureStderr();  // the alert of the set that does not load
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         openLabelled();
         c.replace();
-        EXPECT_TRUE(labels.empty());
+        EXPECT_EQ(labels.empty(), !c.labelsStay);
     }
     post(kCmdBoot);
     EXPECT_EQ(labels.addressOf("paint"), 0x0100) << "Boot after free ROM";

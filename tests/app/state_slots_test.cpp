@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -141,16 +142,21 @@ TEST_F(StateSlots, RefusedLoadsSayWhyAndLeaveTheMachineAsItWas) {
     post(kCmdPause);
     const auto before = machineNow();
     const std::string path = slotPath(1);
-    std::string said = alertFor(loadCode(1));
-    EXPECT_NE(said.find("Load state 1"), std::string::npos) << said;
-    EXPECT_NE(said.find("nothing saved at " + path), std::string::npos) << said;
+    std::string said;
     for (const Case& c : cases) {
         writeBytes(path, c.bytes);
         said = alertFor(loadCode(1));
         EXPECT_NE(said.find(path), std::string::npos) << c.name << ": " << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
         EXPECT_TRUE(sameMachineState(*machineNow(), *before)) << c.name;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << c.name << ": the path written twice: " << said;
     }
+    // A link that leads nowhere: the slot is not empty, and its file is missing.
+    fs::remove(path);
+    fs::create_symlink(path + ".gone", path);
+    said = alertFor(loadCode(1));
+    EXPECT_NE(said.find("nothing saved at " + path), std::string::npos) << said;
+    EXPECT_EQ(said.find(path), said.rfind(path)) << "the path written twice: " << said;
     EXPECT_TRUE(isRunning(cpuThreadId()));
 }
 
@@ -210,10 +216,16 @@ TEST_F(StateSlots, LoadingAfterFreeRomStartsFromTheStateWithoutAReset) {
     ASSERT_EQ(alertFor(saveCode(6)), "");
     const auto saved = machineNow();
     ASSERT_GT(saved->frameNumber, 0u);
+    const std::string title = window->Title();
     post(kCmdFreeRom);
     ASSERT_FALSE(emulation().running());
+    EXPECT_EQ(window->PlaceholderText(), "File > Boot, or drop a ROM set here");
+    EXPECT_STREQ(window->Title(), "Quelvan v0.80") << "the title names a set that does not run";
     const thread_id stopped = cpuThreadId();
     EXPECT_EQ(alertFor(loadCode(6)), "");
+    // The machine runs again: the hint goes, the title names the set.
+    EXPECT_EQ(window->PlaceholderText(), "");
+    EXPECT_EQ(window->Title(), title);
     EXPECT_NE(cpuThreadId(), stopped);
     EXPECT_TRUE(isRunning(cpuThreadId()));
     EXPECT_NE(loop().wpaused.load(), 0);
@@ -298,6 +310,51 @@ TEST_F(StateSlots, UndoLoadReturnsTheExactMachineAndUndoSaveTheSlotsPreviousFile
     ASSERT_TRUE(fileBytes(slotPath(3)) != first);
     EXPECT_EQ(alertFor(kCmdUndoSaveState), "");
     EXPECT_TRUE(fileBytes(slotPath(3)) == first) << "the slot's previous file did not come back";
+}
+
+// Ordinary slips are told over the picture, never in an alert: a load of
+// an empty slot, an undo of a save with nothing before it, a save after
+// free ROM, frame advance while playing.
+TEST_F(StateSlots, OrdinarySlipsGetAMessageNotAnAlert) {
+    bootAndHold();
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        uint32_t code;
+        const char* message;
+    } cases[] = {
+        {"F1 on an empty slot", [] {}, keyDown(kWindowKeyF1), "Slot 0 is empty"},
+        {"Load selected slot on an empty one", [] {}, kCmdQuickLoad, "Slot 0 is empty"},
+        {"undo save before any save", [] {}, kCmdUndoSaveState, "No save to undo"},
+        {"undo the first save of a slot", [&] { ASSERT_EQ(alertFor(saveCode(2)), ""); }, kCmdUndoSaveState,
+         "No save to undo: slot 2 held nothing before"},
+        {"F6 while playing", [&] { post(kCmdPause); }, keyDown(kWindowKeyF6), "Frame advance works while paused"},
+        {"F2 after free ROM", [&] { post(kCmdFreeRom); }, keyDown(kWindowKeyF2),
+         "Nothing runs to be saved: File > Boot first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const uint64_t shown = window->OnScreenMessageCount();
+        EXPECT_EQ(alertFor(c.code), "");
+        EXPECT_EQ(window->OnScreenMessage(), c.message);
+        EXPECT_EQ(window->OnScreenMessageCount(), shown + 1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(slotPath(2))) << "the undo took the only save away";
+}
+
+// A slot's file put there by hand shows in the Load state menu the next time
+// a menu opens, without a slot action first.
+TEST_F(StateSlots, ASlotFilePutThereByHandShowsWhenAMenuOpens) {
+    bootAndHold();
+    ASSERT_EQ(alertFor(saveCode(1)), "");
+    ASSERT_FALSE(menus().tmpMenu->ItemAt(4)->IsEnabled());
+    fs::copy_file(slotPath(1), slotPath(4));
+    window->Lock();
+    window->MenusBeginning();
+    window->Unlock();
+    EXPECT_TRUE(menus().tmpMenu->ItemAt(4)->IsEnabled());
+    EXPECT_EQ(menus().tmpMenu->ItemAt(4)->Label(), stateSlotLabel(romSetIdentity(), 4));
 }
 
 // After free ROM the machine is stopped and no longer shown: nothing of it

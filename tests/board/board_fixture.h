@@ -23,6 +23,7 @@
 
 #include "../support/run_unprivileged.h"
 #include "board/board.h"
+#include "board/rom_check.h"
 #include "host/keyboard.h"
 #include "video/video.h"
 
@@ -115,6 +116,14 @@ private:
     }
     std::string top_, base_;
 };
+
+// A set check's faults as the window's alert lists them, one a line.
+inline std::string faultLines(const std::vector<quelvan::RomSetFault>& faults) {
+    std::string lines;
+    for (const quelvan::RomSetFault& fault : faults)
+        lines += (lines.empty() ? "" : "\n") + (fault.file.empty() ? "" : fault.file + ": ") + fault.reason;
+    return lines;
+}
 
 inline constexpr uint8_t kRamSentinel = 0xEE;
 inline constexpr uint8_t kLatchSentinel = 0x77;

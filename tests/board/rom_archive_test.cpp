@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include "board/rom_archive.h"
+#include "board/rom_check.h"
 #include "board/rom_info.h"
 #include "board_fixture.h"
 
@@ -251,6 +252,10 @@ TEST_P(RomArchive, LoadsAsTheLooseSetOrIsRefusedWithItsReason) {
     const ArchiveCase& c = GetParam();
     makeArchive(path_, c.form);
     if (HasFatalFailure()) return;
+    // A check beforehand finds what the load refuses first (and, of an
+    // archive whose every entry is encrypted, the others as well).
+    const std::string checked = faultLines(quelvan::checkRomSet(path_.c_str()));
+    EXPECT_EQ(checked.substr(0, checked.find('\n')), c.reason);
     const int loaded = tn_loadRoms(path_.c_str());
     if (*c.reason == 0) {
         ASSERT_EQ(loaded, 1) << tn_lastLoadError();
@@ -302,6 +307,18 @@ TEST(RomArchiveReader, StopsOneByteAfterWhatItUses) {
     EXPECT_EQ(contents.files[kVictim].problem, "inflates to more than the 65536 bytes it claims");
     EXPECT_TRUE(contents.files[kVictim - 1].problem.empty());
     EXPECT_FALSE(contents.good());
+}
+
+// The check names every bad file of the archive, where the load names the first.
+TEST(RomArchiveCheck, NamesEveryBadFile) {
+    const RomSetDir roms;
+    const std::string path = roms.base() + "two-bad.zip";
+    std::vector<Entry> entries = wholeSet();
+    entries[kChars].bytes.resize(1000);
+    entries.erase(entries.begin() + kVictim);
+    writeArchive(path, entries);
+    EXPECT_EQ(faultLines(quelvan::checkRomSet(path.c_str())),
+              "QV02-3H.ROM: 1000 bytes, expected 32768\nQV12-2NB.ROM: not in the archive");
 }
 
 TEST(RomArchiveLoad, AFailedArchiveLeavesNoGraphicsOfTheSetBefore) {

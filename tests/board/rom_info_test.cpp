@@ -54,7 +54,7 @@ TEST(RomInfo, ShowsOurDemoSetFileByFile) {
     for (int file = 0; file < 15; ++file) {
         const KnownRomFile& known = kDemoRomSet.files[file];
         const std::vector<std::string> want{kRomSet[file].name, std::to_string(known.size), hexCrc32(known.crc32),
-                                            std::string(known.sha1, 12), "ok"};
+                                            std::string(known.sha1), "ok"};  // all 40 digits
         EXPECT_EQ(columnsOf(lines[kFirstRowLine + file]), want) << kRomSet[file].name;
     }
     EXPECT_EQ(lines[kIdentityLine], std::string("Identity: ") + kDemoRomSet.identity);
@@ -92,7 +92,8 @@ TEST(RomInfo, ShowsAnyOtherSetAsUnknownWithItsChecksums) {
     const std::vector<std::string> program = columnsOf(lines[kFirstRowLine + kProgram]);
     ASSERT_EQ(program.size(), 5u);
     EXPECT_EQ(program[2], hexCrc32(sums.crc32));
-    EXPECT_EQ(program[3], hexDigits(sums.sha1.data(), sums.sha1.size()).substr(0, 12));
+    EXPECT_EQ(program[3], hexDigits(sums.sha1.data(), sums.sha1.size()));
+    EXPECT_EQ(program[3].size(), 40u);
     const size_t status = lines[kHeaderLine].find("Status");
     EXPECT_EQ(lines[kFirstRowLine + kChars].substr(status), "ok, first 32768 bytes used");
     EXPECT_EQ(columnsOf(lines[kFirstRowLine + kChars])[1], "40000");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "board/rom_info.h"
 #include "board_fixture.h"
 
 namespace board_test {
@@ -286,6 +287,42 @@ TEST(RomLoadLongBase, APathOneByteTooLongFailsInsteadOfBeingCut) {
                                  "roms/QV11-2NA.ROM: path too long (2048 bytes, at most 2047)"),
               "");
     tn_freeGraphics();
+}
+
+// A check reads every file and names each bad one, where a load stops at the
+// first; it leaves the board and the last load's record as they were.
+TEST_F(RomLoad, ACheckNamesEveryBadFileAndTouchesNothing) {
+    const RomSetDir broken;
+    std::filesystem::remove(broken.path(kBanked));
+    broken.writePattern(kFirstSprite + 1, 1000);
+    std::filesystem::remove(broken.path(kFirstLowerTile + 3));
+    std::filesystem::create_directory(broken.path(kFirstLowerTile + 3));
+    ASSERT_EQ(tn_loadRoms(roms.base().c_str()), 1);
+    const std::vector<uint8_t> memory(main_ram, main_ram + 65536);
+    const uint8_t* const graphics[] = {chars, sprites, tiles[0], tiles[1]};
+    const std::string identity = romSetIdentity();
+
+    EXPECT_EQ(faultLines(quelvan::checkRomSet(broken.base().c_str())),
+              "roms/QV05-6S.ROM: No such file or directory\n"
+              "roms/QV07-1D.ROM: 1000 bytes, expected 65536\n"
+              "roms/QV17-3R.ROM: not a regular file");
+    EXPECT_TRUE(std::equal(memory.begin(), memory.end(), main_ram));
+    const uint8_t* const after[] = {chars, sprites, tiles[0], tiles[1]};
+    EXPECT_TRUE(std::equal(std::begin(graphics), std::end(graphics), std::begin(after)));
+    EXPECT_EQ(romSetIdentity(), identity);
+    EXPECT_TRUE(tn_romSetRecord().loaded);
+    EXPECT_EQ(tn_romSetRecord().path, roms.base());
+    EXPECT_STREQ(tn_lastLoadError(), "");
+
+    EXPECT_TRUE(quelvan::checkRomSet(roms.base().c_str()).empty()) << "a good set has faults";
+    const struct {
+        std::string path, faults;
+    } whole[] = {
+        {"/nowhere/set.zip", "No such file or directory"},
+        {"/" + std::string(2046, 'a') + "/", "base directory too long (2048 bytes, at most 2047)"},
+        {"/dev/zero", "a device, neither a folder holding roms/ nor a zip archive"},
+    };
+    for (const auto& c : whole) EXPECT_EQ(faultLines(quelvan::checkRomSet(c.path.c_str())), c.faults) << c.path;
 }
 
 // Permission cases run unprivileged (see runUnprivileged).

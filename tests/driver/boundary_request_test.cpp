@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "../support/demo_rom_set.h"
 #include "board/board.h"
 #include "loop/emulation_loop.h"
+#include "loop/save_state.h"
 
 namespace {
 
@@ -24,13 +27,20 @@ using quelvan::EmulationLoop;
 class StoppableSink final : public quelvan::FrameSink {
 public:
     Picture picture() override { return {bits_.data(), kPictureWidth}; }
-    bool present() override { return true; }
+    bool present() override {
+        presented.store(frameNumberOf_ ? frameNumberOf_() : 0);
+        return true;
+    }
     bool stopRequested() override { return stop.load(); }
+    // What tells the frame number of the machine presented.
+    void tellFramesBy(std::function<uint64_t()> frameNumber) { frameNumberOf_ = std::move(frameNumber); }
 
     std::atomic<bool> stop{false};
+    std::atomic<uint64_t> presented{0};  // the machine's frame number at the last present
 
 private:
     std::vector<uint16_t> bits_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
+    std::function<uint64_t()> frameNumberOf_;
 };
 
 // Holds the frame it is polled for up, as a prompt waiting for a line
@@ -41,11 +51,24 @@ public:
         std::unique_lock lock(mutex_);
         if (holdNext_) {
             held_ = true;
+            ++holds_;
             changed_.notify_all();
-            changed_.wait(lock, [&] { return !holdNext_; });
+            changed_.wait(lock, [&] { return !holdNext_ || letGo_ > 0; });
+            if (letGo_ > 0) --letGo_;
             held_ = false;
         }
         return {};
+    }
+    // Lets the frame held go on and holds the next one again.
+    void letOneGo() {
+        std::lock_guard lock(mutex_);
+        ++letGo_;
+        changed_.notify_all();
+    }
+    // Until `count` frames have been held since the start.
+    void waitUntilHeldTimes(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return holds_ >= count; });
     }
     void hold() {
         std::lock_guard lock(mutex_);
@@ -65,6 +88,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool holdNext_ = false, held_ = false;
+    int holds_ = 0, letGo_ = 0;
 };
 
 class BoundaryRequest : public testing::Test {
@@ -126,6 +150,43 @@ TEST_F(BoundaryRequest, WhileAFrameIsHeldUpTheRequestReturnsAtOnceAndRunsAfterTh
     EXPECT_EQ(handedBack.get(), "done at the boundary");
     EXPECT_EQ(ranOn, runner.get_id()) << "the work did not run on the loop's thread";
     EXPECT_EQ(frame, heldFrame + 1) << "the work did not see the held frame finished";
+}
+
+// A stop held inside a frame (a debugger's) asks whether work wants the
+// frame's end: a request queued does, as a caller waiting does.
+TEST_F(BoundaryRequest, AHeldFrameIsToldThatARequestWantsItsEnd) {
+    input.hold();
+    startLoop();
+    input.waitUntilHeld();
+    EXPECT_FALSE(quelvan::frameBoundaryWanted());
+    std::promise<std::string> result;
+    std::thread::id ranOn;
+    uint64_t frame = 0;
+    request(result, ranOn, frame);
+    EXPECT_TRUE(quelvan::frameBoundaryWanted()) << "a stop would hold the request for as long as it lasts";
+    input.release();
+    EXPECT_EQ(result.get_future().get(), "done at the boundary");
+    EXPECT_FALSE(quelvan::frameBoundaryWanted());
+}
+
+// A machine put back by a request is shown before the next frame runs, so
+// that a frame held after it (at a debugger's stop) does not leave the
+// picture of the machine before.
+TEST_F(BoundaryRequest, AMachinePutBackIsShownBeforeTheNextFrame) {
+    auto start = std::make_shared<MachineState>();
+    core->captureState(*start);
+    ASSERT_EQ(start->frameNumber, 0u);
+    sink.tellFramesBy([this] { return core->frameNumber(); });
+    startLoop();
+    while (sink.presented.load() < 5) std::this_thread::yield();
+    input.hold();
+    input.waitUntilHeldTimes(1);
+    std::promise<std::string> result;
+    requestMachineRestore(start, nullptr, [&](const std::string& why) { result.set_value(why); });
+    input.letOneGo();
+    input.waitUntilHeldTimes(2);  // the frame after the restore, held
+    EXPECT_EQ(result.get_future().get(), "");
+    EXPECT_EQ(sink.presented.load(), 0u) << "the picture shown is not the machine put back";
 }
 
 TEST_F(BoundaryRequest, WithoutALoopTheRequestRunsAtOnceOnTheCallingThread) {

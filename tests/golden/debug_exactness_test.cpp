@@ -170,7 +170,7 @@ TEST_F(DebugConsoleSteps, FinishAndStepOverLeaveAPutFieldThatReturnsByJpHl) {
 
     const auto call = uint16_t(*caller - 3);
     char listed[32];
-    std::snprintf(listed, sizeof listed, "%.4x call $%.4x\n", call, putField);
+    std::snprintf(listed, sizeof listed, "%.4x call _put_field\n", call);
     const std::string stepped = session("over", call, frames, "N 1\nr 0\n");
     EXPECT_NE(stepped.find(listed), std::string::npos) << stepped;
     EXPECT_NE(stepped.find(pcLine(*caller)), std::string::npos) << stepped;

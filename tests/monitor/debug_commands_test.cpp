@@ -112,7 +112,7 @@ const Session kSessions[] = {
          "AF=5a00 BC=0000 DE=0000 HL=0000\nIX=ffff IY=ffff SP=e000 PC=0005\n>>|PC 0005"},
     {"N steps over the call and the restart, listing only them", "S 4\nN 3\nr 0\nQ 0\n", 1, 1000,
      kBanner + ">0000 ld   sp,$e000\n0003 ld   a,$5a\n0005 ld   hl,$c100\n0008 ld   (hl),a\n>>" +
-         "0009 call $0020\n000c rst  38h\n000d nop\n>>" +
+         "0009 call _routine\n000c rst  38h\n000d nop\n>>" +
          "AF=5a0a BC=0000 DE=0000 HL=c100\nIX=ffff IY=ffff SP=e000 PC=000e\n>>|PC 000e"},
     {"F leaves the routine and says where", "B 0x20\nQ 0\nF 0\nr 0\nQ 0\n", 1, 1000,
      kBanner + ">Breakpoint at 0020 set\n>>Break at 0020\n" + kBanner + ">>Returned to 000c\n>>" +
