@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdio>
 
@@ -48,6 +49,8 @@ struct Session {
 };
 
 Session session;
+// Every stop handed to a handler, for stopsSoFar.
+std::atomic<uint64_t> stopsHandled{0};
 
 uint8_t opcodeAt(uint16_t address) { return main_ram[address]; }
 
@@ -230,11 +233,14 @@ FrameRun* currentRun = nullptr;
 }  // namespace
 
 void handleStop(const StopReason& stop, const StopHandler& fallback) {
+    ++stopsHandled;
     if (session.handler)
         session.handler(stop);
     else if (fallback)
         fallback(stop);
 }
+
+uint64_t stopsSoFar() { return stopsHandled.load(); }
 
 std::string describeStop(const StopReason& stop) {
     char line[80];

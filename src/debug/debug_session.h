@@ -146,6 +146,10 @@ private:
 
 // Takes a stop to the handler set with setStopHandler, or to `fallback`.
 void handleStop(const StopReason& stop, const StopHandler& fallback);
+// How many stops have gone to a handler so far (any thread): whoever would
+// run frames again (loop/take_back.h) can tell whether a stop showed the
+// machine meanwhile.
+uint64_t stopsSoFar();
 
 // The stop at a frame's end asked for with runToFrameEnd, reported after
 // the frame's layers are drawn; false when none was asked for.

@@ -9,6 +9,8 @@
 // Keys are tracked by position: the native scan code (the X11 key code,
 // evdev code + 8) of each press and release in a window goes to
 // set_key_state under its raw code; a window losing focus releases them all.
+// Alt goes down tentatively, and a shortcut it turns into (a menu's letter,
+// Alt-Q) takes it back (host/keyboard.h).
 // F11 and Esc are the window's own (full screen) and never reach the board;
 // nor do the play-control keys (toolkit/window_keys.h), which go to the
 // window as messages instead, and no further: Tab does not move the focus.
@@ -78,6 +80,8 @@ constexpr double kNarrowMenuBarFontScale = 0.9;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
 constexpr uint32_t kEvdevEscape = 1;
 constexpr uint32_t kEvdevF11 = 87;
+constexpr uint32_t kEvdevLeftAlt = 56;
+constexpr uint32_t kEvdevRightAlt = 100;
 // Menus whose items show save-state thumbnails: a quarter of the picture.
 constexpr const char* kThumbnailMenu = "quelvanThumbnails";
 constexpr int kThumbnailSize = 64;
@@ -94,6 +98,10 @@ bool closeWhileAlert = false;
 bool fullScreenKey(uint32_t code) { return code == kEvdevF11 || code == kEvdevEscape; }
 
 uint32_t evdevCode(const QKeyEvent* key) { return evdev_for_x11_keycode(key->nativeScanCode()); }
+
+// Alt: the board's from the frame it goes down, until the letter after it
+// opens a menu or a shortcut takes it (host/keyboard.h, tentative keys).
+bool altKey(uint32_t code) { return code == kEvdevLeftAlt || code == kEvdevRightAlt; }
 
 // RGB555 to RGB32, each 5-bit level spread over 8 bits as the pictures the
 // runner saves are.
@@ -704,9 +712,17 @@ protected:
             // Presses count only in a window; releases wherever they land
             // (an open menu takes the keyboard), so no key stays down.
             if (press && !inWindow(target)) break;
-            set_key_state(raw, press);
+            if (press && altKey(code))
+                quelvan::pressKeyTentatively(raw);
+            else
+                set_key_state(raw, press);
             break;
         }
+        case QEvent::Shortcut:
+            // Alt and a menu's letter, or a shortcut such as Alt-Q: the Alt
+            // held was the window's, and the board never had it.
+            quelvan::takeBackTentativeKeys();
+            break;
         case QEvent::WindowActivate:
             if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
                 platform::setGamepadFocus(true);

@@ -2,7 +2,8 @@
 // raises the frame rate and its release brings the chosen speed back, F6
 // while paused runs exactly one frame, F12 saves the picture the window
 // shows in the pictures folder, a screenshot that cannot be written says
-// why, and outputs to pipes whose reader has gone do not end the program.
+// why, outputs to pipes whose reader has gone do not end the program, and
+// menus opened with Alt and their letter leave the machine as without Alt.
 // The frame-counting test program shows which frame the picture is; the
 // demo's picture is what F12 must save.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "close_request.h"
 #include "files/png_image.h"
 #include "gui_support.h"
+#include "run_program.h"
 #include "test_roms.h"
 
 namespace fs = std::filesystem;
@@ -198,7 +200,64 @@ protected:
     }
 
     static constexpr int kCounterRows = 8;
+
+    // The text panel of the page shown, inside its frame (the sea shows
+    // beside it): what Button B changes. At scale 1 the picture is the
+    // window's last rows, whatever the menu bar's height.
+    static std::vector<unsigned char> textPanel(const Picture& shot) {
+        if (shot.rgb.empty() || shot.height < kPictureHeight || shot.width < kPanelRight) return {};
+        std::vector<unsigned char> panel;
+        const int top = shot.height - kPictureHeight;
+        for (int y = top + kPanelTop; y < top + kPanelBottom; ++y)
+            panel.insert(panel.end(), shot.at(kPanelLeft, y), shot.at(kPanelRight, y));
+        return panel;
+    }
+
+    // The panel once it holds still: the page drawn whole.
+    std::vector<unsigned char> stillPanel() {
+        std::vector<unsigned char> panel;
+        waitUntil([&] {
+            const std::vector<unsigned char> before = textPanel(screenshot(window, "panel"));
+            std::this_thread::sleep_for(kStillSpan);
+            panel = textPanel(screenshot(window, "panel"));
+            return !panel.empty() && panel == before;
+        });
+        return panel;
+    }
+
+    // Alt and a menu's letter, then Esc: the popup opens and goes.
+    void openAndLeave(const std::string& altLetter) {
+        xdotool("key " + altLetter);
+        ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << altLetter << " opened no menu";
+        xdotool("key Escape");
+        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Esc left the menu open";
+    }
+
+    static constexpr int kPanelLeft = 8, kPanelRight = 216, kPanelTop = 164, kPanelBottom = 248;
 };
+
+// A state file's frame number and its machine (the compressed body, which
+// holds neither the thumbnail nor the time).
+struct SavedMachine {
+    uint64_t frame = 0;
+    std::string body;
+};
+
+uint64_t littleEndian(const std::string& bytes, size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+SavedMachine savedMachine(const std::string& path) {
+    constexpr size_t kFrameAt = 44, kThumbnailLengthAt = 52, kBodyLengthAt = 60, kHeader = 64;
+    const std::string bytes = readFile(path);
+    if (bytes.size() < kHeader) return {};
+    const size_t body = kHeader + littleEndian(bytes, kThumbnailLengthAt, 4);
+    const size_t length = littleEndian(bytes, kBodyLengthAt, 4);
+    if (body + length > bytes.size()) return {};
+    return {littleEndian(bytes, kFrameAt, 8), bytes.substr(body, length)};
+}
 
 // Whether the picture lies somewhere in the shot pixel for pixel, the
 // frame-rate counter (which moves on) left out.
@@ -329,6 +388,37 @@ protected:
 };
 
 }  // namespace
+
+// Left alt is Button B, and Alt with a menu's letter opens the menu: the
+// press that began as Button B is taken back once the letter comes, so
+// that three times Alt+F Esc and Alt+E Esc leave the page shown and the
+// machine exactly as a run without any key (the headless runner's, to the
+// frame the window saved).
+TEST_F(GuiStates, MenusOpenedByAltAndTheirLetterLeaveTheMachineAsWithoutTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    const std::vector<unsigned char> page = stillPanel();
+    ASSERT_FALSE(page.empty());
+    xdotool("windowfocus --sync " + window);
+    for (const char* keys : {"alt+f", "alt+f", "alt+f", "alt+e"}) ASSERT_NO_FATAL_FAILURE(openAndLeave(keys));
+    EXPECT_TRUE(stillPanel() == page) << "the page shown changed";
+
+    ASSERT_NO_FATAL_FAILURE(pause());
+    typeKeys(window, "F2");
+    ASSERT_TRUE(waitUntil([&] { return slotSaved(0); })) << "F2 saved nothing";
+    const SavedMachine saved = savedMachine(slotFile(0));
+    ASSERT_GT(saved.frame, 0u);
+    const std::string reference = dir + "/without-keys.state";
+    const ProgramRun run =
+        runProgram(QUELVAN_RUNNER,
+                   {"--roms", dir, "--frames", std::to_string(saved.frame), "--unpaced", "--save-state", reference},
+                   dir + "/runner.err");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SavedMachine without = savedMachine(reference);
+    EXPECT_EQ(without.frame, saved.frame);
+    EXPECT_TRUE(without.body == saved.body) << "the machine at frame " << saved.frame << " is not the one without keys";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
 
 // Debug mode waits at the console monitor's prompt inside a frame. A save
 // asked for meanwhile used to wait for that frame on the window's thread:
