@@ -403,7 +403,12 @@ TEST_F(GuiStates, MenusOpenedByAltAndTheirLetterLeaveTheMachineAsWithoutTheKeys)
     for (const char* keys : {"alt+f", "alt+f", "alt+f", "alt+e"}) ASSERT_NO_FATAL_FAILURE(openAndLeave(keys));
     EXPECT_TRUE(stillPanel() == page) << "the page shown changed";
 
-    ASSERT_NO_FATAL_FAILURE(pause());
+    // Paused by its letter: no key on the way can be the board's (a Down
+    // sent as a popup opens may land in the window, and move the marker).
+    xdotool("key alt+e");
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+E opened no menu";
+    xdotool("key p");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "P chose nothing";
     typeKeys(window, "F2");
     ASSERT_TRUE(waitUntil([&] { return slotSaved(0); })) << "F2 saved nothing";
     const SavedMachine saved = savedMachine(slotFile(0));
