@@ -331,8 +331,12 @@ void TarnixWindow::refreshRecentSets() {
     if (!menus_.recentSets) return;
     menus_.recentSets->RemoveItems();
     const std::vector<std::string> sets = recentSets();
-    for (size_t i = 0; i < sets.size(); ++i)
-        menus_.recentSets->AddItem(new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i))));
+    // Numbered, most recent first: a path's letters make poor mnemonics.
+    for (size_t i = 0; i < sets.size(); ++i) {
+        auto* item = new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i)));
+        item->SetMnemonic(char('1' + i));
+        menus_.recentSets->AddItem(item);
+    }
     menus_.recentSets->SetEnabled(!sets.empty());
 }
 

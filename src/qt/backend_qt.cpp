@@ -36,7 +36,6 @@
 #include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
-#include <QSet>
 #include <QShortcut>
 #include <QStyleOption>
 #include <QTimer>
@@ -52,6 +51,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -486,11 +486,10 @@ public:
 
     static void sync(QAction* action, BMenuItem* item) {
         syncIcon(action, item);
-        // The mnemonic mirror() gave stays until the label itself changes.
+        // A label changed is shown anew with its mnemonic among its menu's.
         const QString label = QString::fromUtf8(item->Label());
         if (!item->Submenu() && action->property(kLabelProperty).toString() != label) {
-            QSet<QChar> fresh;
-            if (action->property(kLabelProperty).isValid()) action->setText(withMnemonic(item->Label(), fresh));
+            if (action->property(kLabelProperty).isValid()) action->setText(shownLabel(item));
             action->setProperty(kLabelProperty, label);
         }
         action->setCheckable(item->IsMarked());
@@ -634,38 +633,48 @@ private:
         return paths;
     }
 
-    // The label with a mnemonic: the first letter no other item of the menu
-    // has taken; '&' in the label itself stays a plain '&'.
-    static QString withMnemonic(const char* label, QSet<QChar>& taken) {
-        QString text = QString::fromUtf8(label);
-        text.replace('&', "&&");
-        const qsizetype end = text.indexOf('\t') < 0 ? text.size() : text.indexOf('\t');
-        for (qsizetype i = 0; i < end; ++i) {
-            const QChar c = text[i].toLower();
-            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
-            if (i > 0 && text[i - 1] == '&') continue;
-            taken.insert(c);
-            return text.insert(i, '&');
+    // The label as Qt shows it with its mnemonic (menuMnemonics): an '&'
+    // before the key where the label holds it, else the key and a space
+    // before the label; an '&' of the label itself stays a plain '&'.
+    static QString withMnemonic(const char* label, const Mnemonic& mnemonic) {
+        std::string shown;
+        if (mnemonic.key != 0 && mnemonic.at < 0) shown = std::string("&") + mnemonic.key + ' ';
+        const std::string text(label ? label : "");
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (int(i) == mnemonic.at) shown += '&';
+            shown += text[i];
+            if (text[i] == '&') shown += '&';
         }
-        return text;
+        return QString::fromUtf8(shown);
+    }
+
+    // The item's label with its mnemonic among those of its menu.
+    static QString shownLabel(const BMenuItem* item) {
+        const BMenu* menu = item->Menu();
+        if (!menu) return withMnemonic(item->Label(), {});
+        const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
+        for (int32_t i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i) == item) return withMnemonic(item->Label(), mnemonics[size_t(i)]);
+        return withMnemonic(item->Label(), {});
     }
 
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
-        QSet<QChar> taken;
+        const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
         for (int32_t i = 0; i < menu->CountItems(); ++i) {
             BMenuItem* item = menu->ItemAt(i);
             if (item->IsSeparator()) {
                 target->addSeparator();
                 continue;
             }
+            const QString label = withMnemonic(item->Label(), mnemonics[size_t(i)]);
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
-                QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
+                QMenu* qmenu = target->addMenu(label);
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {
-                action = target->addAction(withMnemonic(item->Label(), taken));
+                action = target->addAction(label);
                 QObject::connect(action, &QAction::triggered, action, [this, action, item] {
                     sync(action, item);  // marks change only through the command handlers
                     if (item->Message()) window_->PostMessage(item->Message());

@@ -2,8 +2,9 @@
 // raises the frame rate and its release brings the chosen speed back, F6
 // while paused runs exactly one frame, F12 saves the picture the window
 // shows in the pictures folder, a screenshot that cannot be written says
-// why, outputs to pipes whose reader has gone do not end the program, and
-// menus opened with Alt and their letter leave the machine as without Alt.
+// why, outputs to pipes whose reader has gone do not end the program,
+// menus opened with Alt and their letter leave the machine as without Alt,
+// and every item has a letter of its own (Alt+E, S is Speed).
 // The frame-counting test program shows which frame the picture is; the
 // demo's picture is what F12 must save.
 #include <gtest/gtest.h>
@@ -422,6 +423,21 @@ TEST_F(GuiStates, MenusOpenedByAltAndTheirLetterLeaveTheMachineAsWithoutTheKeys)
     const SavedMachine without = savedMachine(reference);
     EXPECT_EQ(without.frame, saved.frame);
     EXPECT_TRUE(without.body == saved.body) << "the machine at frame " << saved.frame << " is not the one without keys";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// Every item has a letter of its own: Alt+E then S opens Speed (a popup
+// more on screen), where S used to pick Service mode (and reset the board,
+// closing the menu).
+TEST_F(GuiPlay, AltEThenSOpensSpeed) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdotool("windowfocus --sync " + window);
+    xdotool("key alt+e");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 1; })) << "Alt+E opened no menu";
+    xdotool("key s");
+    EXPECT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "S did not open Speed";
+    xdotool("key Escape Escape");
+    EXPECT_TRUE(waitUntil([&] { return popups(window).empty(); }));
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }
 
