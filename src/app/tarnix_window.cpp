@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/commands.h"
@@ -16,6 +17,7 @@
 #include "app/play_controls.h"
 #include "app/rom_sets.h"
 #include "app/state_slots.h"
+#include "app/window_lock.h"
 #include "app/window_size.h"
 #include "app/window_tasks.h"
 #include "core/core.h"
@@ -66,13 +68,20 @@ const char kDebugWaitTitle[] = "Quelvan v" QUELVAN_VERSION " - waiting for the c
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
-void showAbout() {
+// The boxes wait for the user with the window's lock let go, so that the
+// emulation thread goes on showing frames meanwhile.
+void showAbout(BWindow* window) {
+    const WindowLockReleased unlocked(window);
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 // What the load at start found: where the set came from, its files and
 // whether it is one we know.
-void showRomInfo(const quelvan::Core& core) { platform::showTextDialog("Rom info", core.romInfoLines()); }
+void showRomInfo(BWindow* window, const quelvan::Core& core) {
+    const std::vector<std::string> lines = core.romInfoLines();
+    const WindowLockReleased unlocked(window);
+    platform::showTextDialog("Rom info", lines);
+}
 
 void markSpeed(const WindowMenus& menus, int chosen) {
     for (int i = 0; i < 3; ++i) menus.fSkip[i]->SetMarked(i == chosen);
@@ -268,7 +277,7 @@ void TarnixWindow::Pulse() {
     SetOverlayText(emulation_->running() ? text : "");
 }
 
-void TarnixWindow::WindowActivated(bool active) {
+void TarnixWindow::ProgramActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
     if (active) {
         if (!std::exchange(pausedInBackground_, false) || loop.wpaused.load() == 0) return;
@@ -504,7 +513,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
 bool TarnixWindow::windowCommand(uint32_t what) {
     switch (what) {
     case kCmdAbout:
-        showAbout();
+        showAbout(this);
         return true;
     case kMsgMonitorWaiting:
         setBaseTitle(kDebugWaitTitle);
@@ -513,7 +522,7 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         showSetTitle();
         return true;
     case kCmdRomInfo:
-        showRomInfo(emulation_->core());
+        showRomInfo(this, emulation_->core());
         return true;
     case kCmdBoot:
         loadRom("po");

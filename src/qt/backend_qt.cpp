@@ -797,6 +797,17 @@ private:
     BWindow* heldIn_[kWindowKeys] = {};
 };
 
+// Qt tells whether any of the program's windows has the focus: focus
+// moving between them (the debugger, a dialog) leaves the program active.
+void programActivated(bool active) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* shown = dynamic_cast<WindowWidget*>(widget);
+        if (!shown || !shown->window()->Lock()) continue;
+        shown->window()->ProgramActivated(active);
+        shown->window()->Unlock();
+    }
+}
+
 // Whether Qt has a display to connect to, or was told to do without one.
 bool displayNamed(int argc, char** argv) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -828,6 +839,8 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         keys_ = new KeyTracker;
         application_->installEventFilter(keys_);
+        QObject::connect(application_, &QGuiApplication::applicationStateChanged, application_,
+                         [](Qt::ApplicationState state) { programActivated(state == Qt::ApplicationActive); });
     }
 
     void applicationDeleted(BApplication*) override {

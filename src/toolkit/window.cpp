@@ -78,6 +78,8 @@ void BWindow::FullScreenChanged(bool) {}
 
 void BWindow::WindowActivated(bool) {}
 
+void BWindow::ProgramActivated(bool) {}
+
 void BWindow::ExposureChanged(bool) {}
 
 void BWindow::exposureReported(bool exposed) {

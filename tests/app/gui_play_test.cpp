@@ -4,7 +4,8 @@
 // shows in the pictures folder, a screenshot that cannot be written says
 // why, outputs to pipes whose reader has gone do not end the program,
 // menus opened with Alt and their letter leave the machine as without Alt,
-// and every item has a letter of its own (Alt+E, S is Speed).
+// every item has a letter of its own (Alt+E, S is Speed), and Pause in
+// background takes none of the program's own windows for the background.
 // The frame-counting test program shows which frame the picture is; the
 // demo's picture is what F12 must save.
 #include <gtest/gtest.h>
@@ -76,6 +77,8 @@ class GuiCounting : public GuiPlay {
 protected:
     using Clock = std::chrono::steady_clock;
     static constexpr int kCountModulo = 4096;
+    // Right of the window at scale 1, for a dialog that would cover it.
+    static constexpr int kBesideTheWindow = 400;
     static constexpr double kPacedRate = 60.0;
 
     void SetUp() override {
@@ -504,4 +507,68 @@ TEST_F(GuiCounting, PauseInBackgroundStopsWhileTheWindowHasNoFocus) {
     xdotool("windowfocus --sync " + window);
     EXPECT_TRUE(waitUntil([&] { return frameShown() != still; })) << "the count did not go on with the focus back";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// The program's own windows are no background: with Pause in background
+// chosen, File > Rom info and Emulation > Debugger (each taking the focus)
+// leave the count going, and Break in the debugger stops the machine at
+// once. Another program taking the focus from the debugger still pauses.
+TEST_F(GuiCounting, TheDebuggerTakingTheFocusIsNoBackground) {
+    ASSERT_NO_FATAL_FAILURE(startCounting());
+    const auto choose = [&](const char* letter) {
+        xdotool("windowfocus --sync " + window);
+        xdotool("key alt+e");
+        ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+E opened no menu";
+        xdotool(std::string("key ") + letter);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("a"));  // Pause in background
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+
+    // File > Rom info, a dialog of the program's, in front.
+    xdotool("key alt+f");
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+F opened no menu";
+    xdotool("key m");
+    std::string info;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string found = xdotool("search --onlyvisible --name '^Rom info$'");
+        info = found.substr(0, found.find('\n'));
+        return !info.empty() && xdotool("getwindowfocus").find(info) == 0;
+    })) << "Rom info did not open in front";
+    xdotool("windowmove " + info + " " + std::to_string(kBesideTheWindow) + " 0");  // off the picture
+    const int beside = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != beside; })) << "the count stopped with Rom info in front";
+    xdotool("key Escape");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Rom info stayed open";
+
+    ASSERT_NO_FATAL_FAILURE(choose("d"));  // Debugger
+    std::string debugger;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string found = xdotool("search --onlyvisible --name '^Quelvan debugger'");
+        debugger = found.substr(0, found.find('\n'));
+        return !debugger.empty();
+    })) << "the debugger window did not open";
+    ASSERT_TRUE(waitUntil([&] { return xdotool("getwindowfocus").find(debugger) == 0; }))
+        << "the debugger did not take the focus";
+    const int shown = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != shown; })) << "the count stopped with the debugger in front";
+
+    typeKeys(debugger, "shift+F5");  // Break
+    const auto debuggerSays = [&] { return xdotool("getwindowname " + debugger); };
+    EXPECT_TRUE(waitUntil([&] {
+        const std::string name = debuggerSays();
+        return name.find(" - ") != std::string::npos && name.find("Running") == std::string::npos;
+    })) << "Break did not stop the machine: "
+        << debuggerSays();
+    EXPECT_GE(stillFrame(kStillSpan), 0) << "the count went on after Break";
+    typeKeys(debugger, "F5");  // Continue
+    const int held = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != held; })) << "Continue did not run the machine on";
+
+    ASSERT_TRUE(takeFocusAway(display));
+    const int away = stillFrame(kStillSpan);
+    EXPECT_GE(away, 0) << "the count went on with another program in front";
+    xdotool("windowfocus --sync " + debugger);
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != away; })) << "the count did not go on with the debugger back";
+    kill(program, SIGTERM);
+    exitStatus();
 }
