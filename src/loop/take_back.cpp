@@ -30,9 +30,13 @@ bool TakeBack::takeBack(Core& core, uint32_t takeBacks, const Watched& now, std:
 
 void TakeBack::beforeFrame(const Core& core, const PortValues& user, const PortValues& sure, bool held,
                            const Watched& now) {
-    if (!held) spent_ = false;
-    if (open_ && (!held || frames_.size() >= size_t(kTakeBackFrames))) end();
-    if (open_ || spent_ || !held || user == sure || now.movie == MovieMode::kPlaying || now.debug) return;
+    if (!held) {
+        open_ = false;
+        spent_ = false;
+        return;
+    }
+    if (open_ && frames_.size() >= size_t(kTakeBackFrames)) end();
+    if (open_ || spent_ || user == sure || now.movie == MovieMode::kPlaying || now.debug) return;
     core.captureState(*start_);
     frames_.clear();
     watched_ = now;

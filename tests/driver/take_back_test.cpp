@@ -34,19 +34,19 @@ constexpr uint64_t kLetter = 112;  // the frame whose poll finds the take-back
 constexpr uint64_t kNever = UINT64_MAX;
 constexpr int kPasses = 220;
 
-// The demo's input with Alt held tentatively over [from, until) (Button B
-// then reaches the board, and the sure input leaves it out), and a
-// take-back counted at the poll of frame `takeBackAt`, which lets Alt go as
-// the window's key tracker does.
+// The demo's input with Alt held tentatively over [from, until) and again
+// from `again` on (Button B then reaches the board, and the sure input
+// leaves it out), and a take-back counted at the poll of frame
+// `takeBackAt`, which lets Alt go as the window's key tracker does.
 class TentativeAlt final : public quelvan::InputSource {
 public:
-    TentativeAlt(const quelvan::Core& core, uint64_t from, uint64_t until, uint64_t takeBackAt)
-        : core_(core), from_(from), until_(until), takeBackAt_(takeBackAt) {}
+    TentativeAlt(const quelvan::Core& core, uint64_t from, uint64_t until, uint64_t takeBackAt, uint64_t again = kNever)
+        : core_(core), from_(from), until_(until), again_(again), takeBackAt_(takeBackAt) {}
     PortValues poll() override {
         const uint64_t frame = core_.frameNumber();
         if (frame >= takeBackAt_) takenBack_ = true;
         sure_ = busyInput(frame);
-        held_ = frame >= from_ && frame < until_ && !takenBack_;
+        held_ = ((frame >= from_ && frame < until_) || frame >= again_) && !takenBack_;
         PortValues ports = sure_;
         if (held_) ports.f801 |= quelvan::kPortButtonB;
         return ports;
@@ -55,7 +55,7 @@ public:
 
 private:
     const quelvan::Core& core_;
-    const uint64_t from_, until_, takeBackAt_;
+    const uint64_t from_, until_, again_, takeBackAt_;
     bool takenBack_ = false;
     bool held_ = false;
     PortValues sure_;
@@ -120,39 +120,41 @@ void expectSameFrom(uint64_t from, const std::vector<Pass>& seen, const std::vec
 
 struct SpanCase {
     const char* name;
-    uint64_t until;       // Alt released at the poll of this frame
-    uint64_t takeBackAt;  // kNever: no take-back
-    bool takenBack;       // the machine as without the key, or as with Button B
+    uint64_t until;          // Alt released at the poll of this frame
+    uint64_t again;          // and pressed again at the poll of this one
+    uint64_t takeBackAt;     // kNever: no take-back
+    uint64_t bFrom, bUntil;  // where the machine's timeline ends up with Button B
+    uint64_t sameFrom;       // the first frame that ends as in that timeline
 };
 
 TEST_F(TakeBackLoop, ATakeBackLeavesTheMachineAsWithoutTheKeyAndAnythingElseLeavesTheBoardsPress) {
+    constexpr uint64_t kBeyond = kAltDown + quelvan::kTakeBackFrames + 10;
     const SpanCase cases[] = {
-        {"Alt and a letter", kNever, kLetter, true},
-        {"Alt alone", kLetter, kNever, false},
-        {"a take-back after the release", kLetter, kLetter + 5, false},
-        {"held beyond what is taken back", kNever, kAltDown + quelvan::kTakeBackFrames + 10, false},
+        {"Alt and a letter", kNever, kNever, kLetter, 0, 0, kLetter + 1},
+        {"Alt alone", kLetter, kNever, kNever, kAltDown, kLetter, 0},
+        {"a take-back after the release", kLetter, kNever, kLetter + 5, kAltDown, kLetter, 0},
+        {"held beyond what is taken back", kNever, kNever, kBeyond, kAltDown, kBeyond, 0},
+        {"Alt alone, then at once Alt and a letter", kLetter, kLetter + 1, kLetter + 8, kAltDown, kLetter, kLetter + 9},
     };
     for (const SpanCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(loop->startRecording(true).ok());  // from power-on
-        const uint64_t released = std::min(c.until, c.takeBackAt);
-        const int passes = int(std::max<uint64_t>(kPasses, released + 20));
-        const std::vector<Pass> seen = runTentative(passes, kAltDown, c.until, c.takeBackAt);
+        const int passes = int(std::max<uint64_t>(kPasses, std::min(c.until, c.takeBackAt) + 20));
+        loop_harness::ShowingSink sink(*core, passes);
+        TentativeAlt input(*core, kAltDown, c.until, c.takeBackAt, c.again);
+        loop->run(sink, input);
         quelvan::Movie movie;
         ASSERT_TRUE(loop->stopRecording(movie).ok());
         const std::vector<Pass> without = reference(busyInput, passes);
-        const std::vector<Pass> withB = reference(pressedB(kAltDown, released), passes);
+        const std::vector<Pass> expected = reference(pressedB(c.bFrom, c.bUntil), passes);
         // Button B from the very frame Alt went down.
-        ASSERT_NE(seen[kAltDown].checksum, without[kAltDown].checksum) << "Alt did not reach the board at once";
-        if (c.takenBack)
-            expectSameFrom(released + 1, seen, without);
-        else
-            expectSameFrom(0, seen, withB);
-        // What the machine's timeline holds: Button B over the press that
-        // stayed, nowhere when it was taken back.
+        ASSERT_NE(sink.passes[kAltDown].checksum, without[kAltDown].checksum) << "Alt did not reach the board at once";
+        expectSameFrom(c.sameFrom, sink.passes, expected);
+        // What the machine's timeline holds: Button B over the presses that
+        // stayed, nowhere a press was taken back.
         ASSERT_EQ(movie.frames.size(), size_t(passes));
         for (size_t f = 0; f < movie.frames.size(); ++f) {
-            const bool pressed = !c.takenBack && f >= kAltDown && f < released;
+            const bool pressed = f >= c.bFrom && f < c.bUntil;
             ASSERT_EQ((movie.frames[f].ports.f801 & quelvan::kPortButtonB) != 0, pressed) << "frame " << f;
         }
     }
