@@ -8,6 +8,8 @@
 
 #include "app/commands.h"
 #include "core/core.h"
+#include "host/gamepad.h"
+#include "host/keyboard.h"
 #include "input/input.h"
 #include "toolkit/message.h"
 #include "toolkit/view.h"
@@ -74,10 +76,20 @@ private:
     const std::atomic<bool>& shown_;
 };
 
-// The keys the window reports and the pad, through the input mapping.
+// The keys the window reports and the pad, through the input mapping; a
+// tentative key (Alt, until it turns out to open a menu) is told apart.
 class KeysAndPad final : public quelvan::InputSource {
 public:
-    quelvan::PortValues poll() override { return quelvan::pollInputPorts(); }
+    quelvan::PortValues poll() override {
+        const quelvan::KeyboardPoll keys = quelvan::pollKeyboard();
+        const uint16_t pad = platform::pollGamepad();
+        tentative_ = {quelvan::portValuesOf(keys.sure, pad), keys.tentativeHeld, keys.takeBacks};
+        return quelvan::portValuesOf(keys.keys, pad);
+    }
+    quelvan::TentativeInput tentative(const quelvan::PortValues&) override { return tentative_; }
+
+private:
+    quelvan::TentativeInput tentative_;
 };
 
 }  // namespace

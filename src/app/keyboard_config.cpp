@@ -24,6 +24,7 @@ static_assert(kKeyFunctions == quelvan::kBoardFunctions && quelvan::kFunctionSta
 
 namespace {
 const char* const kFunctionLabels[kKeyFunctions] = {"Start", "Select", "Button A", "Button B"};
+const char kFunctionMnemonics[kKeyFunctions] = {'s', 'e', 'a', 'b'};
 const char* const kInitiallyMarked[kKeyFunctions] = {"S", "D", "A", "B"};
 constexpr uint8_t kFirstChoices[kKeyFunctions] = {0x3D, 0x3E, 0x5C, 0x5D};
 
@@ -94,7 +95,10 @@ BMenu* KeyboardConfiguration::buildMenus() {
             menus[f + 1]->AddItem(new BMenuItem(keyLabels[i], new BMessage(kKeyConfigBase[f] + i)));
     }
     for (int f = 0; f < kKeyFunctions; ++f) menus[f + 1]->FindItem(kInitiallyMarked[f])->SetMarked(true);
-    for (int f = 0; f < kKeyFunctions; ++f) menus[0]->AddItem(menus[f + 1]);
+    for (int f = 0; f < kKeyFunctions; ++f) {
+        menus[0]->AddItem(menus[f + 1]);
+        menus[f + 1]->Superitem()->SetMnemonic(kFunctionMnemonics[f]);
+    }
     return menus[0];
 }
 

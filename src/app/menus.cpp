@@ -10,10 +10,25 @@
 
 namespace {
 
-BMenuItem* addItem(BMenu* menu, const char* label, uint32_t command) {
+// `key`: the letter that picks the item in its open menu (toolkit/menu.h);
+// each item of a menu has its own, as README says. The letters are those
+// the items always had, but where two met (Service mode took Speed's S,
+// Save selected slot the only free letter of Undo save state).
+BMenuItem* addItem(BMenu* menu, const char* label, uint32_t command, char key = 0) {
     auto* item = new BMenuItem(label, new BMessage(command));
+    item->SetMnemonic(key);
     menu->AddItem(item);
     return item;
+}
+
+void addSubmenu(BMenu* menu, BMenu* submenu, char key) {
+    menu->AddItem(submenu);
+    submenu->Superitem()->SetMnemonic(key);
+}
+
+// The letters of the items other units add.
+void chooseMnemonic(BMenu* menu, uint32_t command, char key) {
+    if (BMenuItem* item = menu->FindItem(command)) item->SetMnemonic(key);
 }
 
 // Eight items "0" to "7" with consecutive codes.
@@ -29,91 +44,95 @@ BMenu* stateSlotsMenu(const char* name, uint32_t firstCode) {
 void addMovieMenuItems(BMenu* file) {
     file->AddSeparatorItem();
     quelvan::addMovieItems(file);
+    chooseMnemonic(file, kCmdRecordInput, 'e');
+    chooseMnemonic(file, kCmdStopRecording, 't');
+    chooseMnemonic(file, kCmdPlayInput, 'a');
     file->AddSeparatorItem();
 }
 
 // Run-ahead: after Reset, so that Debug and Speed keep theirs from the end.
 void addRunAheadMenu(BMenu* emulation) {
     emulation->AddSeparatorItem();
-    emulation->AddItem(quelvan::runAheadMenu());
+    addSubmenu(emulation, quelvan::runAheadMenu(), 'u');
 }
 
 // Opening sets: the dialog, and the recent ones (filled by the window).
 void addOpenSetItems(BMenu* menu, WindowMenus& menus) {
-    addItem(menu, "Open ROM set...", kCmdOpenRomSet);
+    addItem(menu, "Open ROM set...", kCmdOpenRomSet, 'o');
     menus.recentSets = new BMenu("Recent sets", B_ITEMS_IN_COLUMN);
-    menu->AddItem(menus.recentSets);
+    addSubmenu(menu, menus.recentSets, 'r');
 }
 
 // The quick states on their keys (the label's part after the tab is the
 // key the menu shows), and the two undos.
 void addQuickStateItems(BMenu* menu) {
-    addItem(menu, "Load selected slot\tF1", kCmdQuickLoad)->SetEnabled(false);
-    addItem(menu, "Save selected slot\tF2", kCmdQuickSave)->SetEnabled(false);
-    addItem(menu, "Previous slot\tF3", kCmdPreviousSlot)->SetEnabled(false);
-    addItem(menu, "Next slot\tF4", kCmdNextSlot)->SetEnabled(false);
-    addItem(menu, "Undo load state", kCmdUndoLoadState)->SetEnabled(false);
-    addItem(menu, "Undo save state", kCmdUndoSaveState)->SetEnabled(false);
+    addItem(menu, "Load selected slot\tF1", kCmdQuickLoad, 'd')->SetEnabled(false);
+    addItem(menu, "Save selected slot\tF2", kCmdQuickSave, 'c')->SetEnabled(false);
+    addItem(menu, "Previous slot\tF3", kCmdPreviousSlot, 'i')->SetEnabled(false);
+    addItem(menu, "Next slot\tF4", kCmdNextSlot, 'n')->SetEnabled(false);
+    addItem(menu, "Undo load state", kCmdUndoLoadState, 'u')->SetEnabled(false);
+    addItem(menu, "Undo save state", kCmdUndoSaveState, 'v')->SetEnabled(false);
 }
 
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
-    addItem(menu, "Boot", kCmdBoot);
+    addItem(menu, "Boot", kCmdBoot, 'b');
     addOpenSetItems(menu, menus);
-    addItem(menu, "Play ADPCM sample", kCmdPlaySample);
+    addItem(menu, "Play ADPCM sample", kCmdPlaySample, 'p');
     menus.tmpMenu = stateSlotsMenu("Load state", kCmdLoadStateFirst);
-    menu->AddItem(menus.tmpMenu);
+    addSubmenu(menu, menus.tmpMenu, 'l');
     menus.tmpMenu->SetEnabled(false);
     menus.tmpMenu2 = stateSlotsMenu("Save state", kCmdSaveStateFirst);
-    menu->AddItem(menus.tmpMenu2);
+    addSubmenu(menu, menus.tmpMenu2, 's');
     menus.tmpMenu2->SetEnabled(false);
     addMovieMenuItems(menu);
     addQuickStateItems(menu);
-    addItem(menu, "free ROM", kCmdFreeRom);
-    menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo);
+    addItem(menu, "free ROM", kCmdFreeRom, 'f');
+    menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo, 'm');
     menus.romInfoItem->SetEnabled(false);
     menu->AddSeparatorItem();
-    addItem(menu, "Quit        Alt-Q", kCmdQuit);
+    addItem(menu, "Quit        Alt-Q", kCmdQuit, 'q');
     return menu;
 }
 
 // How the emulation behaves while the window is in the background.
-void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmdPauseInBackground); }
+void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmdPauseInBackground, 'a'); }
 
 // The readout over the picture.
-void addOverlayItems(BMenu* menu) { addItem(menu, "Show speed", kCmdShowSpeed); }
+void addOverlayItems(BMenu* menu) { addItem(menu, "Show speed", kCmdShowSpeed, 'h'); }
 
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
-    addItem(menu, "Service mode", kCmdServiceMode);
-    addItem(menu, "Pause", kCmdPause);
-    addItem(menu, "Reset", kCmdReset);
+    // Speed takes S: Service mode resets the board, a letter a slip may hit.
+    addItem(menu, "Service mode", kCmdServiceMode, 'm');
+    addItem(menu, "Pause", kCmdPause, 'p');
+    addItem(menu, "Reset", kCmdReset, 'r');
     addBackgroundItems(menu);
     addOverlayItems(menu);
     addRunAheadMenu(menu);
     menu->AddSeparatorItem();
-    addItem(menu, "Debugger", kCmdDebugger);
-    addItem(menu, "Debug", kCmdDebug);
+    addItem(menu, "Debugger", kCmdDebugger, 'd');
+    addItem(menu, "Debug", kCmdDebug, 'e');
     menu->AddSeparatorItem();
     auto* speed = new BMenu("Speed", B_ITEMS_IN_COLUMN);
     menus.fSkip[0] = addItem(speed, "30 fps", kCmdSpeed30);
     menus.fSkip[1] = addItem(speed, "60 fps", kCmdSpeed60);
     menus.fSkip[2] = addItem(speed, "Unlimited fps", kCmdSpeedUnlimited);
     menus.fSkip[1]->SetMarked(true);  // the speed at start
-    menu->AddItem(speed);
+    addSubmenu(menu, speed, 's');
     return menu;
 }
 
 BMenu* controllerMenu(WindowMenus& menus, KeyboardConfiguration& keyboard) {
     auto* menu = new BMenu("Controller", B_ITEMS_IN_COLUMN);
-    menus.fController[0] = addItem(menu, "Keyboard", kCmdKeyboard);
+    menus.fController[0] = addItem(menu, "Keyboard", kCmdKeyboard, 'k');
     menus.fController[0]->SetMarked(true);
-    menus.fController[1] = addItem(menu, "Joystick", kCmdJoystick);
-    menu->AddItem(keyboard.buildMenus());
+    menus.fController[1] = addItem(menu, "Joystick", kCmdJoystick, 'j');
+    addSubmenu(menu, keyboard.buildMenus(), 'e');
     // Every input, keys and pad buttons alike, in one dialog; after the
     // submenus so that theirs keep their places.
     menu->AddSeparatorItem();
-    addItem(menu, "Configure...", kCmdConfigureInput);
+    addItem(menu, "Configure...", kCmdConfigureInput, 'c');
     return menu;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_settings.h"
 #include "app/commands.h"
@@ -67,13 +68,20 @@ const char kDebugWaitMark[] = " - waiting for the console monitor";
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
-void showAbout() {
+// The boxes wait for the user with the window's lock let go, so that the
+// emulation thread goes on showing frames meanwhile.
+void showAbout(BWindow* window) {
+    const WindowLockReleased unlocked(window);
     (new BAlert("About Tarnix", kAboutText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT))->Go();
 }
 
 // What the load at start found: where the set came from, its files and
 // whether it is one we know.
-void showRomInfo(const quelvan::Core& core) { platform::showTextDialog("Rom info", core.romInfoLines()); }
+void showRomInfo(BWindow* window, const quelvan::Core& core) {
+    const std::vector<std::string> lines = core.romInfoLines();
+    const WindowLockReleased unlocked(window);
+    platform::showTextDialog("Rom info", lines);
+}
 
 void markSpeed(const WindowMenus& menus, int chosen) {
     for (int i = 0; i < 3; ++i) menus.fSkip[i]->SetMarked(i == chosen);
@@ -269,7 +277,7 @@ void TarnixWindow::Pulse() {
 
 void TarnixWindow::MenusBeginning() { slots_->refresh(); }
 
-void TarnixWindow::WindowActivated(bool active) {
+void TarnixWindow::ProgramActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
     if (active) {
         if (!std::exchange(pausedInBackground_, false) || loop.wpaused.load() == 0) return;
@@ -341,8 +349,12 @@ void TarnixWindow::refreshRecentSets() {
     if (!menus_.recentSets) return;
     menus_.recentSets->RemoveItems();
     const std::vector<std::string> sets = recentSets();
-    for (size_t i = 0; i < sets.size(); ++i)
-        menus_.recentSets->AddItem(new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i))));
+    // Numbered, most recent first: a path's letters make poor mnemonics.
+    for (size_t i = 0; i < sets.size(); ++i) {
+        auto* item = new BMenuItem(sets[i].c_str(), new BMessage(kCmdRecentSetFirst + uint32_t(i)));
+        item->SetMnemonic(char('1' + i));
+        menus_.recentSets->AddItem(item);
+    }
     menus_.recentSets->SetEnabled(!sets.empty());
 }
 
@@ -524,7 +536,7 @@ bool TarnixWindow::emulationCommand(uint32_t what) {
 bool TarnixWindow::windowCommand(uint32_t what) {
     switch (what) {
     case kCmdAbout:
-        showAbout();
+        showAbout(this);
         return true;
     case kMsgMonitorWaiting:
     case kMsgMonitorDone:
@@ -532,7 +544,7 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         showSetTitle();
         return true;
     case kCmdRomInfo:
-        showRomInfo(emulation_->core());
+        showRomInfo(this, emulation_->core());
         return true;
     case kCmdBoot:
         loadRom("po");

@@ -56,9 +56,10 @@ public:
     // The user's size and full screen choice are remembered for the next run.
     void FrameResized(float width, float height) override;
     void FullScreenChanged(bool on) override;
-    // With Emulation > Pause in background on, a window without the focus
-    // pauses, and plays again once it has it back (unless paused by hand).
-    void WindowActivated(bool active) override;
+    // With Emulation > Pause in background on, the emulation pauses while
+    // none of the program's windows has the focus, and plays again once one
+    // has it back (unless paused by hand meanwhile).
+    void ProgramActivated(bool active) override;
     // The slot items from their files, also those put there by hand.
     void MenusBeginning() override;
     // With Emulation > Show speed on: the readout over the picture anew, on

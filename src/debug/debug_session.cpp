@@ -115,6 +115,8 @@ struct Session {
 };
 
 Session session;
+// Every stop handed to a handler, for stopsSoFar.
+std::atomic<uint64_t> stopsHandled{0};
 
 uint8_t opcodeAt(uint16_t address) { return main_ram[address]; }
 
@@ -376,6 +378,7 @@ const StopHandler* handlersFallback = nullptr;
 }  // namespace
 
 void handleStop(const StopReason& stop, const StopHandler& fallback) {
+    ++stopsHandled;
     if (!session.handler) {
         if (fallback) fallback(stop);
         return;
@@ -389,6 +392,8 @@ void handleStop(const StopReason& stop, const StopHandler& fallback) {
 void passStopOn(const StopReason& stop) {
     if (handlersFallback && *handlersFallback) (*handlersFallback)(stop);
 }
+
+uint64_t stopsSoFar() { return stopsHandled.load(); }
 
 std::string describeStop(const StopReason& stop) {
     char line[80];

@@ -195,6 +195,10 @@ void handleStop(const StopReason& stop, const StopHandler& fallback);
 // the stop goes where it would have gone with no handler set, the console
 // monitor of the frame step. Nothing outside a handler.
 void passStopOn(const StopReason& stop);
+// How many stops have gone to a handler so far (any thread): whoever would
+// run frames again (loop/take_back.h) can tell whether a stop showed the
+// machine meanwhile.
+uint64_t stopsSoFar();
 
 // The stop at a frame's end asked for with runToFrameEnd, reported after
 // the frame's layers are drawn; false when none was asked for.

@@ -9,11 +9,17 @@
 #include "core/frame_rate.h"
 #include "loop/rewind_history.h"
 #include "loop/run_ahead.h"
+#include "loop/take_back.h"
 
 namespace quelvan {
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+// What may see or move the machine between two frames, for the take-back.
+TakeBack::Watched watched(const Core& core, const MovieDeck& movies, bool debug) {
+    return {core.moves(), movies.status().mode, stopsSoFar(), debug};
+}
 
 // The boundary between two frames. The loop marks a frame as running while
 // it runs one and turns it into the picture; work at a boundary holds the
@@ -127,7 +133,8 @@ EmulationLoop::EmulationLoop(Core& core)
       history_(std::make_unique<RewindHistory>()),
       rewoundPoint_(std::make_unique<MachineState>()),
       movies_(std::make_unique<MovieDeck>()),
-      runAhead_(std::make_unique<RunAhead>()) {}
+      runAhead_(std::make_unique<RunAhead>()),
+      takeBack_(std::make_unique<TakeBack>()) {}
 
 EmulationLoop::~EmulationLoop() = default;
 
@@ -144,7 +151,7 @@ void EmulationLoop::stepBack(const PortValues& ports, bool debug, int fps, bool 
 // in the movie and the history, and looked ahead of for run-ahead. A
 // paused pass shows the last picture again. Only a picture that will be
 // shown is drawn: with run-ahead that is the last frame looked ahead.
-void EmulationLoop::play(const PortValues& user, bool debug, int fps, bool drawn) {
+void EmulationLoop::play(const PortValues& user, const TentativeInput& tentative, bool debug, int fps, bool drawn) {
     bool paused = wpaused.load(relaxed) != 0;
     if (!paused)
         framesToAdvance_.store(0, relaxed);
@@ -158,11 +165,33 @@ void EmulationLoop::play(const PortValues& user, bool debug, int fps, bool drawn
         return;
     }
     const int ahead = runAheadFrames.load(relaxed);
+    takeBack_->beforeFrame(core_, user, tentative.sure, tentative.held, watched(core_, *movies_, debug));
     const PortValues ports = movies_->beforeFrame(core_, user);
     core_.runFrame(ports, {debug, false, fps, hide, drawn && ahead <= 0});
     movies_->afterFrame(core_, ports);
+    takeBack_->afterFrame(tentative.sure, core_.cyclesPerFrame());
     if (recordsHistory.load(relaxed)) history_->recordMachine();
     runAhead_->lookAhead(core_, ports, ahead, fps, hide, drawn);
+}
+
+// The frames a take-back hands over run again as they first ran, with
+// their sure input, through the movie being recorded (the restore made it
+// cut back to their start) and into the history (which forgets them
+// first), but unseen and without the console monitor: the pass's own frame,
+// which follows, is the one shown.
+void EmulationLoop::takeBackIfAsked(const TentativeInput& tentative, bool debug, int fps) {
+    std::vector<TakeBack::Frame> frames;
+    if (!takeBack_->takeBack(core_, tentative.takeBacks, watched(core_, *movies_, debug), frames)) return;
+    history_->dropFrom(core_.frameNumber() + 1);
+    const bool hide = hideFrameRate.load(relaxed);
+    for (const TakeBack::Frame& frame : frames) {
+        core_.setCyclesPerFrame(frame.cycles);
+        const PortValues ports = movies_->beforeFrame(core_, frame.sure);
+        core_.runFrame(ports, {false, false, fps, hide, false});
+        movies_->afterFrame(core_, ports);
+        if (recordsHistory.load(relaxed)) history_->recordMachine();
+    }
+    core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
 }
 
 // Rewinding keeps the history's pace; fast-forward drops the pace.
@@ -208,11 +237,13 @@ EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input,
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
     const bool debug = debugOn.load(relaxed) != 0;
     const PortValues ports = input.poll();
+    const TentativeInput tentative = input.tentative(ports);
     const bool shown = sink.shown();
+    takeBackIfAsked(tentative, debug, fps);
     if (rewinding.load(relaxed))
         stepBack(ports, debug, fps, shown);
     else
-        play(ports, debug, fps, shown);
+        play(ports, tentative, debug, fps, shown);
     if (sink.stopRequested()) return Pass::kStopped;  // the pass is abandoned: nothing shown
     if (!shown) return Pass::kUnseen;
     const FrameSink::Picture picture = sink.picture();

@@ -26,7 +26,8 @@
 // frame it plays is recorded, and while `rewinding` is set each pass steps
 // back one point instead of running a frame. It records and plays input
 // movies (loop/movie.h) and looks ahead for run-ahead (loop/run_ahead.h)
-// around the frames it plays.
+// around the frames it plays, and takes back tentative presses
+// (loop/take_back.h) by running the frames they were in again without them.
 #pragma once
 
 #include <atomic>
@@ -44,6 +45,7 @@ class RewindHistory;
 namespace quelvan {
 
 class RunAhead;
+class TakeBack;
 
 constexpr int32_t kRewindStepPeriod = 1'000'000 / 30;
 
@@ -76,6 +78,17 @@ public:
     virtual bool stopRequested() = 0;
 };
 
+// What a poll gave that may yet be taken back (host/keyboard.h has the
+// keys' side, loop/take_back.h what the loop does with it): the input
+// without the tentative presses, whether a tentative key is held, and the
+// take-backs the source has counted so far (one more asks the loop to run
+// the frames since the press went down again without it).
+struct TentativeInput {
+    PortValues sure;
+    bool held = false;
+    uint32_t takeBacks = 0;
+};
+
 // Where the board's input comes from: asked on the loop's thread once a
 // pass, just before the frame runs (the frame number is then that of the
 // frame about to run).
@@ -83,6 +96,9 @@ class InputSource {
 public:
     virtual ~InputSource() = default;
     virtual PortValues poll() = 0;
+    // Asked right after poll(), of the same moment. A source without
+    // tentative presses has nothing to take back.
+    virtual TentativeInput tentative(const PortValues& polled) { return {polled}; }
 };
 
 class EmulationLoop {
@@ -172,7 +188,8 @@ private:
     Pass runFrame(FrameSink& sink, InputSource& input, int fps);
     bool showMachine(FrameSink& sink);
     void stepBack(const PortValues& ports, bool debug, int fps, bool drawn);
-    void play(const PortValues& ports, bool debug, int fps, bool drawn);
+    void play(const PortValues& ports, const TentativeInput& tentative, bool debug, int fps, bool drawn);
+    void takeBackIfAsked(const TentativeInput& tentative, bool debug, int fps);
     int32_t passPeriod() const;
     bool idle() const;
     bool waitForChange();
@@ -182,6 +199,7 @@ private:
     std::unique_ptr<MachineState> rewoundPoint_;
     std::unique_ptr<MovieDeck> movies_;
     std::unique_ptr<RunAhead> runAhead_;
+    std::unique_ptr<TakeBack> takeBack_;
     std::atomic<int> framesToAdvance_{0};
     // Guarded by the boundary's mutex (loop/emulation_loop.cpp): whether the
     // loop waits, and the wake-ups it has taken.

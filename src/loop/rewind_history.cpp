@@ -179,14 +179,25 @@ void RewindHistory::recordMachine() {
     add(*captured_, main_ram);
 }
 
-bool RewindHistory::stepBack(uint64_t now, MachineState& state) {
+// Undoes the newest differences until the newest point is earlier than
+// `frame`; false when no point is.
+bool RewindHistory::backBefore(uint64_t frame) {
     if (!havePoint_) return false;
-    while (newest_->frameNumber >= now) {
+    while (newest_->frameNumber >= frame) {
         if (differences_.empty()) return false;
         apply(differences_.back());
         differenceBytes_ -= differences_.back().size();
         differences_.pop_back();
     }
+    return true;
+}
+
+bool RewindHistory::stepBack(uint64_t now, MachineState& state) {
+    if (!backBefore(now)) return false;
     state = *newest_;
     return true;
+}
+
+void RewindHistory::dropFrom(uint64_t frame) {
+    if (!backBefore(frame)) clear();
 }

@@ -48,6 +48,10 @@ public:
     // there. False (and `state` untouched) when no point is earlier.
     bool stepBack(uint64_t now, MachineState& state);
 
+    // Drops the points of frame `frame` and later, as if the play after
+    // frame - 1 had never been recorded (frames taken back to be run again).
+    void dropFrom(uint64_t frame);
+
     // Records the running machine when its frame is due (call it at a frame
     // boundary, after a frame has run).
     void recordMachine();
@@ -69,6 +73,7 @@ private:
     // Applies a difference to the newest point, turning it into the point
     // before (or after) it.
     void apply(const std::vector<uint8_t>& difference);
+    bool backBefore(uint64_t frame);
 
     size_t capacity_;
     bool havePoint_ = false;

@@ -9,6 +9,8 @@
 // Keys are tracked by position: the native scan code (the X11 key code,
 // evdev code + 8) of each press and release in a window goes to
 // set_key_state under its raw code; a window losing focus releases them all.
+// Alt goes down tentatively, and a shortcut it turns into (a menu's letter,
+// Alt-Q) takes it back (host/keyboard.h).
 // F11 and Esc are the window's own (full screen) and never reach the board;
 // nor do the play-control keys (toolkit/window_keys.h), which go to the
 // window as messages instead, and no further: Tab does not move the focus.
@@ -34,7 +36,6 @@
 #include <QProxyStyle>
 #include <QRegion>
 #include <QScreen>
-#include <QSet>
 #include <QShortcut>
 #include <QStyleOption>
 #include <QTimer>
@@ -50,6 +51,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -77,6 +79,8 @@ constexpr int kMenuBarItemPadding = 10;
 // Below two pictures' width the four menus need a smaller font to fit.
 constexpr double kNarrowMenuBarFontScale = 0.9;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
+constexpr uint32_t kEvdevLeftAlt = 56;
+constexpr uint32_t kEvdevRightAlt = 100;
 // Menus whose items show save-state thumbnails: a quarter of the picture.
 constexpr const char* kThumbnailMenu = "quelvanThumbnails";
 constexpr int kThumbnailSize = 64;
@@ -90,6 +94,10 @@ int alertsOpen = 0;
 bool closeWhileAlert = false;
 
 uint32_t evdevCode(const QKeyEvent* key) { return evdev_for_x11_keycode(key->nativeScanCode()); }
+
+// Alt: the board's from the frame it goes down, until the letter after it
+// opens a menu or a shortcut takes it (host/keyboard.h, tentative keys).
+bool altKey(uint32_t code) { return code == kEvdevLeftAlt || code == kEvdevRightAlt; }
 
 // RGB555 to RGB32, each 5-bit level spread over 8 bits as the pictures the
 // runner saves are.
@@ -485,11 +493,10 @@ public:
 
     static void sync(QAction* action, BMenuItem* item) {
         syncIcon(action, item);
-        // The mnemonic mirror() gave stays until the label itself changes.
+        // A label changed is shown anew with its mnemonic among its menu's.
         const QString label = QString::fromUtf8(item->Label());
         if (!item->Submenu() && action->property(kLabelProperty).toString() != label) {
-            QSet<QChar> fresh;
-            if (action->property(kLabelProperty).isValid()) action->setText(withMnemonic(item->Label(), fresh));
+            if (action->property(kLabelProperty).isValid()) action->setText(shownLabel(item));
             action->setProperty(kLabelProperty, label);
         }
         action->setCheckable(item->IsMarked());
@@ -633,20 +640,29 @@ private:
         return paths;
     }
 
-    // The label with a mnemonic: the first letter no other item of the menu
-    // has taken; '&' in the label itself stays a plain '&'.
-    static QString withMnemonic(const char* label, QSet<QChar>& taken) {
-        QString text = QString::fromUtf8(label);
-        text.replace('&', "&&");
-        const qsizetype end = text.indexOf('\t') < 0 ? text.size() : text.indexOf('\t');
-        for (qsizetype i = 0; i < end; ++i) {
-            const QChar c = text[i].toLower();
-            if (!c.isLetterOrNumber() || taken.contains(c)) continue;
-            if (i > 0 && text[i - 1] == '&') continue;
-            taken.insert(c);
-            return text.insert(i, '&');
+    // The label as Qt shows it with its mnemonic (menuMnemonics): an '&'
+    // before the key where the label holds it, else the key and a space
+    // before the label; an '&' of the label itself stays a plain '&'.
+    static QString withMnemonic(const char* label, const Mnemonic& mnemonic) {
+        std::string shown;
+        if (mnemonic.key != 0 && mnemonic.at < 0) shown = std::string("&") + mnemonic.key + ' ';
+        const std::string text(label ? label : "");
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (int(i) == mnemonic.at) shown += '&';
+            shown += text[i];
+            if (text[i] == '&') shown += '&';
         }
-        return text;
+        return QString::fromUtf8(shown);
+    }
+
+    // The item's label with its mnemonic among those of its menu.
+    static QString shownLabel(const BMenuItem* item) {
+        const BMenu* menu = item->Menu();
+        if (!menu) return withMnemonic(item->Label(), {});
+        const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
+        for (int32_t i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i) == item) return withMnemonic(item->Label(), mnemonics[size_t(i)]);
+        return withMnemonic(item->Label(), {});
     }
 
     // Before one of the bar's menus opens, the window may bring its items
@@ -661,21 +677,22 @@ private:
 
     template <class QtMenu>
     void mirror(BMenu* menu, QtMenu* target) {
-        QSet<QChar> taken;
+        const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
         for (int32_t i = 0; i < menu->CountItems(); ++i) {
             BMenuItem* item = menu->ItemAt(i);
             if (item->IsSeparator()) {
                 target->addSeparator();
                 continue;
             }
+            const QString label = withMnemonic(item->Label(), mnemonics[size_t(i)]);
             QAction* action;
             if (BMenu* submenu = item->Submenu()) {
-                QMenu* qmenu = target->addMenu(withMnemonic(item->Label(), taken));
+                QMenu* qmenu = target->addMenu(label);
                 if constexpr (std::is_same_v<QtMenu, QMenuBar>) tellMenusBeginning(qmenu);
                 mirror(submenu, qmenu);
                 action = qmenu->menuAction();
             } else {
-                action = target->addAction(withMnemonic(item->Label(), taken));
+                action = target->addAction(label);
                 QObject::connect(action, &QAction::triggered, action, [this, action, item] {
                     sync(action, item);  // marks change only through the command handlers
                     if (item->Message()) window_->PostMessage(item->Message());
@@ -722,9 +739,17 @@ protected:
             // Presses count only in a window; releases wherever they land
             // (an open menu takes the keyboard), so no key stays down.
             if (press && !inWindow(target)) break;
-            set_key_state(raw, press);
+            if (press && altKey(code))
+                quelvan::pressKeyTentatively(raw);
+            else
+                set_key_state(raw, press);
             break;
         }
+        case QEvent::Shortcut:
+            // Alt and a menu's letter, or a shortcut such as Alt-Q: the Alt
+            // held was the window's, and the board never had it.
+            quelvan::takeBackTentativeKeys();
+            break;
         case QEvent::WindowActivate:
             if (auto* widget = dynamic_cast<WindowWidget*>(target)) {
                 platform::setGamepadFocus(true);
@@ -790,6 +815,17 @@ private:
     BWindow* heldIn_[kWindowKeys] = {};
 };
 
+// Qt tells whether any of the program's windows has the focus: focus
+// moving between them (the debugger, a dialog) leaves the program active.
+void programActivated(bool active) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* shown = dynamic_cast<WindowWidget*>(widget);
+        if (!shown || !shown->window()->Lock()) continue;
+        shown->window()->ProgramActivated(active);
+        shown->window()->Unlock();
+    }
+}
+
 // Whether Qt has a display to connect to, or was told to do without one.
 bool displayNamed(int argc, char** argv) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -821,6 +857,8 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         keys_ = new KeyTracker;
         application_->installEventFilter(keys_);
+        QObject::connect(application_, &QGuiApplication::applicationStateChanged, application_,
+                         [](Qt::ApplicationState state) { programActivated(state == Qt::ApplicationActive); });
     }
 
     void applicationDeleted(BApplication*) override {

@@ -1,13 +1,75 @@
 #include "toolkit/menu.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "toolkit/backend.h"
 #include "toolkit/message.h"
 
 namespace {
+
 bool attached(const BMenu* menu) { return menu && menu->Window(); }
+
+// What a label says before its tab: the rest is the key shown beside it.
+std::string shownPart(const char* label) {
+    const std::string text(label);
+    return text.substr(0, text.find('\t'));
+}
+
+char keyOf(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+bool isKey(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool beginsWord(const std::string& text, size_t at) { return at == 0 || !isKey(text[at - 1]); }
+
+// The keys any item may fall back on, in the order they are taken.
+constexpr char kFallbackKeys[] = "1234567890abcdefghijklmnopqrstuvwxyz";
+
+class MnemonicChooser {
+public:
+    explicit MnemonicChooser(const BMenu& menu) : menu_(menu), chosen_(size_t(menu.CountItems())) {}
+
+    std::vector<Mnemonic> choose() {
+        for (int32_t i = 0; i < menu_.CountItems(); ++i) takeChosen(i);
+        for (int32_t i = 0; i < menu_.CountItems(); ++i) takeFree(i);
+        return chosen_;
+    }
+
+private:
+    bool isFree(char key) const { return taken_.find(key) == std::string::npos; }
+    void take(int32_t item, char key, int at) {
+        chosen_[size_t(item)] = {key, at};
+        taken_ += key;
+    }
+
+    void takeChosen(int32_t item) {
+        const BMenuItem* entry = menu_.ItemAt(item);
+        const char key = keyOf(entry->ChosenMnemonic());
+        if (entry->IsSeparator() || key == 0 || !isFree(key)) return;
+        const std::string text = shownPart(entry->Label());
+        for (size_t at = 0; at < text.size(); ++at)
+            if (keyOf(text[at]) == key) return take(item, key, int(at));
+        take(item, key, -1);
+    }
+
+    void takeFree(int32_t item) {
+        const BMenuItem* entry = menu_.ItemAt(item);
+        if (entry->IsSeparator() || chosen_[size_t(item)].key != 0) return;
+        const std::string text = shownPart(entry->Label());
+        for (const bool wordStartsOnly : {true, false})
+            for (size_t at = 0; at < text.size(); ++at)
+                if (isKey(text[at]) && isFree(keyOf(text[at])) && (!wordStartsOnly || beginsWord(text, at)))
+                    return take(item, keyOf(text[at]), int(at));
+        for (const char key : std::string(kFallbackKeys))
+            if (isFree(key)) return take(item, key, -1);
+    }
+
+    const BMenu& menu_;
+    std::vector<Mnemonic> chosen_;
+    std::string taken_;
+};
+
 }  // namespace
+
+std::vector<Mnemonic> menuMnemonics(const BMenu& menu) { return MnemonicChooser(menu).choose(); }
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32_t modifiers)
     : label_(label ? label : ""), message_(message), shortcut_(shortcut), modifiers_(modifiers) {}
@@ -28,6 +90,8 @@ void BMenuItem::SetLabel(const char* label) {
 }
 
 uint32_t BMenuItem::Command() const { return message_ ? message_->what : 0; }
+
+void BMenuItem::SetMnemonic(char key) { mnemonic_ = key; }
 
 char BMenuItem::Shortcut(uint32_t* modifiers) const {
     if (modifiers) *modifiers = modifiers_;

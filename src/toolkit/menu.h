@@ -2,8 +2,12 @@
 // message (whose code is the item's command), a mark and an enabled state,
 // and may open a submenu. The menu bar is the root menu of a window.
 //
-// Choosing an item sends a copy of its message to the window (the backend
-// does that). Marks change only when code calls SetMarked. FindItem searches
+// Every item of a menu has a key of its own that picks it while the menu is
+// open (and opens a menu of the bar with Alt): its mnemonic, worked out by
+// menuMnemonics from the letters the application chose (SetMnemonic) and
+// the labels, and shown by the backend. Choosing an item sends a copy of
+// its message to the window (the backend does that). Marks change only when
+// code calls SetMarked. FindItem searches
 // the whole subtree, by label or by command; FindMarked looks at one menu's
 // own items. A submenu's enabled state is that of the item that opens it.
 // A menu owns its items and an item its submenu and message.
@@ -33,6 +37,11 @@ public:
     uint32_t Command() const;
     char Shortcut(uint32_t* modifiers = nullptr) const;
 
+    // The letter or digit chosen to pick the item in its menu (0: left to
+    // menuMnemonics); set it before the menu is shown.
+    void SetMnemonic(char key);
+    char ChosenMnemonic() const { return mnemonic_; }
+
     void SetMarked(bool marked);
     bool IsMarked() const { return marked_; }
     // A picture shown beside the label, as PNG bytes (empty: none).
@@ -53,6 +62,7 @@ private:
     BMessage* message_;
     char shortcut_ = 0;
     uint32_t modifiers_ = 0;
+    char mnemonic_ = 0;
     bool marked_ = false;
     bool enabled_ = true;
     std::vector<uint8_t> icon_;
@@ -128,3 +138,21 @@ private:
     bool resizeToFit_;
     BWindow* window_ = nullptr;
 };
+
+// An item's mnemonic: its key (a lower-case letter or a digit; 0 for a
+// separator) and where the label shows it (the index of the character to
+// underline, or -1 when the label holds no free one: the key is then shown
+// before the label).
+struct Mnemonic {
+    char key = 0;
+    int at = -1;
+    bool operator==(const Mnemonic&) const = default;
+};
+
+// The mnemonics of a menu's items, in order, each item's its own. Chosen
+// keys come first (shown at their first place in the label); each other
+// item takes, in order, the first free letter or digit that begins a word
+// of its label, else any free one of its label, else the first free digit
+// or letter. Only the label's part before a tab counts (after it is the
+// key the menu shows beside the item).
+std::vector<Mnemonic> menuMnemonics(const BMenu& menu);

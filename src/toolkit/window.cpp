@@ -79,6 +79,7 @@ void BWindow::FullScreenChanged(bool) {}
 void BWindow::WindowActivated(bool) {}
 
 void BWindow::MenusBeginning() {}
+void BWindow::ProgramActivated(bool) {}
 
 void BWindow::ExposureChanged(bool) {}
 

@@ -80,6 +80,11 @@ public:
     // can be brought up to date first; the backend calls it with the
     // window locked.
     virtual void MenusBeginning();
+    // The program came to the front (one of its windows has the focus: this
+    // one, a dialog, the debugger) or went behind another program's (none
+    // has); focus moving between its own windows is neither. The backend
+    // calls it with the window locked.
+    virtual void ProgramActivated(bool active);
     // For the backend: the user resized the window's content to this size.
     void resizedByUser(float width, float height);
 

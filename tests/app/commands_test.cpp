@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
+#include "app/rom_sets.h"
 #include "board/board.h"
 #include "board/rom_info.h"
 #include "core/frame_rotate.h"
@@ -183,6 +186,60 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
     for (int i = 5; i < 10; ++i) EXPECT_EQ(keyboard().menus[i], nullptr);
 
     expectItems(menus().menuBar->ItemAt(3)->Submenu(), {{"...Quelvan", 0x8007, true, false}});
+}
+
+// Every menu below `menu` (itself included) checked: each item but the
+// separators has a key of its own in its menu, shown at a place of its
+// label that holds it. The menus walked are counted.
+void expectOwnMnemonics(const BMenu* menu, int& walked) {
+    ++walked;
+    const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
+    ASSERT_EQ(mnemonics.size(), size_t(menu->CountItems()));
+    std::set<char> keys;
+    for (int32_t i = 0; i < menu->CountItems(); ++i) {
+        const BMenuItem* item = menu->ItemAt(i);
+        if (item->IsSeparator()) continue;
+        const std::string label = item->Label();
+        const Mnemonic& mnemonic = mnemonics[size_t(i)];
+        SCOPED_TRACE(std::string(menu->Name()) + " > " + label);
+        EXPECT_NE(mnemonic.key, 0) << "no key";
+        EXPECT_TRUE(keys.insert(mnemonic.key).second) << "key " << mnemonic.key << " taken twice";
+        if (mnemonic.at >= 0) {
+            ASSERT_LT(size_t(mnemonic.at), label.find('\t'));
+            EXPECT_EQ(std::tolower(static_cast<unsigned char>(label[size_t(mnemonic.at)])), mnemonic.key);
+        }
+        if (item->Submenu()) expectOwnMnemonics(item->Submenu(), walked);
+    }
+}
+
+char mnemonicOf(const BMenu* menu, const char* label) {
+    const std::vector<Mnemonic> mnemonics = menuMnemonics(*menu);
+    for (int32_t i = 0; i < menu->CountItems(); ++i)
+        if (std::strcmp(menu->ItemAt(i)->Label(), label) == 0) return mnemonics[size_t(i)].key;
+    return 0;
+}
+
+// With the menus filled as the program fills them (eight recent sets, every
+// slot saved), every item of every menu has its letter; Emulation > Speed
+// is S, since Service mode (which resets the board) keeps off it.
+TEST_F(WindowTest, EveryItemOfEveryMenuHasALetterOfItsOwn) {
+    for (int i = 0; i < quelvan::kRecentSets; ++i)
+        quelvan::rememberRecentSet(romDir + "/set " + std::to_string(i) + "/");
+    restart();
+    post(kCmdBoot);
+    for (int slot = 0; slot < kStateSlots; ++slot) post(kCmdSaveStateFirst + uint32_t(slot));
+    waitForStateRequests();
+    ASSERT_EQ(menus().recentSets->CountItems(), quelvan::kRecentSets);
+    ASSERT_STRNE(menus().tmpMenu->ItemAt(kStateSlots - 1)->Label(), "7") << "the slots were not saved";
+
+    int walked = 0;
+    expectOwnMnemonics(menus().menuBar, walked);
+    // The bar, its four menus, Recent sets, Load and Save state, Run-ahead,
+    // Speed, Keyboard configuration and its four.
+    EXPECT_EQ(walked, 15);
+    const BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
+    EXPECT_EQ(mnemonicOf(emulation, "Speed"), 's');
+    EXPECT_EQ(mnemonicOf(emulation, "Service mode"), 'm');
 }
 
 // Before Boot, Pause, Reset and free ROM change nothing; Debug and the

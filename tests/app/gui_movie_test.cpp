@@ -27,8 +27,8 @@ constexpr int kCounterRows = 8;
 constexpr int kMessageRows = 32;
 // Recorded with the key held: a few seconds' frames.
 constexpr long kFramesToRecord = 150;
-// The movie items by the letters the window gives them in File (each item
-// takes the first letter of its label no item above it took): counting
+// The movie items by the letters the window gives them in File (chosen
+// in app/menus.cpp, each item's its own within its menu): counting
 // Down presses would depend on which items above are enabled at the time.
 constexpr const char* kRecordInput = "e";    // Record input...
 constexpr const char* kStopRecording = "t";  // Stop recording

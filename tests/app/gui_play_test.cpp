@@ -2,7 +2,10 @@
 // raises the frame rate and its release brings the chosen speed back, F6
 // while paused runs exactly one frame, F12 saves the picture the window
 // shows in the pictures folder, a screenshot that cannot be written says
-// why, and outputs to pipes whose reader has gone do not end the program.
+// why, outputs to pipes whose reader has gone do not end the program,
+// menus opened with Alt and their letter leave the machine as without Alt,
+// every item has a letter of its own (Alt+E, S is Speed), and Pause in
+// background takes none of the program's own windows for the background.
 // The frame-counting test program shows which frame the picture is; the
 // demo's picture is what F12 must save.
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "close_request.h"
 #include "files/png_image.h"
 #include "gui_support.h"
+#include "run_program.h"
 #include "test_roms.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +77,8 @@ class GuiCounting : public GuiPlay {
 protected:
     using Clock = std::chrono::steady_clock;
     static constexpr int kCountModulo = 4096;
+    // Right of the window at scale 1, for a dialog that would cover it.
+    static constexpr int kBesideTheWindow = 400;
     static constexpr double kPacedRate = 60.0;
 
     void SetUp() override {
@@ -198,7 +204,64 @@ protected:
     }
 
     static constexpr int kCounterRows = 8;
+
+    // The text panel of the page shown, inside its frame (the sea shows
+    // beside it): what Button B changes. At scale 1 the picture is the
+    // window's last rows, whatever the menu bar's height.
+    static std::vector<unsigned char> textPanel(const Picture& shot) {
+        if (shot.rgb.empty() || shot.height < kPictureHeight || shot.width < kPanelRight) return {};
+        std::vector<unsigned char> panel;
+        const int top = shot.height - kPictureHeight;
+        for (int y = top + kPanelTop; y < top + kPanelBottom; ++y)
+            panel.insert(panel.end(), shot.at(kPanelLeft, y), shot.at(kPanelRight, y));
+        return panel;
+    }
+
+    // The panel once it holds still: the page drawn whole.
+    std::vector<unsigned char> stillPanel() {
+        std::vector<unsigned char> panel;
+        waitUntil([&] {
+            const std::vector<unsigned char> before = textPanel(screenshot(window, "panel"));
+            std::this_thread::sleep_for(kStillSpan);
+            panel = textPanel(screenshot(window, "panel"));
+            return !panel.empty() && panel == before;
+        });
+        return panel;
+    }
+
+    // Alt and a menu's letter, then Esc: the popup opens and goes.
+    void openAndLeave(const std::string& altLetter) {
+        xdotool("key " + altLetter);
+        ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << altLetter << " opened no menu";
+        xdotool("key Escape");
+        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Esc left the menu open";
+    }
+
+    static constexpr int kPanelLeft = 8, kPanelRight = 216, kPanelTop = 164, kPanelBottom = 248;
 };
+
+// A state file's frame number and its machine (the compressed body, which
+// holds neither the thumbnail nor the time).
+struct SavedMachine {
+    uint64_t frame = 0;
+    std::string body;
+};
+
+uint64_t littleEndian(const std::string& bytes, size_t at, size_t size) {
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+SavedMachine savedMachine(const std::string& path) {
+    constexpr size_t kFrameAt = 44, kThumbnailLengthAt = 52, kBodyLengthAt = 60, kHeader = 64;
+    const std::string bytes = readFile(path);
+    if (bytes.size() < kHeader) return {};
+    const size_t body = kHeader + littleEndian(bytes, kThumbnailLengthAt, 4);
+    const size_t length = littleEndian(bytes, kBodyLengthAt, 4);
+    if (body + length > bytes.size()) return {};
+    return {littleEndian(bytes, kFrameAt, 8), bytes.substr(body, length)};
+}
 
 // Whether the picture lies somewhere in the shot pixel for pixel, the
 // frame-rate counter (which moves on) left out.
@@ -344,6 +407,57 @@ protected:
 
 }  // namespace
 
+// Left alt is Button B, and Alt with a menu's letter opens the menu: the
+// press that began as Button B is taken back once the letter comes, so
+// that three times Alt+F Esc and Alt+E Esc leave the page shown and the
+// machine exactly as a run without any key (the headless runner's, to the
+// frame the window saved).
+TEST_F(GuiStates, MenusOpenedByAltAndTheirLetterLeaveTheMachineAsWithoutTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(waitForThePicture());
+    const std::vector<unsigned char> page = stillPanel();
+    ASSERT_FALSE(page.empty());
+    xdotool("windowfocus --sync " + window);
+    for (const char* keys : {"alt+f", "alt+f", "alt+f", "alt+e"}) ASSERT_NO_FATAL_FAILURE(openAndLeave(keys));
+    EXPECT_TRUE(stillPanel() == page) << "the page shown changed";
+
+    // Paused by its letter: no key on the way can be the board's (a Down
+    // sent as a popup opens may land in the window, and move the marker).
+    xdotool("key alt+e");
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+E opened no menu";
+    xdotool("key p");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "P chose nothing";
+    typeKeys(window, "F2");
+    ASSERT_TRUE(waitUntil([&] { return slotSaved(0); })) << "F2 saved nothing";
+    const SavedMachine saved = savedMachine(slotFile(0));
+    ASSERT_GT(saved.frame, 0u);
+    const std::string reference = dir + "/without-keys.state";
+    const ProgramRun run =
+        runProgram(QUELVAN_RUNNER,
+                   {"--roms", dir, "--frames", std::to_string(saved.frame), "--unpaced", "--save-state", reference},
+                   dir + "/runner.err");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SavedMachine without = savedMachine(reference);
+    EXPECT_EQ(without.frame, saved.frame);
+    EXPECT_TRUE(without.body == saved.body) << "the machine at frame " << saved.frame << " is not the one without keys";
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// Every item has a letter of its own: Alt+E then S opens Speed (a popup
+// more on screen), where S used to pick Service mode (and reset the board,
+// closing the menu).
+TEST_F(GuiPlay, AltEThenSOpensSpeed) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    xdotool("windowfocus --sync " + window);
+    xdotool("key alt+e");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 1; })) << "Alt+E opened no menu";
+    xdotool("key s");
+    EXPECT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "S did not open Speed";
+    xdotool("key Escape Escape");
+    EXPECT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
 // Debug mode waits at the console monitor's prompt inside a frame. A save
 // asked for meanwhile used to wait for that frame on the window's thread:
 // no repaint, no menus, no keys until the prompt was left. Now the window
@@ -419,4 +533,68 @@ TEST_F(GuiCounting, PauseInBackgroundStopsWhileTheWindowHasNoFocus) {
     xdotool("windowfocus --sync " + window);
     EXPECT_TRUE(waitUntil([&] { return frameShown() != still; })) << "the count did not go on with the focus back";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// The program's own windows are no background: with Pause in background
+// chosen, File > Rom info and Emulation > Debugger (each taking the focus)
+// leave the count going, and Break in the debugger stops the machine at
+// once. Another program taking the focus from the debugger still pauses.
+TEST_F(GuiCounting, TheDebuggerTakingTheFocusIsNoBackground) {
+    ASSERT_NO_FATAL_FAILURE(startCounting());
+    const auto choose = [&](const char* letter) {
+        xdotool("windowfocus --sync " + window);
+        xdotool("key alt+e");
+        ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+E opened no menu";
+        xdotool(std::string("key ") + letter);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("a"));  // Pause in background
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+
+    // File > Rom info, a dialog of the program's, in front.
+    xdotool("key alt+f");
+    ASSERT_TRUE(waitUntil([&] { return !popups(window).empty(); })) << "Alt+F opened no menu";
+    xdotool("key m");
+    std::string info;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string found = xdotool("search --onlyvisible --name '^Rom info$'");
+        info = found.substr(0, found.find('\n'));
+        return !info.empty() && xdotool("getwindowfocus").find(info) == 0;
+    })) << "Rom info did not open in front";
+    xdotool("windowmove " + info + " " + std::to_string(kBesideTheWindow) + " 0");  // off the picture
+    const int beside = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != beside; })) << "the count stopped with Rom info in front";
+    xdotool("key Escape");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << "Rom info stayed open";
+
+    ASSERT_NO_FATAL_FAILURE(choose("d"));  // Debugger
+    std::string debugger;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string found = xdotool("search --onlyvisible --name '^Quelvan debugger'");
+        debugger = found.substr(0, found.find('\n'));
+        return !debugger.empty();
+    })) << "the debugger window did not open";
+    ASSERT_TRUE(waitUntil([&] { return xdotool("getwindowfocus").find(debugger) == 0; }))
+        << "the debugger did not take the focus";
+    const int shown = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != shown; })) << "the count stopped with the debugger in front";
+
+    typeKeys(debugger, "shift+F5");  // Break
+    const auto debuggerSays = [&] { return xdotool("getwindowname " + debugger); };
+    EXPECT_TRUE(waitUntil([&] {
+        const std::string name = debuggerSays();
+        return name.find(" - ") != std::string::npos && name.find("Running") == std::string::npos;
+    })) << "Break did not stop the machine: "
+        << debuggerSays();
+    EXPECT_GE(stillFrame(kStillSpan), 0) << "the count went on after Break";
+    typeKeys(debugger, "F5");  // Continue
+    const int held = frameShown();
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != held; })) << "Continue did not run the machine on";
+
+    ASSERT_TRUE(takeFocusAway(display));
+    const int away = stillFrame(kStillSpan);
+    EXPECT_GE(away, 0) << "the count went on with another program in front";
+    xdotool("windowfocus --sync " + debugger);
+    EXPECT_TRUE(waitUntil([&] { return frameShown() != away; })) << "the count did not go on with the debugger back";
+    kill(program, SIGTERM);
+    exitStatus();
 }

@@ -85,28 +85,28 @@ TEST_F(WindowTest, ResetWhilePausedShowsTheResetMachinesFirstPicture) {
 
 namespace {
 
-// Off by default; once chosen (and kept for the next run) a window without
-// the focus pauses, and plays again with it, unless paused by hand.
+// Off by default; once chosen (and kept for the next run) the program
+// without the focus pauses, and plays again with it, unless paused by hand.
 TEST_F(WindowTest, PauseInBackgroundPausesWhileTheWindowHasNoFocus) {
     post(kCmdBoot);
     BMenuItem* item = menus().menuBar->FindItem(kCmdPauseInBackground);
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->IsMarked());
-    window->WindowActivated(false);
+    window->ProgramActivated(false);
     EXPECT_EQ(loop().wpaused.load(), 0) << "paused in the background while not chosen";
-    window->WindowActivated(true);
+    window->ProgramActivated(true);
 
     post(kCmdPauseInBackground);
     EXPECT_TRUE(item->IsMarked());
-    window->WindowActivated(false);
+    window->ProgramActivated(false);
     EXPECT_NE(loop().wpaused.load(), 0);
     EXPECT_EQ(window->OnScreenMessage(), "Paused");
-    window->WindowActivated(true);
+    window->ProgramActivated(true);
     EXPECT_EQ(loop().wpaused.load(), 0);
 
     post(kCmdPause);  // by hand: the focus coming back does not undo it
-    window->WindowActivated(false);
-    window->WindowActivated(true);
+    window->ProgramActivated(false);
+    window->ProgramActivated(true);
     EXPECT_NE(loop().wpaused.load(), 0);
 
     restart();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -161,6 +162,46 @@ TEST(Menus, FindItemSearchesSubmenusAndFindMarkedOnlyTheMenu) {
     EXPECT_FALSE(sub->IsEnabled());
     sub->SetEnabled(true);
     EXPECT_TRUE(root.ItemAt(2)->IsEnabled());
+}
+
+// Chosen keys first, then a free key beginning a word of the label, then
+// any free one of it, then a digit shown before the label; a separator and
+// what follows a tab have none.
+TEST(Menus, EveryItemGetsAMnemonicOfItsOwn) {
+    struct Item {
+        const char* label;  // null: a separator
+        char chosen;
+        Mnemonic expected;
+    };
+    const Item items[] = {
+        {"Service mode", 'm', {'m', 8}},
+        {"Speed", 's', {'s', 0}},
+        {"Show speed", 0, {'h', 1}},
+        {nullptr, 0, {}},
+        {"Pause\tF9", 0, {'p', 0}},
+        {"Put &down", 0, {'d', 5}},
+        {"S", 0, {'1', -1}},
+        {"Undo", 'z', {'z', -1}},
+        {"  Quiet", 0, {'q', 2}},
+        {"sp", 0, {'2', -1}},
+    };
+    BMenu menu("menu");
+    for (const Item& item : items) {
+        if (!item.label) {
+            menu.AddSeparatorItem();
+            continue;
+        }
+        auto* entry = new BMenuItem(item.label, new BMessage(1));
+        entry->SetMnemonic(item.chosen);
+        menu.AddItem(entry);
+    }
+    const std::vector<Mnemonic> mnemonics = menuMnemonics(menu);
+    ASSERT_EQ(mnemonics.size(), std::size(items));
+    for (size_t i = 0; i < std::size(items); ++i) {
+        SCOPED_TRACE(items[i].label ? items[i].label : "separator");
+        EXPECT_EQ(mnemonics[i].key, items[i].expected.key);
+        EXPECT_EQ(mnemonics[i].at, items[i].expected.at);
+    }
 }
 
 TEST(Storage, RefsTravelInMessagesAndGiveTheirPath) {
