@@ -89,10 +89,7 @@ protected:
         chooseFromFile(window, keys, 0, false);
         const std::string dialog = waitForWindow(name);
         EXPECT_FALSE(dialog.empty()) << "no dialog " << name;
-        // A dialog is on screen before it has the keyboard; keys typed in
-        // between go to the window below (a typed path loses its start).
-        EXPECT_TRUE(waitUntil([&] { return xdotool("getwindowfocus getwindowname") == name + "\n"; }))
-            << "the dialog " << name << " never took the keyboard";
+        EXPECT_TRUE(waitUntil([&] { return keyboardIn(name); })) << "the dialog " << name << " never took the keyboard";
         return dialog;
     }
     // A file dialog: the path typed into its name field and accepted.

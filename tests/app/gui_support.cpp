@@ -228,6 +228,8 @@ void GuiWindow::typeToMonitor(const std::string& line) {
 
 std::string GuiWindow::xdotool(const std::string& arguments) { return run(display, "xdotool " + arguments); }
 
+bool GuiWindow::keyboardIn(const std::string& name) { return xdotool("getwindowfocus getwindowname") == name + "\n"; }
+
 std::string GuiWindow::findWindow() {
     std::string id;
     waitUntil([&] {

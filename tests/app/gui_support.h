@@ -97,6 +97,10 @@ protected:
     WindowSize windowSize(const std::string& window);
     // An xdotool command line on the display; its output.
     std::string xdotool(const std::string& arguments);
+    // Whether the window that has the keyboard is titled `name`: a dialog is
+    // on screen before it has the keyboard, and keys typed in between go to
+    // the window below.
+    bool keyboardIn(const std::string& name);
     // Any command line on the display (setxkbmap, say); its output.
     std::string onDisplay(const std::string& command);
     // The program's windows on screen other than the main one: its popups

@@ -405,8 +405,7 @@ TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) 
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
-    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Open ROM set$'").empty(); }))
-        << "no dialog";
+    ASSERT_TRUE(waitUntil([&] { return keyboardIn("Open ROM set"); })) << "no dialog";
     xdotool("type --delay 0 '" + zip + "'");
     xdotool("key Return");
     EXPECT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty(); }))
@@ -432,8 +431,7 @@ TEST_F(GuiWindow, ABrokenSetOpenedByTheDialogLeavesTheRunningSetRunning) {
         return title.find(" - ") != std::string::npos;
     })) << "the set did not boot";
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
-    ASSERT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Open ROM set$'").empty(); }))
-        << "no dialog";
+    ASSERT_TRUE(waitUntil([&] { return keyboardIn("Open ROM set"); })) << "no dialog";
     xdotool("type --delay 0 '" + broken + "/roms/QV04-5S.ROM'");
     xdotool("key Return");
     const std::string faults =
