@@ -2,11 +2,9 @@
 // set them, and the two scrolling background layers.
 //
 // Each background layer keeps its whole 32x16-tile map drawn in a 512x256
-// cache, redraws only the cells flagged since its last call, and copies the
-// 256-pixel-wide window at its scroll position out of the cache every frame.
-// The two layers differ only in the constants of BackgroundLayer.
-#include <cstring>
-
+// cache and redraws only the cells flagged since its last call; the frame is
+// composed from the caches at their scroll positions (compositor.cpp). The
+// two layers differ only in the constants of BackgroundLayer.
 #include "video/flagged_cells.h"
 #include "video/video.h"
 #include "video/video_memory.h"
@@ -66,24 +64,6 @@ void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
     });
 }
 
-// output(x, y) = cache((scrollx + x) mod 512, y), as one or two block copies a row.
-void copyWindow(int scrollx, const pixel_t* cache, pixel_t* output) {
-    const int firstBlock = scrollx <= kCacheWidth - kScreenWidth ? kScreenWidth : kCacheWidth - scrollx;
-    const int secondBlock = kScreenWidth - firstBlock;
-    for (int y = 0; y < kPlaneHeight; ++y) {
-        const pixel_t* row = cache + y * kCacheWidth;
-        pixel_t* out = output + y * kScreenWidth;
-        std::memcpy(out, row + scrollx, firstBlock * sizeof(pixel_t));
-        if (secondBlock) std::memcpy(out + firstBlock, row, secondBlock * sizeof(pixel_t));
-    }
-}
-
-void drawBackground(const BackgroundLayer& layer, pixel_t* cache, pixel_t* output) {
-    const int scrollx = scrollPosition(layer);
-    redrawFlaggedCells(layer, cache);
-    copyWindow(scrollx, cache, output);
-}
-
 // Flag first, then store: the same order for every video RAM handler.
 void flagAndStore(int flag, uint32_t address, uint8_t value) {
     dirtyBuffer[flag] = 1;
@@ -95,8 +75,12 @@ constexpr uint32_t kBackgroundFlagField = 0x03FF;  // one layer's 1 KB -> 0-1023
 
 }  // namespace
 
-void tn_displayLowerBackground(pixel_t* cache, pixel_t* output) { drawBackground(kLowerLayer, cache, output); }
-void tn_displayUpperBackground(pixel_t* cache, pixel_t* output) { drawBackground(kUpperLayer, cache, output); }
+void tn_displayLowerBackground(pixel_t* cache) { redrawFlaggedCells(kLowerLayer, cache); }
+void tn_displayUpperBackground(pixel_t* cache) { redrawFlaggedCells(kUpperLayer, cache); }
+
+quelvan::LayerPlanes quelvan::currentLayerPlanes() {
+    return {scrolling, scrollPosition(kLowerLayer), scrolling + kCacheSize, scrollPosition(kUpperLayer), texte};
+}
 
 void WrVRAM2(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }
 void WrVRAM2C(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }

@@ -44,7 +44,6 @@ inline void reset() {
     std::memset(dirtyBuffer, 0, sizeof dirtyBuffer);
     std::memset(render_offscreen, 0, sizeof render_offscreen);
     std::memset(scrolling, 0, sizeof scrolling);
-    std::memset(scrollings, 0, sizeof scrollings);
     std::memset(texte, 0, sizeof texte);
     for (int n = 0; n < 1024; ++n) dynamicPalette[n] = pixel_t(n);
     chars = graphics().chars.data();

@@ -119,7 +119,7 @@ TEST_F(PaletteTest, TextCellLeavesTheKeyInPenZeroUntilTheCpuWritesItAgain) {
 TEST_F(PaletteTest, BackgroundCellLeavesTheKeyInPenZeroOfItsPalette) {
     main_ram[0xDE00] = 0x05;  // lower layer cell 0, palette 5: entries 592-607
     std::memset(dirtyBuffer + kLowerFlags, 1, kFlagPlaneSize);
-    tn_displayLowerBackground(scrolling, render_offscreen);
+    tn_displayLowerBackground(scrolling);
     EXPECT_EQ(dynamicPalette[592], kTransparent);
     EXPECT_EQ(dynamicPalette[593], 593);
     WrPAL(0xE4A0, 0x0F, nullptr);
