@@ -95,20 +95,13 @@ void flagChangedCells(const uint8_t* before) {
         if (main_ram[address] != before[address]) dirtyBuffer[flagOf(address)] = 1;
 }
 
-// As palette RAM's handler marks them (video/palette.cpp): entries 256-511
-// colour the text layer, 512-1023 both backgrounds.
-constexpr int kTextColours = 0xE200;
-constexpr int kBackgroundColours = 0xE400;
-constexpr int kPaletteRamEnd = 0xE800;
-
-bool differs(const uint8_t* before, int begin, int end) {
-    return std::memcmp(main_ram + begin, before + begin, size_t(end - begin)) != 0;
-}
-
-void markChangedPlanes(const uint8_t* before) {
-    if (differs(before, kTextColours, kBackgroundColours)) std::memset(dirtyBuffer + kTextFlags, 1, kFlagPlaneSize);
-    if (differs(before, kBackgroundColours, kPaletteRamEnd))
-        std::memset(dirtyBuffer + kUpperFlags, 1, 2 * kFlagPlaneSize);
+// The cells drawn through a converted colour that differs from the point's,
+// as palette RAM's handler flags them; call it with the point's video RAM in
+// place (a cell whose attribute differs is flagged by flagChangedCells).
+void flagCellsOfChangedColours(const uint16_t* before) {
+    if (std::memcmp(dynamicPalette, before, sizeof dynamicPalette) == 0) return;
+    for (unsigned entry = 0; entry < kConvertedColours; ++entry)
+        if (dynamicPalette[entry] != before[entry]) flagCellsUsingColour(entry);
 }
 
 void putCpuBack(const Z80Context& cpu) {
@@ -179,9 +172,9 @@ void returnToPoint(const ReturnPoint& point) {
     const MachineState& state = point.machine;
     std::memcpy(dirtyBuffer, point.redrawFlags, sizeof dirtyBuffer);
     flagChangedCells(state.mainRam);
-    markChangedPlanes(state.mainRam);
-    std::memcpy(dynamicPalette, point.palette, sizeof dynamicPalette);
     std::memcpy(main_ram, state.mainRam, sizeof state.mainRam);
+    flagCellsOfChangedColours(point.palette);
+    std::memcpy(dynamicPalette, point.palette, sizeof dynamicPalette);
     std::memcpy(WrIOBuffer, state.wrIo, sizeof state.wrIo);
     selectedBank = state.selectedBank;
     frameNumber = state.frameNumber;

@@ -71,8 +71,8 @@ void noteMachineReset();
 // video derived from it that a full restore would rebuild (the converted
 // palette and the redraw flags). Coming back redraws nothing: the picture
 // of the last frame run stays in place to be shown, and only the cells
-// whose video or palette RAM differs from the point's are flagged, so the
-// next frame redraws what the look ahead changed and nothing else. That is
+// whose video RAM or converted colours differ from the point's are
+// flagged, so the next frame redraws what the look ahead changed and nothing else. That is
 // what makes a look ahead cost about a frame, where a full restore redraws
 // every layer.
 constexpr int kConvertedColours = 1024;

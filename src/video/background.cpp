@@ -5,6 +5,8 @@
 // cache and redraws only the cells flagged since its last call; the frame is
 // composed from the caches at their scroll positions (compositor.cpp). The
 // two layers differ only in the constants of BackgroundLayer.
+#include <algorithm>
+
 #include "video/flagged_cells.h"
 #include "video/video.h"
 #include "video/video_memory.h"
@@ -74,6 +76,18 @@ constexpr uint32_t kTextFlagField = 0x0FFF;        // D000-D7FF -> 0-2047
 constexpr uint32_t kBackgroundFlagField = 0x03FF;  // one layer's 1 KB -> 0-1023
 
 }  // namespace
+
+void flagBackgroundCellsOfPalette(int palette) {
+    for (const BackgroundLayer* layer : {&kLowerLayer, &kUpperLayer}) {
+        uint8_t* flags = dirtyBuffer + layer->flags;
+        const uint8_t* videoRam = *layer->videoRam;
+        if (!videoRam) {  // no set loaded: which cell reads what is not known
+            std::fill_n(flags, kCells, uint8_t(1));
+            continue;
+        }
+        for (int i = 0; i < kCells; ++i) flags[i] |= uint8_t((videoRam[kCells + i] & kPaletteField) == palette);
+    }
+}
 
 void tn_displayLowerBackground(pixel_t* cache) { redrawFlaggedCells(kLowerLayer, cache); }
 void tn_displayUpperBackground(pixel_t* cache) { redrawFlaggedCells(kUpperLayer, cache); }

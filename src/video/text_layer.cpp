@@ -1,5 +1,7 @@
 // The 8x8 text layer: 32x32 fixed cells over the whole frame, kept drawn in
 // texte and redrawn cell by cell as its video RAM or palettes change.
+#include <algorithm>
+
 #include "video/flagged_cells.h"
 #include "video/video.h"
 #include "video/video_memory.h"
@@ -15,6 +17,17 @@ constexpr uint8_t kBankField = 0x03;
 constexpr int kPaletteShift = 4;
 
 }  // namespace
+
+void flagTextCellsOfPalette(int palette) {
+    uint8_t* flags = dirtyBuffer + kTextFlags;
+    if (!videoRam2) {  // no set loaded: which cell reads what is not known
+        std::fill_n(flags, kCells, uint8_t(1));
+        return;
+    }
+    // Code 0 draws through entries 0-15, whatever its attribute says.
+    for (int i = 0; i < kCells; ++i)
+        flags[i] |= uint8_t(videoRam2[i] != 0 && videoRam2[kCells + i] >> kPaletteShift == palette);
+}
 
 void tn_displayForeground(pixel_t* output) {
     uint8_t* codeFlags = dirtyBuffer + kTextFlags;

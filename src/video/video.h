@@ -51,6 +51,18 @@ void WrVRAM1C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 
+// Flags for redraw every cell that draws through converted colour `entry`
+// (0-1023): the text cells but the blank code 0 whose attribute names the
+// entry's palette of 256-511, the background cells of both layers whose
+// attribute names its palette of 512-767; entries no cell draws through
+// flag nothing. Palette RAM's handler calls it for every write; it reads
+// the attributes in video RAM as they are now, so a cell whose attribute
+// changes afterwards is flagged by that change. Without video RAM views
+// (no set loaded) it flags the whole layer.
+void flagCellsUsingColour(unsigned entry);
+void flagTextCellsOfPalette(int palette);        // 0-15: entries 256 + 16 * palette ...
+void flagBackgroundCellsOfPalette(int palette);  // 0-15: entries 512 + 16 * palette ...
+
 // Start-up state of the video: the converted palette at zero and every
 // cell of every layer flagged for redraw.
 void tn_initVideo();

@@ -125,15 +125,17 @@ TEST_F(BackgroundTest, CellWrittenTwiceIsRedrawnOnceAndOnlyInItsLayer) {
     EXPECT_TRUE(cellUntouched(scrolling, 5)) << "redrawn a second time";
 }
 
-TEST_F(BackgroundTest, PaletteWritesRedrawBothMapsOnlyFromE400Up) {
+// Every cell's attribute is 0 (palette 0, entries 512-527): only writes
+// there redraw the maps, and then both maps whole.
+TEST_F(BackgroundTest, PaletteWritesRedrawTheMapsOnlyThroughTheirPalette) {
     constexpr pixel_t kMark = 0x0BAD;
-    for (uint16_t address : {0xE000, 0xE200, 0xE3FF, 0xE400, 0xE7FF}) {
+    for (uint16_t address : {0xE000, 0xE200, 0xE3FF, 0xE400, 0xE41F, 0xE420, 0xE5FF, 0xE7FF}) {
         SCOPED_TRACE(testing::Message() << std::hex << address);
         std::fill(scrolling, scrolling + 2 * kCacheSize, kMark);
         WrPAL(address, 0, nullptr);
         tn_displayLowerBackground(scrolling);
         tn_displayUpperBackground(scrolling + kCacheSize);
-        const bool redrawn = address >= 0xE400;
+        const bool redrawn = address >= 0xE400 && address < 0xE420;
         const long marks = std::count(scrolling, scrolling + 2 * kCacheSize, kMark);
         EXPECT_EQ(marks, redrawn ? 0 : 2 * kCacheSize);
     }

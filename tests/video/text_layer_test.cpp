@@ -77,7 +77,9 @@ TEST_F(TextLayerTest, PaletteWritesOutsideE200ToE3FFRedrawNoTextCell) {
     }
 }
 
-TEST_F(TextLayerTest, PaletteWriteInE200ToE3FFRedrawsEveryCell) {
+// Entry 511 is in palette 15: the cells with a character drawn through it
+// are redrawn with its new colour, and no other cell is drawn again.
+TEST_F(TextLayerTest, PaletteWriteRedrawsTheCellsOfItsPalette) {
     std::mt19937 random(5);
     for (int i = 0; i < 0x800; ++i) main_ram[0xD000 + i] = uint8_t(random());
     std::fill(texte, texte + 65536, pixel_t(0x0BAD));
@@ -85,7 +87,11 @@ TEST_F(TextLayerTest, PaletteWriteInE200ToE3FFRedrawsEveryCell) {
     colours[511] = 0;  // E3FE and E3FF both hold 0 now
     tn_displayForeground(texte);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) ASSERT_EQ(texte[y * 256 + x], scene::textPixel(colours, x, y)) << x << "," << y;
+        for (int x = 0; x < 256; ++x) {
+            const int cell = (y / 8) * 32 + x / 8;
+            const bool redrawn = main_ram[0xD000 + cell] != 0 && main_ram[0xD400 + cell] >> 4 == 15;
+            ASSERT_EQ(texte[y * 256 + x], redrawn ? scene::textPixel(colours, x, y) : pixel_t(0x0BAD)) << x << "," << y;
+        }
 }
 
 TEST_F(TextLayerTest, LastCodeByteAndFirstAttributeByteReachTheirCells) {
