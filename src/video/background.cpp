@@ -43,6 +43,11 @@ int scrollPosition(const BackgroundLayer& layer) {
     return (position + kScrollBias) & (kCacheWidth - 1);
 }
 
+// __restrict: the flags are not video RAM, so the loop runs as vector code.
+void flagCellsOfPalette(uint8_t* __restrict flags, const uint8_t* __restrict attributes, int palette) {
+    for (int i = 0; i < kCells; ++i) flags[i] |= uint8_t((attributes[i] & kPaletteField) == palette);
+}
+
 void drawTile(pixel_t* cell, const pixel_t* palette, const uint8_t* pens) {
     _displayChar8x8x512(cell, palette, pens);
     _displayChar8x8x512(cell + 8, palette, pens + kQuarterBytes);
@@ -85,7 +90,7 @@ void flagBackgroundCellsOfPalette(int palette) {
             std::fill_n(flags, kCells, uint8_t(1));
             continue;
         }
-        for (int i = 0; i < kCells; ++i) flags[i] |= uint8_t((videoRam[kCells + i] & kPaletteField) == palette);
+        flagCellsOfPalette(flags, videoRam + kCells, palette);
     }
 }
 
@@ -93,7 +98,8 @@ void tn_displayLowerBackground(pixel_t* cache) { redrawFlaggedCells(kLowerLayer,
 void tn_displayUpperBackground(pixel_t* cache) { redrawFlaggedCells(kUpperLayer, cache); }
 
 quelvan::LayerPlanes quelvan::currentLayerPlanes() {
-    return {scrolling, scrollPosition(kLowerLayer), scrolling + kCacheSize, scrollPosition(kUpperLayer), texte};
+    return {scrolling, scrollPosition(kLowerLayer), scrolling + kCacheSize, scrollPosition(kUpperLayer), texte,
+            textInk};
 }
 
 void WrVRAM2(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }

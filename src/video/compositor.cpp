@@ -3,7 +3,9 @@
 // its scroll position unless that is the key, else the lower background's
 // (which may be the key too: no layer drew there). The backgrounds are read
 // straight out of their 512-wide caches, each row in at most three runs in
-// which neither cache column wraps, so no window is copied out first.
+// which neither cache column wraps, so no window is copied out first. Where
+// the text cells under a stretch have no ink (textInk), the text plane is
+// not read there at all: most of it is blank.
 //
 // The scalar form is the definition and serves every processor; x86-64 and
 // WebAssembly get an SSE2 form, and x86 processors with AVX2 a form chosen
@@ -26,13 +28,22 @@ namespace {
 
 constexpr int kCacheColumnMask = kCacheWidth - 1;
 
-// One run of `length` pixels in which every source is contiguous.
+constexpr uint32_t kAllInk = ~0u;
+
+// One run of `length` pixels in which every source is contiguous, from
+// output column `x` of a row whose text cells have the ink bits `ink`.
 struct Run {
     const pixel_t* text;
     const pixel_t* upper;
     const pixel_t* lower;
     pixel_t* out;
     int length;
+    int x;
+    uint32_t ink;
+
+    // Whether a text cell under the pixels from i on that `cells` spans has
+    // ink: `cells` has a bit for each cell from the one pixel i is in.
+    bool inkAt(int i, uint32_t cells) const { return (uint64_t(ink) >> (unsigned(x + i) / kCellSide) & cells) != 0; }
 };
 
 template <class ComposeRun>
@@ -42,11 +53,12 @@ void composeRows(const LayerPlanes& planes, pixel_t* output, ComposeRun composeR
         const pixel_t* upper = planes.upperCache + y * kCacheWidth;
         const pixel_t* lower = planes.lowerCache + y * kCacheWidth;
         pixel_t* out = output + y * kScreenWidth;
+        const uint32_t ink = planes.textInk ? planes.textInk[y / kCellSide] : kAllInk;
         for (int x = 0; x < kScreenWidth;) {
             const int upperColumn = (planes.upperScroll + x) & kCacheColumnMask;
             const int lowerColumn = (planes.lowerScroll + x) & kCacheColumnMask;
             const int length = std::min({kScreenWidth - x, kCacheWidth - upperColumn, kCacheWidth - lowerColumn});
-            composeRun(Run{text + x, upper + upperColumn, lower + lowerColumn, out + x, length});
+            composeRun(Run{text + x, upper + upperColumn, lower + lowerColumn, out + x, length, x, ink});
             x += length;
         }
     }
@@ -57,21 +69,27 @@ inline pixel_t composePixel(pixel_t text, pixel_t upper, pixel_t lower) {
     return upper != kTransparent ? upper : lower;
 }
 
-void composeRunScalar(const Run& run, int from = 0) {
-    for (int i = from; i < run.length; ++i) run.out[i] = composePixel(run.text[i], run.upper[i], run.lower[i]);
+void composeRunScalar(const Run& run) {
+    for (int i = 0; i < run.length; ++i)
+        run.out[i] = composePixel(run.inkAt(i, 1) ? run.text[i] : kTransparent, run.upper[i], run.lower[i]);
 }
+
+// The cells a vector of `lanes` pixels can span, from the one its first is in.
+constexpr uint32_t cellsSpanned(int lanes) { return (uint32_t(1) << ((lanes + 2 * kCellSide - 2) / kCellSide)) - 1; }
 
 // The vector forms: whole vectors from the run's start, then one last vector
 // ending at the run's end; a run shorter than a vector goes the scalar way.
+// A row without ink (most of them) is composed of the backgrounds alone.
 template <int Lanes, class ComposeVector>
 inline void composeRunVectors(const Run& run, ComposeVector composeVector) {
     if (run.length < Lanes) {
         composeRunScalar(run);
         return;
     }
+    const bool anyInk = run.ink != 0;
     int i = 0;
-    for (; i + Lanes <= run.length; i += Lanes) composeVector(run, i);
-    if (i < run.length) composeVector(run, run.length - Lanes);
+    for (; i + Lanes <= run.length; i += Lanes) composeVector(run, i, anyInk);
+    if (i < run.length) composeVector(run, run.length - Lanes, anyInk);
 }
 
 }  // namespace
@@ -94,10 +112,10 @@ inline __m128i select128(__m128i over, __m128i under, __m128i key) {
     return _mm_or_si128(_mm_and_si128(keep, under), _mm_andnot_si128(keep, over));
 }
 
-inline void composeVectorSse2(const Run& run, int i) {
+inline void composeVectorSse2(const Run& run, int i, bool anyInk) {
     const __m128i key = _mm_set1_epi16(static_cast<short>(kTransparent));
-    const __m128i below = select128(load128(run.upper + i), load128(run.lower + i), key);
-    const __m128i result = select128(load128(run.text + i), below, key);
+    __m128i result = select128(load128(run.upper + i), load128(run.lower + i), key);
+    if (anyInk && run.inkAt(i, cellsSpanned(kSse2Lanes))) result = select128(load128(run.text + i), result, key);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run.out + i), result);
 }
 
@@ -124,10 +142,10 @@ __attribute__((target("avx2"))) inline __m256i select256(__m256i over, __m256i u
     return _mm256_blendv_epi8(over, under, _mm256_cmpeq_epi16(over, key));
 }
 
-__attribute__((target("avx2"))) inline void composeVectorAvx2(const Run& run, int i) {
+__attribute__((target("avx2"))) inline void composeVectorAvx2(const Run& run, int i, bool anyInk) {
     const __m256i key = _mm256_set1_epi16(static_cast<short>(kTransparent));
-    const __m256i below = select256(load256(run.upper + i), load256(run.lower + i), key);
-    const __m256i result = select256(load256(run.text + i), below, key);
+    __m256i result = select256(load256(run.upper + i), load256(run.lower + i), key);
+    if (anyInk && run.inkAt(i, cellsSpanned(kAvx2Lanes))) result = select256(load256(run.text + i), result, key);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.out + i), result);
 }
 

@@ -77,6 +77,13 @@ void tn_displayLowerBackground(pixel_t* cache);
 void tn_displayUpperBackground(pixel_t* cache);
 void tn_displayForeground(pixel_t* output);
 
+// Which cells of the text plane may hold a pixel other than the key: bit c
+// of entry r for the cell in row r, column c, set unless tn_displayForeground
+// last drew the cell with pens all 0. All set at start. The text layer is
+// mostly blank, so the compositor reads only the cells that have ink.
+constexpr int kTextInkRows = 32;
+extern uint32_t textInk[kTextInkRows];
+
 namespace quelvan {
 
 // What a frame is composed from: the two background caches, each with the
@@ -87,6 +94,7 @@ struct LayerPlanes {
     const pixel_t* upperCache;
     int upperScroll;
     const pixel_t* text;
+    const uint32_t* textInk;  // as textInk for `text`, or null: every cell may have ink
 };
 
 // The caches of `scrolling` and texte, at the scroll the latches give now.

@@ -151,15 +151,19 @@ struct Planes {
     std::vector<pixel_t> upper = std::vector<pixel_t>(kCachePixels + 1);
     std::vector<pixel_t> lower = std::vector<pixel_t>(kCachePixels + 1);
 
+    std::vector<uint32_t> ink;  // empty: no map, every cell may have ink
+
     quelvan::LayerPlanes at(int upperScroll, int lowerScroll) const {
-        return {lower.data() + 1, lowerScroll, upper.data() + 1, upperScroll, text.data() + 1};
+        return {lower.data() + 1, lowerScroll,     upper.data() + 1,
+                upperScroll,      text.data() + 1, ink.empty() ? nullptr : ink.data()};
     }
+    bool inked(int x, int y) const { return ink.empty() || (ink[size_t(y / 8)] >> (x / 8) & 1); }
     // The rule, pixel by pixel.
     std::vector<pixel_t> composed(int upperScroll, int lowerScroll) const {
         std::vector<pixel_t> out(kPixels);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
-                pixel_t p = text[1 + y * 256 + x];
+                pixel_t p = inked(x, y) ? text[1 + y * 256 + x] : kTransparent;
                 if (p == kTransparent) p = upper[1 + y * 512 + (upperScroll + x) % 512];
                 if (p == kTransparent) p = lower[1 + y * 512 + (lowerScroll + x) % 512];
                 out[y * 256 + x] = p;
@@ -249,6 +253,31 @@ TEST(Compositor, KeyRunsOfEveryLengthShowTheLayerBelow) {
                 left = run;
             }
         }
+    for (const auto& scroll : kScrollPairs) {
+        const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
+        for (const auto& form : kForms) {
+            if (!formRunsHere(form)) continue;
+            SCOPED_TRACE(testing::Message() << form.name << " upper " << scroll.upper << " lower " << scroll.lower);
+            EXPECT_EQ(composeWith(form, planes.at(scroll.upper, scroll.lower)), want);
+        }
+    }
+}
+
+// The map as the text layer keeps it: a cell without ink is all key, so it
+// may be skipped; every cell marked with ink must show its text, at every
+// scroll, in every form (a map read a cell off would hide one).
+TEST(Compositor, EveryTextCellMarkedWithInkShows) {
+    std::mt19937 random(11);
+    Planes planes;
+    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
+        for (auto& p : *plane) p = random() % 3 == 0 ? kTransparent : pixel_t(random() & 0x7FFF);
+    planes.ink.resize(32);
+    for (size_t row = 0; row < 32; ++row) planes.ink[row] = row % 4 == 0 ? 0u : uint32_t(random());
+    planes.ink[1] = ~0u;
+    planes.ink[2] = 1u << 31 | 1u;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (!planes.inked(x, y)) planes.text[size_t(1 + y * 256 + x)] = kTransparent;
     for (const auto& scroll : kScrollPairs) {
         const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
         for (const auto& form : kForms) {

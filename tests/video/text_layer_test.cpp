@@ -106,4 +106,27 @@ TEST_F(TextLayerTest, LastCodeByteAndFirstAttributeByteReachTheirCells) {
     EXPECT_EQ(texte[248 * 256 + 247], 0) << "cell 1022 drawn without a flag";
 }
 
+// A cell drawn with pens all 0 is all key: its ink bit is cleared; a cell
+// with any other pen, or one not drawn since the start, keeps its bit.
+TEST_F(TextLayerTest, TheInkMapMarksTheCellsDrawnWithAnyPenButZero) {
+    std::vector<uint8_t> font(scene::graphics().chars);
+    std::fill_n(font.begin() + 0x21 * 64, 64, uint8_t(0));  // character 0x21 is blank
+    font[0x22 * 64 + 63] = 5;                               // 0x22 has a pen in its last pixel
+    chars = font.data();
+    main_ram[0xD000 + 3] = 0x21;             // cell 3: blank character
+    main_ram[0xD000 + 4] = 0x22;             // cell 4: ink
+    main_ram[0xD000 + 32 * 31 + 31] = 0x21;  // the last cell: blank
+    for (int cell : {3, 4, 32 * 31 + 31}) dirtyBuffer[cell] = 1;
+    tn_displayForeground(texte);
+    EXPECT_EQ(textInk[0], ~0u & ~(1u << 3));
+    EXPECT_EQ(textInk[31], ~0u & ~(1u << 31));
+    for (int row = 1; row < 31; ++row) EXPECT_EQ(textInk[row], ~0u) << "row " << row;
+
+    main_ram[0xD000 + 3] = 0x22;  // the blank cell gets ink again
+    dirtyBuffer[3] = 1;
+    tn_displayForeground(texte);
+    EXPECT_EQ(textInk[0], ~0u);
+    chars = scene::graphics().chars.data();
+}
+
 }  // namespace
