@@ -1,10 +1,9 @@
 // One frame step with the CPU halted, so that what is measured is the video
 // work: a frame in which nothing changed (flag scans and the one composing
-// pass) and a frame after palette writes that force every cell of all
-// three layers to be redrawn. Both backgrounds are full of random tiles; the
-// text layer is either a typical one (blank but for four rows of text) or
-// dense (a character in every cell). The compositor's forms are also
-// measured alone.
+// pass) and a frame after the video is rebuilt as a loaded state rebuilds
+// it (every colour converted again, every cell of all three layers redrawn). Both backgrounds are full of random tiles;
+// the text layer is either a typical one (blank but for four rows of text) or dense (a character in every cell). The
+// compositor's forms are also measured alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,8 +68,7 @@ BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStati
 void BM_FullRedrawFrame(benchmark::State& state) {
     Scene scene(state.range(0));
     for (auto _ : state) {
-        WrPAL(0xE200, main_ram[0xE200], nullptr);  // every text cell
-        WrPAL(0xE400, main_ram[0xE400], nullptr);  // every cell of both backgrounds
+        tn_rebuildVideo();  // as a loaded state: every colour converted, every cell of every layer flagged
         benchmark::DoNotOptimize(tn_render({}, false, false, 59));
     }
 }
