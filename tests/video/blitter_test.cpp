@@ -223,11 +223,7 @@ const ScrollPair kScrollPairs[] = {
 };
 // clang-format on
 
-TEST(Compositor, EveryFormMatchesThePerPixelRuleAtEveryScroll) {
-    std::mt19937 random(7);
-    Planes planes;
-    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
-        for (auto& p : *plane) p = random() % 3 == 0 ? kTransparent : pixel_t(random());
+void expectEveryFormFollowsTheRule(const Planes& planes) {
     for (const auto& scroll : kScrollPairs) {
         const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
         for (const auto& form : kForms) {
@@ -236,6 +232,14 @@ TEST(Compositor, EveryFormMatchesThePerPixelRuleAtEveryScroll) {
             EXPECT_EQ(composeWith(form, planes.at(scroll.upper, scroll.lower)), want);
         }
     }
+}
+
+TEST(Compositor, EveryFormMatchesThePerPixelRuleAtEveryScroll) {
+    std::mt19937 random(7);
+    Planes planes;
+    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
+        for (auto& p : *plane) p = random() % 3 == 0 ? kTransparent : pixel_t(random());
+    expectEveryFormFollowsTheRule(planes);
 }
 
 // Each layer's key pixels in runs of every length from 1 to 40, so that a
@@ -253,14 +257,7 @@ TEST(Compositor, KeyRunsOfEveryLengthShowTheLayerBelow) {
                 left = run;
             }
         }
-    for (const auto& scroll : kScrollPairs) {
-        const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
-        for (const auto& form : kForms) {
-            if (!formRunsHere(form)) continue;
-            SCOPED_TRACE(testing::Message() << form.name << " upper " << scroll.upper << " lower " << scroll.lower);
-            EXPECT_EQ(composeWith(form, planes.at(scroll.upper, scroll.lower)), want);
-        }
-    }
+    expectEveryFormFollowsTheRule(planes);
 }
 
 // The map as the text layer keeps it: a cell without ink is all key, so it
@@ -278,14 +275,7 @@ TEST(Compositor, EveryTextCellMarkedWithInkShows) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
             if (!planes.inked(x, y)) planes.text[size_t(1 + y * 256 + x)] = kTransparent;
-    for (const auto& scroll : kScrollPairs) {
-        const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
-        for (const auto& form : kForms) {
-            if (!formRunsHere(form)) continue;
-            SCOPED_TRACE(testing::Message() << form.name << " upper " << scroll.upper << " lower " << scroll.lower);
-            EXPECT_EQ(composeWith(form, planes.at(scroll.upper, scroll.lower)), want);
-        }
-    }
+    expectEveryFormFollowsTheRule(planes);
 }
 
 }  // namespace
