@@ -8,7 +8,9 @@
 // look ahead of N frames after each frame (its cost against FrameLoop is
 // run-ahead's), MovieRecording an input movie's recording, and StopsSet
 // runs under the debugger with a breakpoint and a watchpoint set that are
-// never hit. On a shared machine compare
+// never hit; Undrawn runs the frames without drawing a picture (the frame's
+// CPU part, inputs and flags), and the Picture benchmarks time the turns
+// alone. On a shared machine compare
 // the two loops with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=12 and their medians.
 #include <benchmark/benchmark.h>
@@ -53,6 +55,7 @@ struct AfterFrame {
     int aheadFrames = 0;
     quelvan::MovieDeck* movie = nullptr;
     bool stopsSet = false;  // a breakpoint and a watchpoint that are never hit
+    bool undrawn = false;   // no picture drawn or turned
 };
 
 void runFrames(benchmark::State& state, const AfterFrame& after) {
@@ -68,11 +71,11 @@ void runFrames(benchmark::State& state, const AfterFrame& after) {
     int fps = 0;
     if (after.movie && !after.movie->record(*core, false).ok()) state.SkipWithError("cannot record");
     for (auto _ : state) {
-        core->runFrame({}, {false, false, fps});
+        core->runFrame({}, {false, false, fps, false, !after.undrawn});
         if (after.movie) after.movie->afterFrame(*core, {});
         if (after.history) after.history->recordMachine();
         if (after.runAhead) after.runAhead->lookAhead(*core, {}, after.aheadFrames, fps);
-        core->pictureRgb15(picture.data(), kPictureWidth);
+        if (!after.undrawn) core->pictureRgb15(picture.data(), kPictureWidth);
         benchmark::DoNotOptimize(picture.data());
         fps = (fps + 1) % 1000;
     }
@@ -82,6 +85,9 @@ void runFrames(benchmark::State& state, const AfterFrame& after) {
 
 void BM_FrameLoop(benchmark::State& state) { runFrames(state, {}); }
 BENCHMARK(BM_FrameLoop)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameLoopUndrawn(benchmark::State& state) { runFrames(state, {.undrawn = true}); }
+BENCHMARK(BM_FrameLoopUndrawn)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_FrameLoopRecording(benchmark::State& state) {
     RewindHistory history;
@@ -103,6 +109,28 @@ BENCHMARK(BM_FrameLoopMovieRecording)->Unit(benchmark::kMicrosecond)->MinTime(2.
 
 void BM_FrameLoopStopsSet(benchmark::State& state) { runFrames(state, {.stopsSet = true}); }
 BENCHMARK(BM_FrameLoopStopsSet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The picture turns alone, of a frame of the demo already drawn: the 15-bit
+// one of the window and the runner, the XRGB8888 one of the libretro core
+// and the web page.
+template <class Pixel, void (quelvan::Core::*Turn)(Pixel*, int) const>
+void turnPictures(benchmark::State& state) {
+    if (skipWithoutDemo(state)) return;
+    const std::unique_ptr<quelvan::Core> core = quelvan::Core::acquire();
+    core->reset();
+    for (int i = 0; i < kWarmUpFrames; ++i) core->runFrame({});
+    std::vector<Pixel> picture(kPictureWidth * kPictureHeight);
+    for (auto _ : state) {
+        ((*core).*Turn)(picture.data(), kPictureWidth);
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+
+void BM_PictureRgb15(benchmark::State& state) { turnPictures<uint16_t, &quelvan::Core::pictureRgb15>(state); }
+BENCHMARK(BM_PictureRgb15)->Unit(benchmark::kMicrosecond);
+
+void BM_PictureXrgb8888(benchmark::State& state) { turnPictures<uint32_t, &quelvan::Core::pictureXrgb8888>(state); }
+BENCHMARK(BM_PictureXrgb8888)->Unit(benchmark::kMicrosecond);
 
 // 30 seconds of play from reset, recorded: the history's bytes and points.
 void BM_RewindHistory30s(benchmark::State& state) {

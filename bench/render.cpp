@@ -1,10 +1,9 @@
 // One frame step with the CPU halted, so that what is measured is the video
-// work: a frame in which nothing changed (flag scans, window copies, two
-// composites) and a frame after palette writes that force every cell of all
-// three layers to be redrawn. Both backgrounds are full of random tiles; the
-// text layer is either a typical one (blank but for four rows of text) or
-// dense (a character in every cell), the worst case for compositing. The
-// compositor's two forms are also measured alone.
+// work: a frame in which nothing changed (flag scans and the one composing
+// pass) and a frame after the video is rebuilt as a loaded state rebuilds
+// it (every colour converted again, every cell of all three layers redrawn). Both backgrounds are full of random tiles;
+// the text layer is either a typical one (blank but for four rows of text) or dense (a character in every cell). The
+// compositor's forms are also measured alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,25 +68,27 @@ BENCHMARK(BM_UnchangedFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStati
 void BM_FullRedrawFrame(benchmark::State& state) {
     Scene scene(state.range(0));
     for (auto _ : state) {
-        WrPAL(0xE200, main_ram[0xE200], nullptr);  // every text cell
-        WrPAL(0xE400, main_ram[0xE400], nullptr);  // every cell of both backgrounds
+        tn_rebuildVideo();  // as a loaded state: every colour converted, every cell of every layer flagged
         benchmark::DoNotOptimize(tn_render({}, false, false, 59));
     }
 }
 BENCHMARK(BM_FullRedrawFrame)->ArgName("denseText")->Arg(0)->Arg(1)->ComputeStatistics("min", fastest);
 
-// texte over render_offscreen, with the dense text layer.
-template <void (*Composite)(const pixel_t*, pixel_t*)>
-void BM_Composite(benchmark::State& state) {
+// The three layers composed into render_offscreen, with the dense text layer.
+template <void (*Compose)(const quelvan::LayerPlanes&, pixel_t*)>
+void BM_Compose(benchmark::State& state) {
     Scene scene(true);
     for (auto _ : state) {
-        Composite(texte, render_offscreen);
+        Compose(quelvan::currentLayerPlanes(), render_offscreen);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Composite<_copyWithTransparencyScalar>)->Name("BM_CompositeScalar")->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Compose<quelvan::composeLayersScalar>)->Name("BM_ComposeScalar")->ComputeStatistics("min", fastest);
 #if defined(__SSE2__)
-BENCHMARK(BM_Composite<_copyWithTransparencySse2>)->Name("BM_CompositeSse2")->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Compose<quelvan::composeLayersSse2>)->Name("BM_ComposeSse2")->ComputeStatistics("min", fastest);
+#endif
+#if QUELVAN_HAS_AVX2_COMPOSE
+BENCHMARK(BM_Compose<quelvan::composeLayersAvx2>)->Name("BM_ComposeAvx2")->ComputeStatistics("min", fastest);
 #endif
 
 }  // namespace

@@ -14,19 +14,6 @@ namespace {
 
 std::atomic<bool> held{false};
 
-constexpr int kRenderSize = 256;
-constexpr int kLastShownRow = 239;
-constexpr uint16_t kLevelMask = 0x1F;
-
-// The 15-bit form's 5-bit levels widened to 8 bits, as the PNG pictures
-// widen them (files/png_image.h): the top bits repeated into the bottom.
-constexpr uint32_t level8(uint32_t level5) { return level5 << 3 | level5 >> 2; }
-
-constexpr uint32_t xrgbOf(uint16_t pixel) {
-    return level8(uint32_t(pixel >> 10) & kLevelMask) << 16 | level8(uint32_t(pixel >> 5) & kLevelMask) << 8 |
-           level8(pixel & kLevelMask);
-}
-
 // The first entry of a handler table that serves `address`, as the CPU core
 // walks them (z80/z80_memory.cpp); null for base memory.
 template <class Entry>
@@ -129,14 +116,7 @@ void Core::redraw() { tn_drawLayers(); }
 void Core::pictureRgb15(uint16_t* bits, int pixelsPerRow) const { tn_turnShownPicture(bits, pixelsPerRow); }
 
 void Core::pictureXrgb8888(uint32_t* bits, int pixelsPerRow) const {
-    // Picture pixel (x, y) is render pixel (column y, row 239 - x): each
-    // picture column is one render row, read in order.
-    const uint16_t* picture = tn_shownPicture();
-    for (int x = 0; x < kPictureWidth; ++x) {
-        const uint16_t* row = picture + (kLastShownRow - x) * kRenderSize;
-        uint32_t* out = bits + x;
-        for (int y = 0; y < kPictureHeight; ++y) out[size_t(y) * size_t(pixelsPerRow)] = xrgbOf(row[y]);
-    }
+    rotateFrameToXrgb8888(tn_shownPicture(), bits, pixelsPerRow);
 }
 
 uint64_t Core::frameNumber() const { return ::frameNumber; }

@@ -79,13 +79,10 @@ void runFrame(bool debug, bool drawPicture) {
 }  // namespace
 
 void tn_drawLayers() {
-    pixel_t* lowerCache = scrolling;
-    pixel_t* upperCache = scrolling + kCacheSize;
-    tn_displayLowerBackground(lowerCache, render_offscreen);
-    tn_displayUpperBackground(upperCache, scrollings);
-    _copyWithTransparency(scrollings, render_offscreen);
+    tn_displayLowerBackground(scrolling);
+    tn_displayUpperBackground(scrolling + kCacheSize);
     tn_displayForeground(texte);
-    _copyWithTransparency(texte, render_offscreen);
+    quelvan::composeLayers(quelvan::currentLayerPlanes(), render_offscreen);
     behind.layers = false;
     behind.stamp = false;
 }

@@ -5,7 +5,7 @@
 //
 // The emulation thread turns every frame into the window's bitmap with it,
 // the headless runner into the pictures it saves; pixels are copied as they
-// are (B_RGB15, 0xFFFF where no layer drew).
+// are (B_RGB15, 0xFFFF where no layer drew), or widened to XRGB8888.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +17,17 @@ constexpr int kPictureHeight = 256;
 // pixel, each of its 256 rows pixelsPerRow pixels after the last (at least
 // 224). Only columns 0-223 of each row are written.
 void tn_rotateFrame(const uint16_t* image, uint16_t* bits, int pixelsPerRow);
+
+namespace quelvan {
+
+// One 15-bit pixel as 32-bit XRGB8888: each 5-bit level widened to 8 bits
+// as the PNG pictures widen them (files/png_image.h), the top bits repeated
+// into the bottom; bit 15 (set in the key, 0xFFFF) is ignored.
+uint32_t xrgb8888Of(uint16_t pixel);
+
+// The same turn as tn_rotateFrame, each pixel written as xrgb8888Of gives
+// it, for the front ends that show 32-bit pixels (the libretro core, the
+// web page), in the same pass.
+void rotateFrameToXrgb8888(const uint16_t* image, uint32_t* bits, int pixelsPerRow);
+
+}  // namespace quelvan

@@ -90,37 +90,37 @@ int flagOf(int address) {
     return kTextFlags + (address & kTextFlagField);
 }
 
+// Eight bytes compared at a time: a look ahead changes few.
 void flagChangedCells(const uint8_t* before) {
-    for (int address = kVideoRam; address < kVideoRamEnd; ++address)
-        if (main_ram[address] != before[address]) dirtyBuffer[flagOf(address)] = 1;
+    constexpr int kStep = sizeof(uint64_t);
+    for (int first = kVideoRam; first < kVideoRamEnd; first += kStep) {
+        if (std::memcmp(main_ram + first, before + first, kStep) == 0) continue;
+        for (int address = first; address < first + kStep; ++address)
+            if (main_ram[address] != before[address]) dirtyBuffer[flagOf(address)] = 1;
+    }
 }
 
-// As palette RAM's handler marks them (video/palette.cpp): entries 256-511
-// colour the text layer, 512-1023 both backgrounds.
-constexpr int kTextColours = 0xE200;
-constexpr int kBackgroundColours = 0xE400;
-constexpr int kPaletteRamEnd = 0xE800;
-
-bool differs(const uint8_t* before, int begin, int end) {
-    return std::memcmp(main_ram + begin, before + begin, size_t(end - begin)) != 0;
+// The cells drawn through a converted colour that differs from the point's,
+// as palette RAM's handler flags them; call it with the point's video RAM in
+// place (a cell whose attribute differs is flagged by flagChangedCells).
+// Entry 0 of each 16-colour palette is never drawn (pen 0 is the key, which
+// a drawing layer leaves there), so it differs whenever a frame was drawn
+// and means nothing.
+void flagCellsOfChangedColours(const uint16_t* before) {
+    if (std::memcmp(dynamicPalette, before, sizeof dynamicPalette) == 0) return;
+    for (unsigned entry = 0; entry < kConvertedColours; ++entry)
+        if (entry % kPaletteSize != 0 && dynamicPalette[entry] != before[entry]) flagCellsUsingColour(entry);
 }
 
-void markChangedPlanes(const uint8_t* before) {
-    if (differs(before, kTextColours, kBackgroundColours)) std::memset(dirtyBuffer + kTextFlags, 1, kFlagPlaneSize);
-    if (differs(before, kBackgroundColours, kPaletteRamEnd))
-        std::memset(dirtyBuffer + kUpperFlags, 1, 2 * kFlagPlaneSize);
-}
-
-void putCpuBack(const Z80Context& cpu) {
+void putCpuBack(const Z80Context& cpu, void (*setContext)(const Z80Context*) = mz80SetContext) {
     _CONTEXTMZ80 = cpu;
     tn_attachMemoryMap(_CONTEXTMZ80);
-    mz80SetContext(&_CONTEXTMZ80);
+    setContext(&_CONTEXTMZ80);
 }
 
 }  // namespace
 
 static_assert(sizeof(ReturnPoint::palette) == sizeof dynamicPalette);
-static_assert(sizeof(ReturnPoint::redrawFlags) == sizeof dirtyBuffer);
 
 void captureMachineStateButMemory(MachineState& state) {
     mz80GetContext(&state.cpu);
@@ -170,20 +170,18 @@ void noteMachineReset() { moves.lastReset = ++moveCount; }
 void markReturnPoint(ReturnPoint& point) {
     captureMachineState(point.machine);
     std::memcpy(point.palette, dynamicPalette, sizeof point.palette);
-    std::memcpy(point.redrawFlags, dirtyBuffer, sizeof point.redrawFlags);
 }
 
-// The flags are the point's, with what the frames since have changed
-// flagged on top; render_offscreen keeps their last picture.
+// The flags as they are, with what the frames since have changed flagged on
+// top; render_offscreen keeps their last picture.
 void returnToPoint(const ReturnPoint& point) {
     const MachineState& state = point.machine;
-    std::memcpy(dirtyBuffer, point.redrawFlags, sizeof dirtyBuffer);
     flagChangedCells(state.mainRam);
-    markChangedPlanes(state.mainRam);
-    std::memcpy(dynamicPalette, point.palette, sizeof dynamicPalette);
     std::memcpy(main_ram, state.mainRam, sizeof state.mainRam);
+    flagCellsOfChangedColours(point.palette);
+    std::memcpy(dynamicPalette, point.palette, sizeof dynamicPalette);
     std::memcpy(WrIOBuffer, state.wrIo, sizeof state.wrIo);
     selectedBank = state.selectedBank;
     frameNumber = state.frameNumber;
-    putCpuBack(state.cpu);
+    putCpuBack(state.cpu, mz80SetContextOverTheSameMap);
 }

@@ -67,21 +67,22 @@ MachineMoves machineMoves();
 void noteMachineReset();
 
 // Looking ahead (run-ahead): a point to come back to after running frames
-// that are shown but never happened. It holds the machine and what the
-// video derived from it that a full restore would rebuild (the converted
-// palette and the redraw flags). Coming back redraws nothing: the picture
-// of the last frame run stays in place to be shown, and only the cells
-// whose video or palette RAM differs from the point's are flagged, so the
-// next frame redraws what the look ahead changed and nothing else. That is
-// what makes a look ahead cost about a frame, where a full restore redraws
-// every layer.
+// that are shown but never happened. It holds the machine and the palette
+// the video converted from it, which a full restore would rebuild. Coming
+// back redraws nothing: the picture of the last frame run stays in place to
+// be shown, the layer caches stay as the look ahead left them, and the
+// redraw flags stay as they are with the cells whose video RAM or converted
+// colours differ from the point's flagged on top. Flags only accumulate
+// between draws, so those cover every cell whose cache differs from what
+// the point's machine draws, whether the look ahead drew or not; the next
+// frame redraws what the look ahead changed and nothing else. That is what
+// makes a look ahead cost about a frame, where a full restore redraws every
+// layer.
 constexpr int kConvertedColours = 1024;
-constexpr int kRedrawFlags = 6144;
 
 struct ReturnPoint {
     MachineState machine;
     uint16_t palette[kConvertedColours]{};
-    uint8_t redrawFlags[kRedrawFlags]{};
 };
 
 void markReturnPoint(ReturnPoint& point);

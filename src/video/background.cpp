@@ -2,10 +2,10 @@
 // set them, and the two scrolling background layers.
 //
 // Each background layer keeps its whole 32x16-tile map drawn in a 512x256
-// cache, redraws only the cells flagged since its last call, and copies the
-// 256-pixel-wide window at its scroll position out of the cache every frame.
-// The two layers differ only in the constants of BackgroundLayer.
-#include <cstring>
+// cache and redraws only the cells flagged since its last call; the frame is
+// composed from the caches at their scroll positions (compositor.cpp). The
+// two layers differ only in the constants of BackgroundLayer.
+#include <algorithm>
 
 #include "video/flagged_cells.h"
 #include "video/video.h"
@@ -43,6 +43,11 @@ int scrollPosition(const BackgroundLayer& layer) {
     return (position + kScrollBias) & (kCacheWidth - 1);
 }
 
+// __restrict: the flags are not video RAM, so the loop runs as vector code.
+void flagCellsOfPalette(uint8_t* __restrict flags, const uint8_t* __restrict attributes, int palette) {
+    for (int i = 0; i < kCells; ++i) flags[i] |= uint8_t((attributes[i] & kPaletteField) == palette);
+}
+
 void drawTile(pixel_t* cell, const pixel_t* palette, const uint8_t* pens) {
     _displayChar8x8x512(cell, palette, pens);
     _displayChar8x8x512(cell + 8, palette, pens + kQuarterBytes);
@@ -66,24 +71,6 @@ void redrawFlaggedCells(const BackgroundLayer& layer, pixel_t* cache) {
     });
 }
 
-// output(x, y) = cache((scrollx + x) mod 512, y), as one or two block copies a row.
-void copyWindow(int scrollx, const pixel_t* cache, pixel_t* output) {
-    const int firstBlock = scrollx <= kCacheWidth - kScreenWidth ? kScreenWidth : kCacheWidth - scrollx;
-    const int secondBlock = kScreenWidth - firstBlock;
-    for (int y = 0; y < kPlaneHeight; ++y) {
-        const pixel_t* row = cache + y * kCacheWidth;
-        pixel_t* out = output + y * kScreenWidth;
-        std::memcpy(out, row + scrollx, firstBlock * sizeof(pixel_t));
-        if (secondBlock) std::memcpy(out + firstBlock, row, secondBlock * sizeof(pixel_t));
-    }
-}
-
-void drawBackground(const BackgroundLayer& layer, pixel_t* cache, pixel_t* output) {
-    const int scrollx = scrollPosition(layer);
-    redrawFlaggedCells(layer, cache);
-    copyWindow(scrollx, cache, output);
-}
-
 // Flag first, then store: the same order for every video RAM handler.
 void flagAndStore(int flag, uint32_t address, uint8_t value) {
     dirtyBuffer[flag] = 1;
@@ -95,8 +82,25 @@ constexpr uint32_t kBackgroundFlagField = 0x03FF;  // one layer's 1 KB -> 0-1023
 
 }  // namespace
 
-void tn_displayLowerBackground(pixel_t* cache, pixel_t* output) { drawBackground(kLowerLayer, cache, output); }
-void tn_displayUpperBackground(pixel_t* cache, pixel_t* output) { drawBackground(kUpperLayer, cache, output); }
+void flagBackgroundCellsOfPalette(int palette) {
+    for (const BackgroundLayer* layer : {&kLowerLayer, &kUpperLayer}) {
+        uint8_t* flags = dirtyBuffer + layer->flags;
+        const uint8_t* videoRam = *layer->videoRam;
+        if (!videoRam) {  // no set loaded: which cell reads what is not known
+            std::fill_n(flags, kCells, uint8_t(1));
+            continue;
+        }
+        flagCellsOfPalette(flags, videoRam + kCells, palette);
+    }
+}
+
+void tn_displayLowerBackground(pixel_t* cache) { redrawFlaggedCells(kLowerLayer, cache); }
+void tn_displayUpperBackground(pixel_t* cache) { redrawFlaggedCells(kUpperLayer, cache); }
+
+quelvan::LayerPlanes quelvan::currentLayerPlanes() {
+    return {scrolling, scrollPosition(kLowerLayer), scrolling + kCacheSize, scrollPosition(kUpperLayer), texte,
+            textInk};
+}
 
 void WrVRAM2(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }
 void WrVRAM2C(uint32_t a, uint8_t v, MemoryWriteByte*) { flagAndStore(kTextFlags + (a & kTextFlagField), a, v); }

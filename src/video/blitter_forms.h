@@ -24,8 +24,21 @@ void _displayChar8x8x512Scalar(pixel_t* destination, const pixel_t* palette, con
 void _displayChar8x8Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
 void _displayChar8x8x512Ssse3(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
 #endif
-// The compositor.
-void _copyWithTransparencyScalar(const pixel_t* source, pixel_t* destination);
-#if defined(__SSE2__)
-void _copyWithTransparencySse2(const pixel_t* source, pixel_t* destination);
+// The compositor (quelvan::composeLayers). The AVX2 form runs on x86
+// processors that have it (composeUsesAvx2()); WebAssembly has no such
+// vectors and keeps the SSE2 form.
+#if defined(__x86_64__) || defined(__i386__)
+#define QUELVAN_HAS_AVX2_COMPOSE 1
+#else
+#define QUELVAN_HAS_AVX2_COMPOSE 0
 #endif
+namespace quelvan {
+bool composeUsesAvx2();
+void composeLayersScalar(const LayerPlanes& planes, pixel_t* output);
+#if defined(__SSE2__)
+void composeLayersSse2(const LayerPlanes& planes, pixel_t* output);
+#endif
+#if QUELVAN_HAS_AVX2_COMPOSE
+void composeLayersAvx2(const LayerPlanes& planes, pixel_t* output);
+#endif
+}  // namespace quelvan

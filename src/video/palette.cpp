@@ -1,6 +1,6 @@
 // Palette RAM (E000-E7FF): every CPU write converts the entry's byte pair
-// into a host colour at once, so drawing is a plain table lookup, and marks
-// the layers that read the written range as stale.
+// into a host colour at once, so drawing is a plain table lookup, and flags
+// the cells that draw through the entry, so that only they are redrawn.
 #include <algorithm>
 #include <cstring>
 
@@ -14,10 +14,11 @@ namespace {
 constexpr uint32_t kPaletteRam = 0xE000;
 constexpr int kPaletteEntries = 1024;
 
-// Entries 256-511 colour the text layer, 512-1023 the backgrounds (of which
-// only 512-767 are read; the rest still invalidate them, as on the board).
+// Entries 256-511 colour the text layer, 512-767 the backgrounds; no cell
+// draws through 768-1023 (a background's palette field has four bits).
 constexpr unsigned kFirstTextEntry = kTextPaletteBase;
 constexpr unsigned kFirstBackgroundEntry = kBackgroundPaletteBase;
+constexpr unsigned kBackgroundEntriesEnd = kBackgroundPaletteBase + 16 * kPaletteSize;
 
 // Even byte: blue in bits 3-0 (bits 7-4 unused); odd byte: red 7-4, green 3-0.
 // Each 4-bit level v becomes the 5-bit level 2v of B_RGB15.
@@ -28,7 +29,6 @@ pixel_t convertColour(uint8_t evenByte, uint8_t oddByte) {
     return pixel_t((red << 11) | (green << 6) | (blue << 1));
 }
 
-void markPlane(int offset) { std::memset(dirtyBuffer + offset, 1, kFlagPlaneSize); }
 void markAllCells() { std::memset(dirtyBuffer, 1, sizeof dirtyBuffer); }
 
 }  // namespace
@@ -39,11 +39,14 @@ void WrPAL(uint32_t address, uint8_t value, MemoryWriteByte*) {
     const pixel_t colour = convertColour(main_ram[address & ~1u], main_ram[address | 1u]);
     const unsigned entry = (address & 0x0FFF) >> 1;
     dynamicPalette[entry] = colour;
-    if (entry >= kFirstTextEntry && entry < kFirstBackgroundEntry) markPlane(kTextFlags);
-    if (entry >= kFirstBackgroundEntry) {
-        markPlane(kLowerFlags);
-        markPlane(kUpperFlags);
-    }
+    flagCellsUsingColour(entry);
+}
+
+void flagCellsUsingColour(unsigned entry) {
+    if (entry >= kFirstTextEntry && entry < kFirstBackgroundEntry)
+        flagTextCellsOfPalette(int(entry - kFirstTextEntry) / kPaletteSize);
+    else if (entry >= kFirstBackgroundEntry && entry < kBackgroundEntriesEnd)
+        flagBackgroundCellsOfPalette(int(entry - kFirstBackgroundEntry) / kPaletteSize);
 }
 
 void tn_initVideo() {

@@ -5,7 +5,7 @@
 // the write handlers below through the board's memory map; they convert
 // colours and flag cells for redraw. Once per frame the frame step calls the
 // two background layers and the text layer, which redraw their flagged cells
-// into caches and composite into render_offscreen.
+// into their caches, and composes the caches into render_offscreen.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,8 @@ constexpr int kBackgroundPaletteBase = 512;
 
 extern pixel_t render_offscreen[65536];  // 256x256, the composed frame
 extern pixel_t scrolling[2 * 131072];    // two 512x256 caches: lower, then upper
-extern pixel_t scrollings[65536];        // 256x256, visible upper background
 extern pixel_t texte[65536];             // 256x256, the text layer
-constexpr int kScreenWidth = 256;        // render_offscreen, scrollings, texte
+constexpr int kScreenWidth = 256;        // render_offscreen, texte
 constexpr int kCacheWidth = 512;         // each cache of scrolling
 constexpr int kPlaneHeight = 256;
 constexpr int kCacheSize = kCacheWidth * kPlaneHeight;
@@ -52,6 +51,18 @@ void WrVRAM1C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 void WrVRAM2C(uint32_t address, uint8_t value, MemoryWriteByte* entry);
 
+// Flags for redraw every cell that draws through converted colour `entry`
+// (0-1023): the text cells but the blank code 0 whose attribute names the
+// entry's palette of 256-511, the background cells of both layers whose
+// attribute names its palette of 512-767; entries no cell draws through
+// flag nothing. Palette RAM's handler calls it for every write; it reads
+// the attributes in video RAM as they are now, so a cell whose attribute
+// changes afterwards is flagged by that change. Without video RAM views
+// (no set loaded) it flags the whole layer.
+void flagCellsUsingColour(unsigned entry);
+void flagTextCellsOfPalette(int palette);        // 0-15: entries 256 + 16 * palette ...
+void flagBackgroundCellsOfPalette(int palette);  // 0-15: entries 512 + 16 * palette ...
+
 // Start-up state of the video: the converted palette at zero and every
 // cell of every layer flagged for redraw.
 void tn_initVideo();
@@ -60,16 +71,44 @@ void tn_initVideo();
 // every layer flagged, so the next drawing rebuilds the caches from memory.
 void tn_rebuildVideo();
 
-void tn_displayLowerBackground(pixel_t* cache, pixel_t* output);
-void tn_displayUpperBackground(pixel_t* cache, pixel_t* output);
+// Each redraws its layer's flagged cells into the layer's cache (a
+// background's 512x256 one, or the 256x256 text plane) and clears the flags.
+void tn_displayLowerBackground(pixel_t* cache);
+void tn_displayUpperBackground(pixel_t* cache);
 void tn_displayForeground(pixel_t* output);
+
+// Which cells of the text plane may hold a pixel other than the key: bit c
+// of entry r for the cell in row r, column c, set unless tn_displayForeground
+// last drew the cell with pens all 0. All set at start. The text layer is
+// mostly blank, so the compositor reads only the cells that have ink.
+constexpr int kTextInkRows = 32;
+extern uint32_t textInk[kTextInkRows];
+
+namespace quelvan {
+
+// What a frame is composed from: the two background caches, each with the
+// cache column (0-511) shown at output column 0, and the text plane.
+struct LayerPlanes {
+    const pixel_t* lowerCache;
+    int lowerScroll;
+    const pixel_t* upperCache;
+    int upperScroll;
+    const pixel_t* text;
+    const uint32_t* textInk;  // as textInk for `text`, or null: every cell may have ink
+};
+
+// The caches of `scrolling` and texte, at the scroll the latches give now.
+LayerPlanes currentLayerPlanes();
+
+// output(x, y) = text(x, y), or where that is kTransparent upper((upperScroll
+// + x) mod 512, y), or where that is kTransparent too lower((lowerScroll + x)
+// mod 512, y), for the 256x256 output. Runs the fastest form there is here.
+void composeLayers(const LayerPlanes& planes, pixel_t* output);
+
+}  // namespace quelvan
 
 // destination[r * width + c] = palette[pens[r * 8 + c]] for the 8x8 cell, with
 // a plane width of 256 (_displayChar8x8) or 512 (_displayChar8x8x512). All 64
 // pixels are written, key pixels included; nothing is clipped.
 void _displayChar8x8(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
 void _displayChar8x8x512(pixel_t* destination, const pixel_t* palette, const uint8_t* pens);
-
-// Every source pixel that is not kTransparent replaces the destination pixel
-// at the same place (65536 pixels). Runs the SIMD form where there is one.
-void _copyWithTransparency(const pixel_t* source, pixel_t* destination);

@@ -42,6 +42,11 @@ struct Z80Context {
 };
 
 void mz80SetContext(const Z80Context* context);
+// As mz80SetContext, but the page maps are built again only when the
+// context's handler tables are not the ones in place: for putting back
+// registers over the same memory map (returning from a look ahead), whose
+// tables have not changed since they were set.
+void mz80SetContextOverTheSameMap(const Z80Context* context);
 void mz80GetContext(Z80Context* context);
 void mz80reset();
 uint32_t mz80int(uint32_t vector);

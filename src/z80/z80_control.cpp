@@ -24,7 +24,9 @@ constexpr unsigned kInterruptMode2Cycles = 19;
 
 using namespace z80;
 
-void mz80SetContext(const Z80Context* context) {
+namespace {
+
+void setRegisters(const Z80Context* context) {
     cpu.base = context->z80Base;
     cpu.memRead = context->z80MemRead;
     cpu.memWrite = context->z80MemWrite;
@@ -55,7 +57,19 @@ void mz80SetContext(const Z80Context* context) {
     cpu.iff2 = context->z80iff2;
     cpu.wz = context->z80wz;
     cpu.q = context->z80q;
+}
+
+}  // namespace
+
+void mz80SetContext(const Z80Context* context) {
+    setRegisters(context);
     buildPageMaps();
+}
+
+void mz80SetContextOverTheSameMap(const Z80Context* context) {
+    const bool sameMap = context->z80MemRead == cpu.memRead && context->z80MemWrite == cpu.memWrite;
+    setRegisters(context);
+    if (!sameMap) buildPageMaps();
 }
 
 void mz80GetContext(Z80Context* context) {

@@ -47,14 +47,17 @@ protected:
 
     // Frames with busyInput; after each, `ahead` frames looked ahead with
     // the same input and undone. The pictures are the ones a front end
-    // shows: the look-ahead's when there is one.
-    std::vector<Picture> run(int frames, int ahead, std::vector<uint32_t>* checksums = nullptr) {
+    // shows: the look-ahead's when there is one; `real` gets each real
+    // frame's own, drawn from the layer caches the look ahead before it left.
+    std::vector<Picture> run(int frames, int ahead, std::vector<uint32_t>* checksums = nullptr,
+                             std::vector<Picture>* real = nullptr) {
         auto point = std::make_unique<ReturnPoint>();
         std::vector<Picture> shown;
         for (int i = 0; i < frames; ++i) {
             const PortValues ports = busyInput(core->frameNumber());
             core->runFrame(ports);
             if (checksums) checksums->push_back(core->checksum());
+            if (real) real->push_back(picture());
             if (ahead > 0) {
                 core->markReturnPoint(*point);
                 for (int n = 0; n < ahead; ++n) core->runFrame(ports);
@@ -131,8 +134,10 @@ TEST_F(LookAhead, ALookAheadLeavesNoTraceAndShowsTheFramesAhead) {
         SCOPED_TRACE("looking ahead " + std::to_string(ahead));
         ASSERT_TRUE(core->powerOn().ok());
         std::vector<uint32_t> checksums;
-        const std::vector<Picture> shown = run(kFrames, ahead, &checksums);
+        std::vector<Picture> real;
+        const std::vector<Picture> shown = run(kFrames, ahead, &checksums, &real);
         EXPECT_EQ(checksums, plainChecksums) << "the look ahead changed the machine's own frames";
+        EXPECT_EQ(firstDifference(real, plain), -1) << "a real frame drawn after a look ahead differs";
         ASSERT_TRUE(core->powerOn().ok());
         const std::vector<Picture> after = run(kFrames, 0);
         EXPECT_EQ(firstDifference(after, plain), -1) << "the real pictures changed";

@@ -49,4 +49,33 @@ TEST(FrameRotate, WideRowsKeepTheirPaddingAndRowsBelowThePictureStayUntouched) {
         }
 }
 
+// The 32-bit turn: every picture pixel is the 15-bit turn's, widened. Two
+// renders between them put every 16-bit value (the key 0xFFFF too) in the
+// picture, and rows are padded, so a lane or a row out of place shows.
+TEST(FrameRotate, TheXrgb8888TurnIsTheSameTurnWithEveryValueWidened) {
+    constexpr int kStride = 227;
+    constexpr uint32_t kUntouched = 0xDEADBEEF;
+    for (uint16_t offset : {uint16_t(0), uint16_t(0x2000)}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint16_t> image = numberedRender();
+        for (auto& pixel : image) pixel = uint16_t(pixel + offset);
+        std::vector<uint16_t> rgb15(kPictureWidth * kPictureHeight);
+        tn_rotateFrame(image.data(), rgb15.data(), kPictureWidth);
+        std::vector<uint32_t> xrgb(size_t(kStride) * (kPictureHeight + 1), kUntouched);
+        quelvan::rotateFrameToXrgb8888(image.data(), xrgb.data(), kStride);
+        const auto widen = [](unsigned level) { return level << 3 | level >> 2; };
+        for (int y = 0; y <= kPictureHeight; ++y)
+            for (int x = 0; x < kStride; ++x) {
+                uint32_t want = kUntouched;
+                if (x < kPictureWidth && y < kPictureHeight) {
+                    const unsigned p = rgb15[size_t(y) * kPictureWidth + x];
+                    want = widen(p >> 10 & 31) << 16 | widen(p >> 5 & 31) << 8 | widen(p & 31);
+                }
+                ASSERT_EQ(xrgb[size_t(y) * kStride + x], want) << "at " << x << "," << y;
+            }
+    }
+    EXPECT_EQ(quelvan::xrgb8888Of(0xFFFF), 0x00FFFFFFu);
+    EXPECT_EQ(quelvan::xrgb8888Of(0x2B14), uint32_t(0x52 << 16 | 0xC6 << 8 | 0xA5));
+}
+
 }  // namespace

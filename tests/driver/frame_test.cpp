@@ -129,7 +129,6 @@ TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
     const std::vector<uint8_t> flags(dirtyBuffer, dirtyBuffer + 6144);
     const std::vector<pixel_t> frame(render_offscreen, render_offscreen + 65536);
     const std::vector<pixel_t> caches(scrolling, scrolling + 2 * kCacheSize);
-    const std::vector<pixel_t> upper(scrollings, scrollings + 65536);
     const std::vector<pixel_t> text(texte, texte + 65536);
     Z80Context before;
     mz80GetContext(&before);
@@ -152,7 +151,6 @@ TEST_F(FrameTest, PausedFrameChangesOnlyTheDigitCellsButStillPollsTheKeys) {
     EXPECT_TRUE(std::equal(ram.begin(), ram.end(), main_ram));
     EXPECT_TRUE(std::equal(flags.begin(), flags.end(), dirtyBuffer));
     EXPECT_TRUE(std::equal(caches.begin(), caches.end(), scrolling));
-    EXPECT_TRUE(std::equal(upper.begin(), upper.end(), scrollings));
     EXPECT_TRUE(std::equal(text.begin(), text.end(), texte));
     Z80Context after;
     mz80GetContext(&after);

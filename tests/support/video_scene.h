@@ -4,6 +4,7 @@
 // code), so that a whole plane can be compared at once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -44,8 +45,8 @@ inline void reset() {
     std::memset(dirtyBuffer, 0, sizeof dirtyBuffer);
     std::memset(render_offscreen, 0, sizeof render_offscreen);
     std::memset(scrolling, 0, sizeof scrolling);
-    std::memset(scrollings, 0, sizeof scrollings);
     std::memset(texte, 0, sizeof texte);
+    std::fill(textInk, textInk + kTextInkRows, ~0u);  // zero is black: ink everywhere
     for (int n = 0; n < 1024; ++n) dynamicPalette[n] = pixel_t(n);
     chars = graphics().chars.data();
     tiles[0] = graphics().upperTiles.data();

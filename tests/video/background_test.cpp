@@ -1,6 +1,6 @@
 // The background layers: which video RAM writes flag which cell, what a
 // flagged cell draws into its cache, and which cache column each output
-// column shows at each scroll position.
+// column of the composed frame shows at each scroll position.
 #include <gtest/gtest.h>
 
 #include "video_scene.h"
@@ -12,18 +12,18 @@ using Handler = void (*)(uint32_t, uint8_t, MemoryWriteByte*);
 struct LayerUnderTest {
     const char* name;
     const scene::Layer& layer;
-    void (*draw)(pixel_t*, pixel_t*);
+    void (*draw)(pixel_t*);
     pixel_t* cache;
-    pixel_t* output;
+    pixel_t* otherCache;
     int flags;
     int scrollLow, scrollHigh;  // WrIOBuffer entries
     Handler codeHandler, attributeHandler;
 };
 
 const LayerUnderTest kLayers[] = {
-    {"lower", scene::kLower, tn_displayLowerBackground, scrolling, render_offscreen, kLowerFlags, 3, 4, WrVRAM,
+    {"lower", scene::kLower, tn_displayLowerBackground, scrolling, scrolling + kCacheSize, kLowerFlags, 3, 4, WrVRAM,
      WrVRAMC},
-    {"upper", scene::kUpper, tn_displayUpperBackground, scrolling + kCacheSize, scrollings, kUpperFlags, 0, 1, WrVRAM1,
+    {"upper", scene::kUpper, tn_displayUpperBackground, scrolling + kCacheSize, scrolling, kUpperFlags, 0, 1, WrVRAM1,
      WrVRAM1C},
 };
 
@@ -83,7 +83,7 @@ TEST_F(BackgroundTest, FlaggedCellDrawsTheTileOfItsBankThroughItsPalette) {
             main_ram[layer.layer.videoRam + a.cell] = a.code;
             main_ram[layer.layer.videoRam + 512 + a.cell] = a.attribute;
             dirtyBuffer[layer.flags + 512 + a.cell] = 1;  // through the attribute flag alone
-            layer.draw(layer.cache, layer.output);
+            layer.draw(layer.cache);
 
             const int x0 = 16 * (a.cell % 32), y0 = 16 * (a.cell / 32);
             const uint8_t* pens = *layer.layer.tilePens + a.tile * 256;
@@ -104,8 +104,8 @@ TEST_F(BackgroundTest, CellWrittenTwiceIsRedrawnOnceAndOnlyInItsLayer) {
     std::fill(scrolling, scrolling + 2 * kCacheSize, kMark);
     WrVRAM(0xDC05, 0x11, nullptr);
     WrVRAM(0xDC05, 0x11, nullptr);
-    tn_displayLowerBackground(scrolling, render_offscreen);
-    tn_displayUpperBackground(scrolling + kCacheSize, scrollings);
+    tn_displayLowerBackground(scrolling);
+    tn_displayUpperBackground(scrolling + kCacheSize);
 
     auto cellUntouched = [&](const pixel_t* cache, int cell) {
         for (int y = 0; y < 16; ++y)
@@ -121,19 +121,21 @@ TEST_F(BackgroundTest, CellWrittenTwiceIsRedrawnOnceAndOnlyInItsLayer) {
         ASSERT_TRUE(cellUntouched(scrolling + kCacheSize, cell)) << "upper cell " << cell;
     }
     std::fill(scrolling, scrolling + kCacheSize, kMark);
-    tn_displayLowerBackground(scrolling, render_offscreen);
+    tn_displayLowerBackground(scrolling);
     EXPECT_TRUE(cellUntouched(scrolling, 5)) << "redrawn a second time";
 }
 
-TEST_F(BackgroundTest, PaletteWritesRedrawBothMapsOnlyFromE400Up) {
+// Every cell's attribute is 0 (palette 0, entries 512-527): only writes
+// there redraw the maps, and then both maps whole.
+TEST_F(BackgroundTest, PaletteWritesRedrawTheMapsOnlyThroughTheirPalette) {
     constexpr pixel_t kMark = 0x0BAD;
-    for (uint16_t address : {0xE000, 0xE200, 0xE3FF, 0xE400, 0xE7FF}) {
+    for (uint16_t address : {0xE000, 0xE200, 0xE3FF, 0xE400, 0xE41F, 0xE420, 0xE5FF, 0xE7FF}) {
         SCOPED_TRACE(testing::Message() << std::hex << address);
         std::fill(scrolling, scrolling + 2 * kCacheSize, kMark);
         WrPAL(address, 0, nullptr);
-        tn_displayLowerBackground(scrolling, render_offscreen);
-        tn_displayUpperBackground(scrolling + kCacheSize, scrollings);
-        const bool redrawn = address >= 0xE400;
+        tn_displayLowerBackground(scrolling);
+        tn_displayUpperBackground(scrolling + kCacheSize);
+        const bool redrawn = address >= 0xE400 && address < 0xE420;
         const long marks = std::count(scrolling, scrolling + 2 * kCacheSize, kMark);
         EXPECT_EQ(marks, redrawn ? 0 : 2 * kCacheSize);
     }
@@ -152,28 +154,33 @@ const Scroll kScrolls[] = {
 // Every cache pixel names its own column and (part of) its row.
 pixel_t cacheMark(int x, int y) { return pixel_t(x | (y & 0x3F) << 9); }
 
+// The layer alone shows: the text plane and the other cache are the key.
 TEST_F(BackgroundTest, OutputColumnXShowsCacheColumnScrollPlusXWrapped) {
+    std::fill(texte, texte + 65536, kTransparent);
     for (const auto& layer : kLayers)
         for (const auto& s : kScrolls) {
             SCOPED_TRACE(testing::Message()
                          << layer.name << std::hex << " low " << int(s.low) << " high " << int(s.high));
             for (int y = 0; y < 256; ++y)
                 for (int x = 0; x < 512; ++x) layer.cache[y * 512 + x] = cacheMark(x, y);
+            std::fill(layer.otherCache, layer.otherCache + kCacheSize, kTransparent);
             std::memset(WrIOBuffer, 0xA5, sizeof WrIOBuffer);  // other registers must not count
             WrIOBuffer[layer.scrollLow] = s.low;
             WrIOBuffer[layer.scrollHigh] = s.high;
-            layer.draw(layer.cache, layer.output);
-            EXPECT_EQ(layer.output[0], cacheMark(s.scrollx, 0));
+            quelvan::composeLayers(quelvan::currentLayerPlanes(), render_offscreen);
+            EXPECT_EQ(render_offscreen[0], cacheMark(s.scrollx, 0));
             for (int y = 0; y < 256; ++y)
                 for (int x = 0; x < 256; ++x)
-                    ASSERT_EQ(layer.output[y * 256 + x], cacheMark((s.scrollx + x) % 512, y)) << x << "," << y;
+                    ASSERT_EQ(render_offscreen[y * 256 + x], cacheMark((s.scrollx + x) % 512, y)) << x << "," << y;
         }
 }
 
+// Where no layer drew, the frame holds the key.
 TEST_F(BackgroundTest, KeyPixelsAreCopiedOutAsTheyAre) {
-    std::fill(scrolling, scrolling + kCacheSize, kTransparent);
+    std::fill(scrolling, scrolling + 2 * kCacheSize, kTransparent);
+    std::fill(texte, texte + 65536, kTransparent);
     std::fill(render_offscreen, render_offscreen + 65536, pixel_t(0x1234));
-    tn_displayLowerBackground(scrolling, render_offscreen);
+    quelvan::composeLayers(quelvan::currentLayerPlanes(), render_offscreen);
     EXPECT_EQ(std::count(render_offscreen, render_offscreen + 65536, kTransparent), 65536);
 }
 
@@ -183,7 +190,7 @@ TEST_F(BackgroundTest, WholeMapMatchesItsVideoRam) {
     std::memset(dirtyBuffer, 1, sizeof dirtyBuffer);
     for (const auto& layer : kLayers) {
         SCOPED_TRACE(layer.name);
-        layer.draw(layer.cache, layer.output);
+        layer.draw(layer.cache);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 512; ++x)
                 ASSERT_EQ(layer.cache[y * 512 + x], scene::mapPixel(layer.layer, colours, x, y)) << x << "," << y;

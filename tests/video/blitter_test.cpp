@@ -117,88 +117,165 @@ TEST(CellBlitter, AllPenZeroCellWithTheKeyErasesToTransparent) {
 }
 
 // The compositor in each form it has.
-using Compositor = void (*)(const pixel_t*, pixel_t*);
+using Compositor = void (*)(const quelvan::LayerPlanes&, pixel_t*);
 struct Form {
     const char* name;
-    Compositor composite;
+    Compositor compose;
 };
 const Form kForms[] = {
-    {"dispatching", _copyWithTransparency},
-    {"scalar", _copyWithTransparencyScalar},
+    {"dispatching", quelvan::composeLayers},
+    {"scalar", quelvan::composeLayersScalar},
 #if defined(__SSE2__)
-    {"sse2", _copyWithTransparencySse2},
+    {"sse2", quelvan::composeLayersSse2},
+#endif
+#if QUELVAN_HAS_AVX2_COMPOSE
+    {"avx2", quelvan::composeLayersAvx2},
 #endif
 };
 
+bool formRunsHere(const Form& form) {
+#if QUELVAN_HAS_AVX2_COMPOSE
+    if (form.compose == quelvan::composeLayersAvx2) return quelvan::composeUsesAvx2();
+#endif
+    (void)form;
+    return true;
+}
+
 constexpr int kPixels = 65536;
+constexpr int kCachePixels = 512 * 256;
+
+// Three source planes (one pixel past a 16-byte boundary, so that no vector
+// form can lean on alignment) and the output with guards on both sides.
+struct Planes {
+    std::vector<pixel_t> text = std::vector<pixel_t>(kPixels + 1);
+    std::vector<pixel_t> upper = std::vector<pixel_t>(kCachePixels + 1);
+    std::vector<pixel_t> lower = std::vector<pixel_t>(kCachePixels + 1);
+
+    std::vector<uint32_t> ink;  // empty: no map, every cell may have ink
+
+    quelvan::LayerPlanes at(int upperScroll, int lowerScroll) const {
+        return {lower.data() + 1, lowerScroll,     upper.data() + 1,
+                upperScroll,      text.data() + 1, ink.empty() ? nullptr : ink.data()};
+    }
+    bool inked(int x, int y) const { return ink.empty() || (ink[size_t(y / 8)] >> (x / 8) & 1); }
+    // The rule, pixel by pixel.
+    std::vector<pixel_t> composed(int upperScroll, int lowerScroll) const {
+        std::vector<pixel_t> out(kPixels);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                pixel_t p = inked(x, y) ? text[1 + y * 256 + x] : kTransparent;
+                if (p == kTransparent) p = upper[1 + y * 512 + (upperScroll + x) % 512];
+                if (p == kTransparent) p = lower[1 + y * 512 + (lowerScroll + x) % 512];
+                out[y * 256 + x] = p;
+            }
+        return out;
+    }
+};
+
+std::vector<pixel_t> composeWith(const Form& form, const quelvan::LayerPlanes& planes) {
+    std::vector<pixel_t> out(kPixels + 2, kGuard);
+    form.compose(planes, out.data() + 1);
+    EXPECT_EQ(out.front(), kGuard);
+    EXPECT_EQ(out.back(), kGuard);
+    return {out.begin() + 1, out.end() - 1};
+}
 
 struct Composite {
-    pixel_t source, destination, result;
+    pixel_t text, upper, lower, result;
 };
+// clang-format off
 const Composite kComposites[] = {
-    {kTransparent, 0x1234, 0x1234}, {0x7FFF, 0x1234, 0x7FFF},       {0x0000, 0x1234, 0x0000},
-    {0xFFFE, 0x1234, 0xFFFE},       {0x7FFF, kTransparent, 0x7FFF}, {kTransparent, kTransparent, kTransparent},
+    {kTransparent, 0x1234,       0x0777,       0x1234},
+    {0x7FFF,       0x1234,       0x0777,       0x7FFF},
+    {0x0000,       0x1234,       0x0777,       0x0000},
+    {0xFFFE,       0x1234,       0x0777,       0xFFFE},  // one bit short of the key
+    {kTransparent, 0xFFFE,       0x0777,       0xFFFE},
+    {kTransparent, kTransparent, 0x0777,       0x0777},
+    {kTransparent, kTransparent, kTransparent, kTransparent},
+    {0x0001,       kTransparent, kTransparent, 0x0001},
 };
+// clang-format on
 
-TEST(Compositor, OnlyTheExactKeyLetsTheDestinationThrough) {
-    for (const auto& form : kForms)
-        for (const auto& c : kComposites) {
-            SCOPED_TRACE(testing::Message() << form.name << std::hex << " source " << c.source);
-            std::vector<pixel_t> source(kPixels, c.source), destination(kPixels, c.destination);
-            form.composite(source.data(), destination.data());
-            EXPECT_EQ(destination, std::vector<pixel_t>(kPixels, c.result));
-            EXPECT_EQ(source, std::vector<pixel_t>(kPixels, c.source));
-        }
-}
-
-TEST(Compositor, EveryFormMatchesThePerPixelRuleOnRandomPlanes) {
-    std::mt19937 random(7);
-    for (int round = 0; round < 4; ++round) {
-        // One pixel past a 16-byte boundary, so the vector form cannot lean on alignment.
-        std::vector<pixel_t> source(kPixels + 1), destination(kPixels + 1);
-        for (int i = 0; i <= kPixels; ++i) {
-            source[i] = random() % 3 == 0 ? kTransparent : pixel_t(random());
-            destination[i] = pixel_t(random());
-        }
-        std::vector<pixel_t> want(destination);
-        for (int i = 1; i <= kPixels; ++i)
-            if (source[i] != kTransparent) want[i] = source[i];
-        for (const auto& form : kForms) {
-            SCOPED_TRACE(form.name);
-            std::vector<pixel_t> got(destination);
-            form.composite(source.data() + 1, got.data() + 1);
-            EXPECT_EQ(got, want);
-        }
-    }
-}
-
-// The vector form skips groups of 32 source pixels that are all the key: a
-// plane whose groups hold 0 to 4 wholly transparent runs of 8, and groups
-// that are the key but for one lane (0xFFFE, which is no key), shows a skip
-// taken too eagerly or too rarely.
-TEST(Compositor, GroupsThatAreAlmostAllKeyAreNotSkipped) {
-    std::vector<pixel_t> source(kPixels), destination(kPixels);
-    for (int group = 0; group < kPixels / 32; ++group) {
-        const int transparentRuns = group % 5;  // runs of 8 that are all key
-        for (int i = 0; i < 32; ++i) {
-            const int pixel = group * 32 + i;
-            source[pixel] = i / 8 < transparentRuns ? kTransparent : pixel_t(0x1000 + pixel % 0x0FFF);
-            destination[pixel] = pixel_t(pixel % 0x7FFF);
-        }
-        if (group % 7 == 6) {  // the key everywhere but one lane
-            for (int i = 0; i < 32; ++i) source[group * 32 + i] = kTransparent;
-            source[group * 32 + (group * 5) % 32] = 0xFFFE;
-        }
-    }
-    std::vector<pixel_t> want(destination);
-    for (int i = 0; i < kPixels; ++i)
-        if (source[i] != kTransparent) want[i] = source[i];
+TEST(Compositor, OnlyTheExactKeyLetsTheLayerBelowThrough) {
     for (const auto& form : kForms) {
-        SCOPED_TRACE(form.name);
-        std::vector<pixel_t> got(destination);
-        form.composite(source.data(), got.data());
-        EXPECT_EQ(got, want);
+        if (!formRunsHere(form)) continue;
+        for (const auto& c : kComposites) {
+            SCOPED_TRACE(testing::Message() << form.name << std::hex << " text " << c.text << " upper " << c.upper);
+            Planes planes;
+            std::fill(planes.text.begin(), planes.text.end(), c.text);
+            std::fill(planes.upper.begin(), planes.upper.end(), c.upper);
+            std::fill(planes.lower.begin(), planes.lower.end(), c.lower);
+            EXPECT_EQ(composeWith(form, planes.at(100, 300)), std::vector<pixel_t>(kPixels, c.result));
+        }
     }
+}
+
+// Scroll positions whose cache edge falls at every kind of place in a row:
+// none, at a vector's edge, inside the first vector, leaving a run shorter
+// than a vector, at the row's last pixel, and both edges close together.
+struct ScrollPair {
+    int upper, lower;
+};
+// clang-format off
+const ScrollPair kScrollPairs[] = {
+    {0, 0},     {256, 256}, {48, 304},  {511, 1},   {505, 509}, {300, 301},
+    {400, 390}, {257, 500}, {496, 480}, {511, 511}, {259, 263}, {1, 511},
+};
+// clang-format on
+
+void expectEveryFormFollowsTheRule(const Planes& planes) {
+    for (const auto& scroll : kScrollPairs) {
+        const std::vector<pixel_t> want = planes.composed(scroll.upper, scroll.lower);
+        for (const auto& form : kForms) {
+            if (!formRunsHere(form)) continue;
+            SCOPED_TRACE(testing::Message() << form.name << " upper " << scroll.upper << " lower " << scroll.lower);
+            EXPECT_EQ(composeWith(form, planes.at(scroll.upper, scroll.lower)), want);
+        }
+    }
+}
+
+TEST(Compositor, EveryFormMatchesThePerPixelRuleAtEveryScroll) {
+    std::mt19937 random(7);
+    Planes planes;
+    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
+        for (auto& p : *plane) p = random() % 3 == 0 ? kTransparent : pixel_t(random());
+    expectEveryFormFollowsTheRule(planes);
+}
+
+// Each layer's key pixels in runs of every length from 1 to 40, so that a
+// vector lane or a run's last vector that takes the wrong layer shows.
+TEST(Compositor, KeyRunsOfEveryLengthShowTheLayerBelow) {
+    Planes planes;
+    int run = 1, left = 1;
+    bool key = true;
+    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
+        for (size_t i = 0; i < plane->size(); ++i) {
+            (*plane)[i] = key ? kTransparent : pixel_t(0x1000 + i % 0x4000);
+            if (--left == 0) {
+                key = !key;
+                run = run % 40 + 1;
+                left = run;
+            }
+        }
+    expectEveryFormFollowsTheRule(planes);
+}
+
+// The map as the text layer keeps it: a cell without ink is all key, so it
+// may be skipped; every cell marked with ink must show its text, at every
+// scroll, in every form (a map read a cell off would hide one).
+TEST(Compositor, EveryTextCellMarkedWithInkShows) {
+    std::mt19937 random(11);
+    Planes planes;
+    for (auto* plane : {&planes.text, &planes.upper, &planes.lower})
+        for (auto& p : *plane) p = random() % 3 == 0 ? kTransparent : pixel_t(random() & 0x7FFF);
+    planes.ink.resize(32);
+    for (size_t row = 0; row < 32; ++row) planes.ink[row] = row % 4 == 0 ? 0u : uint32_t(random());
+    planes.ink[1] = ~0u;
+    planes.ink[2] = 1u << 31 | 1u;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (!planes.inked(x, y)) planes.text[size_t(1 + y * 256 + x)] = kTransparent;
+    expectEveryFormFollowsTheRule(planes);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Palette RAM writes: the colour each byte pair converts to, which layers a
-// write marks for redraw, and the pen-0 key the layers leave in the palette.
+// Palette RAM writes: the colour each byte pair converts to, which cells a
+// write flags for redraw, and the pen-0 key the layers leave in the palette.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "video_scene.h"
 
@@ -65,35 +67,83 @@ TEST_F(PaletteTest, OddByteAloneConvertsWithWhateverEvenByteIsInMemory) {
     EXPECT_EQ(dynamicPalette[16], 0x2B14);
 }
 
+// Video RAM with cells of every kind: text cells of each palette, blank
+// (code 0) or not, and background cells of each palette in both layers.
+void fillVideoRamWithEveryPalette() {
+    for (int i = 0; i < 1024; ++i) {
+        main_ram[0xD000 + i] = uint8_t(i % 3 == 0 ? 0 : i);
+        main_ram[0xD400 + i] = uint8_t((i % 16) << 4 | (i % 4));
+    }
+    for (int i = 0; i < 512; ++i) {
+        main_ram[0xD800 + i] = uint8_t(i);
+        main_ram[0xDA00 + i] = uint8_t(0x70 | (i * 7) % 16);
+        main_ram[0xDC00 + i] = uint8_t(i);
+        main_ram[0xDE00 + i] = uint8_t((i * 5) % 16);
+    }
+}
+
+// The flag a cell should have after a write to `entry`, by the layers' rules.
+bool textCellDrawsThrough(int cell, int entry) {
+    return main_ram[0xD000 + cell] != 0 && entry / 16 == 16 + (main_ram[0xD400 + cell] >> 4);
+}
+bool backgroundCellDrawsThrough(uint16_t attributes, int cell, int entry) {
+    return entry / 16 == 32 + (main_ram[attributes + cell] & 0x0F);
+}
+
 struct Marking {
     uint16_t address;
     int entry;
-    bool text, backgrounds;
 };
 
+// clang-format off
 const Marking kMarkings[] = {
-    {0xE000, 0, false, false},  {0xE1FF, 255, false, false}, {0xE200, 256, true, false}, {0xE3FF, 511, true, false},
-    {0xE400, 512, false, true}, {0xE5FF, 767, false, true},  {0xE600, 768, false, true}, {0xE7FF, 1023, false, true},
+    {0xE000, 0},   {0xE1FF, 255}, {0xE200, 256}, {0xE21F, 271}, {0xE220, 272}, {0xE3FF, 511},
+    {0xE400, 512}, {0xE41F, 527}, {0xE5E0, 752}, {0xE5FF, 767}, {0xE600, 768}, {0xE7FF, 1023},
 };
+// clang-format on
 
-TEST_F(PaletteTest, WriteMarksWholePlanesOfTheLayersThatReadTheRange) {
+TEST_F(PaletteTest, WriteFlagsExactlyTheCellsThatDrawThroughTheEntry) {
+    fillVideoRamWithEveryPalette();
     for (const auto& m : kMarkings) {
         SCOPED_TRACE(testing::Message() << std::hex << m.address);
         std::memset(dirtyBuffer, 0, sizeof dirtyBuffer);
         dynamicPalette[m.entry] = kTransparent;
         WrPAL(m.address, 0xFF, nullptr);
         EXPECT_NE(dynamicPalette[m.entry], kTransparent) << "entry not converted";
-        EXPECT_TRUE(planeIs(kTextFlags, m.text));
-        EXPECT_TRUE(planeIs(kUpperFlags, m.backgrounds));
-        EXPECT_TRUE(planeIs(kLowerFlags, m.backgrounds));
+        for (int cell = 0; cell < 1024; ++cell)
+            ASSERT_EQ(dirtyBuffer[kTextFlags + cell] | dirtyBuffer[kTextFlags + 1024 + cell],
+                      textCellDrawsThrough(cell, m.entry))
+                << "text cell " << cell;
+        for (int cell = 0; cell < 512; ++cell) {
+            ASSERT_EQ(dirtyBuffer[kUpperFlags + cell] | dirtyBuffer[kUpperFlags + 512 + cell],
+                      backgroundCellDrawsThrough(0xDA00, cell, m.entry))
+                << "upper cell " << cell;
+            ASSERT_EQ(dirtyBuffer[kLowerFlags + cell] | dirtyBuffer[kLowerFlags + 512 + cell],
+                      backgroundCellDrawsThrough(0xDE00, cell, m.entry))
+                << "lower cell " << cell;
+        }
     }
 }
 
+// Before a set has loaded there are no video RAM views: a write flags every
+// cell of the layers that read its range.
+TEST_F(PaletteTest, WithoutVideoRamViewsAWriteFlagsTheWholeLayer) {
+    videoRam0 = videoRam1 = videoRam2 = nullptr;
+    WrPAL(0xE200, 0xFF, nullptr);
+    EXPECT_EQ(std::count(dirtyBuffer, dirtyBuffer + 1024, 1), 1024);
+    EXPECT_EQ(std::count(dirtyBuffer + kUpperFlags, dirtyBuffer + 6144, 1), 0);
+    WrPAL(0xE400, 0xFF, nullptr);
+    EXPECT_EQ(std::count(dirtyBuffer + kUpperFlags, dirtyBuffer + kUpperFlags + 512, 1), 512);
+    EXPECT_EQ(std::count(dirtyBuffer + kLowerFlags, dirtyBuffer + kLowerFlags + 512, 1), 512);
+    scene::reset();
+}
+
 TEST_F(PaletteTest, RewritingTheSameByteMarksAgain) {
+    main_ram[0xD000] = 0x01;  // text cell 0: code 1 through palette 0, entries 256-271
     WrPAL(0xE200, 0x12, nullptr);
     std::memset(dirtyBuffer, 0, sizeof dirtyBuffer);
     WrPAL(0xE200, 0x12, nullptr);
-    EXPECT_TRUE(planeIs(kTextFlags, 1));
+    EXPECT_EQ(dirtyBuffer[kTextFlags], 1);
 }
 
 // Palette 3 of the text layer is entries 304-319, CPU addresses E260-E27F.
@@ -119,7 +169,7 @@ TEST_F(PaletteTest, TextCellLeavesTheKeyInPenZeroUntilTheCpuWritesItAgain) {
 TEST_F(PaletteTest, BackgroundCellLeavesTheKeyInPenZeroOfItsPalette) {
     main_ram[0xDE00] = 0x05;  // lower layer cell 0, palette 5: entries 592-607
     std::memset(dirtyBuffer + kLowerFlags, 1, kFlagPlaneSize);
-    tn_displayLowerBackground(scrolling, render_offscreen);
+    tn_displayLowerBackground(scrolling);
     EXPECT_EQ(dynamicPalette[592], kTransparent);
     EXPECT_EQ(dynamicPalette[593], 593);
     WrPAL(0xE4A0, 0x0F, nullptr);

@@ -77,7 +77,9 @@ TEST_F(TextLayerTest, PaletteWritesOutsideE200ToE3FFRedrawNoTextCell) {
     }
 }
 
-TEST_F(TextLayerTest, PaletteWriteInE200ToE3FFRedrawsEveryCell) {
+// Entry 511 is in palette 15: the cells with a character drawn through it
+// are redrawn with its new colour, and no other cell is drawn again.
+TEST_F(TextLayerTest, PaletteWriteRedrawsTheCellsOfItsPalette) {
     std::mt19937 random(5);
     for (int i = 0; i < 0x800; ++i) main_ram[0xD000 + i] = uint8_t(random());
     std::fill(texte, texte + 65536, pixel_t(0x0BAD));
@@ -85,7 +87,11 @@ TEST_F(TextLayerTest, PaletteWriteInE200ToE3FFRedrawsEveryCell) {
     colours[511] = 0;  // E3FE and E3FF both hold 0 now
     tn_displayForeground(texte);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) ASSERT_EQ(texte[y * 256 + x], scene::textPixel(colours, x, y)) << x << "," << y;
+        for (int x = 0; x < 256; ++x) {
+            const int cell = (y / 8) * 32 + x / 8;
+            const bool redrawn = main_ram[0xD000 + cell] != 0 && main_ram[0xD400 + cell] >> 4 == 15;
+            ASSERT_EQ(texte[y * 256 + x], redrawn ? scene::textPixel(colours, x, y) : pixel_t(0x0BAD)) << x << "," << y;
+        }
 }
 
 TEST_F(TextLayerTest, LastCodeByteAndFirstAttributeByteReachTheirCells) {
@@ -98,6 +104,29 @@ TEST_F(TextLayerTest, LastCodeByteAndFirstAttributeByteReachTheirCells) {
     EXPECT_TRUE(cellShows(0, 0x22, 272));
     EXPECT_EQ(texte[8], 0) << "cell 1 drawn without a flag";
     EXPECT_EQ(texte[248 * 256 + 247], 0) << "cell 1022 drawn without a flag";
+}
+
+// A cell drawn with pens all 0 is all key: its ink bit is cleared; a cell
+// with any other pen, or one not drawn since the start, keeps its bit.
+TEST_F(TextLayerTest, TheInkMapMarksTheCellsDrawnWithAnyPenButZero) {
+    std::vector<uint8_t> font(scene::graphics().chars);
+    std::fill_n(font.begin() + 0x21 * 64, 64, uint8_t(0));  // character 0x21 is blank
+    font[0x22 * 64 + 63] = 5;                               // 0x22 has a pen in its last pixel
+    chars = font.data();
+    main_ram[0xD000 + 3] = 0x21;             // cell 3: blank character
+    main_ram[0xD000 + 4] = 0x22;             // cell 4: ink
+    main_ram[0xD000 + 32 * 31 + 31] = 0x21;  // the last cell: blank
+    for (int cell : {3, 4, 32 * 31 + 31}) dirtyBuffer[cell] = 1;
+    tn_displayForeground(texte);
+    EXPECT_EQ(textInk[0], ~0u & ~(1u << 3));
+    EXPECT_EQ(textInk[31], ~0u & ~(1u << 31));
+    for (int row = 1; row < 31; ++row) EXPECT_EQ(textInk[row], ~0u) << "row " << row;
+
+    main_ram[0xD000 + 3] = 0x22;  // the blank cell gets ink again
+    dirtyBuffer[3] = 1;
+    tn_displayForeground(texte);
+    EXPECT_EQ(textInk[0], ~0u);
+    chars = scene::graphics().chars.data();
 }
 
 }  // namespace
