@@ -30,6 +30,9 @@
 // the machine departs from the recording, naming the frame. --run-ahead N
 // shows each frame N frames ahead, as the window's Emulation > Run-ahead.
 //
+// Every option that takes a file refuses an empty name, and no two of
+// --record, --png and --save-state may name one file (links followed).
+//
 // Key changes the script sets for frames past the last one are not applied;
 // the runner warns and goes on, since a shorter run of a longer script (to
 // look at an early picture) is a fair use. A --png or --save-state target
@@ -44,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +109,20 @@ struct Options {
     std::exit(1);
 }
 
+// Two outputs written to one file would leave only the last of them.
+void refuseSharedOutputs(const Options& options) {
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--record", options.record}, {"--png", options.png}, {"--save-state", options.saveState}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].path.empty() && !outputs[j].path.empty() &&
+                platform::writeSameFile(outputs[i].path, outputs[j].path))
+                fail(std::string(outputs[i].option) + " and " + outputs[j].option +
+                     " name the same file: " + outputs[j].path);
+}
+
 Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -112,6 +130,12 @@ Options parseOptions(int argc, char** argv) {
         const auto value = [&]() -> std::string {
             if (i + 1 >= argc) usage();
             return argv[++i];
+        };
+        // An empty name would be taken for the option not given.
+        const auto path = [&]() -> std::string {
+            std::string named = value();
+            if (named.empty()) fail(arg + " wants a file name");
+            return named;
         };
         if (arg == "--roms")
             options.romsDir = value();
@@ -124,40 +148,39 @@ Options parseOptions(int argc, char** argv) {
             options.frames = int(n);
             options.framesGiven = true;
         } else if (arg == "--keys")
-            options.keys = value();
-        else if (arg == "--png") {
-            options.png = value();
-            if (options.png.empty()) fail("--png wants a file name");
-        } else if (arg == "--unpaced")
+            options.keys = path();
+        else if (arg == "--png")
+            options.png = path();
+        else if (arg == "--unpaced")
             options.unpaced = true;
         else if (arg == "--debug")
             options.debug = true;
         else if (arg == "--rom-info")
             options.romInfo = true;
         else if (arg == "--load-state")
-            options.loadState = value();
+            options.loadState = path();
         else if (arg == "--save-state")
-            options.saveState = value();
+            options.saveState = path();
         else if (arg == "--hide-frame-rate")
             options.hideFrameRate = true;
         else if (arg == "--record")
-            options.record = value();
+            options.record = path();
         else if (arg == "--play")
-            options.play = value();
+            options.play = path();
         else if (arg == "--run-ahead") {
             const std::string text = value();
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + quelvan::kMaxRunAheadFrames)
                 fail("--run-ahead wants a count of frames from 0 to " + std::to_string(quelvan::kMaxRunAheadFrames));
             options.runAhead = text[0] - '0';
-        } else if (arg == "--symbols") {
-            options.symbols = value();
-            if (options.symbols.empty()) fail("--symbols wants a file name");
-        } else
+        } else if (arg == "--symbols")
+            options.symbols = path();
+        else
             usage();
     }
     if (!options.play.empty() && !options.record.empty()) fail("--play and --record cannot be used together");
     if (!options.play.empty() && !options.loadState.empty())
         fail("--play starts where its movie starts; --load-state cannot be used with it");
+    refuseSharedOutputs(options);
     return options;
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace platform {
@@ -196,6 +197,18 @@ quelvan::Result checkWritableTarget(const std::string& path) {
     if (!S_ISDIR(folder.st_mode)) return target.folder + " is not a folder";
     if (access(target.folder.c_str(), W_OK | X_OK) != 0) return "folder " + target.folder + ": " + errnoText();
     return {};
+}
+
+bool writeSameFile(const std::string& a, const std::string& b) {
+    Target first, second;
+    if (!resolve(a, first).empty() || !resolve(b, second).empty()) return a == b;
+    if (first.exists && second.exists)
+        return first.old.st_dev == second.old.st_dev && first.old.st_ino == second.old.st_ino;
+    std::error_code error;
+    const std::filesystem::path one = std::filesystem::weakly_canonical(first.path, error);
+    if (error) return first.path == second.path;
+    const std::filesystem::path other = std::filesystem::weakly_canonical(second.path, error);
+    return error ? first.path == second.path : one == other;
 }
 
 quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {

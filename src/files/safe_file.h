@@ -37,6 +37,13 @@ namespace platform {
 // long work whose result would otherwise be lost.
 quelvan::Result checkWritableTarget(const std::string& path);
 
+// Whether writes of the two paths would land in one file: the links each
+// leads through followed as a write follows them, then the same file (one
+// inode) when both exist, else the same place once the folders' own links
+// and dots are taken out. For refusing two outputs of one run that would
+// overwrite each other.
+bool writeSameFile(const std::string& a, const std::string& b);
+
 // write fills the temporary file and returns false if it could not (errno,
 // when set, says why); its FILE* is the helper's, to be left open.
 quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);

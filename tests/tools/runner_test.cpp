@@ -79,6 +79,12 @@ TEST(Runner, BadArgumentsAreRefused) {
         {{"--bogus"}, "usage", kUsage},
         {{"--keys"}, "usage", kUsage},
         {{"--png", ""}, "--png wants a file name"},
+        {{"--record", ""}, "--record wants a file name"},
+        {{"--save-state", ""}, "--save-state wants a file name"},
+        {{"--play", ""}, "--play wants a file name"},
+        {{"--load-state", ""}, "--load-state wants a file name"},
+        {{"--keys", ""}, "--keys wants a file name"},
+        {{"--symbols", ""}, "--symbols wants a file name"},
         {{"--keys", script}, "line 1"},
         {{"--keys", script + ".missing"}, "cannot read: No such file or directory"},
         {{"--keys", dir}, "cannot read: not a regular file"},
@@ -122,6 +128,45 @@ TEST(Runner, APngTargetThatCannotBeWrittenIsRefusedFirstAndKept) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.target << " said: " << run.err;
         EXPECT_EQ(describe(c.target), before) << c.target;
     }
+}
+
+// Two outputs naming one file, however it is spelled or reached, are
+// refused before any frame runs, and the file is left as it was.
+TEST(Runner, TwoOutputsNamingOneFileAreRefusedFirst) {
+    const std::string dir = scratchFolder("shared-outputs");
+    const std::string movie = dir + "/run.qvm", old = dir + "/old.qvm";
+    std::ofstream(old) << "an old movie";
+    ASSERT_EQ(symlink("run.qvm", (dir + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("old.qvm", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(link(old.c_str(), (dir + "/hard").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+        std::string kept;  // the file that must be left as it was
+    } cases[] = {
+        {{"--record", movie, "--png", movie}, "--record and --png name the same file: ", movie},
+        {{"--record", movie, "--save-state", dir + "/./run.qvm"},
+         "--record and --save-state name the same file: ",
+         movie},
+        {{"--png", movie, "--save-state", dir + "/dangling"}, "--png and --save-state name the same file: ", movie},
+        {{"--record", old, "--png", dir + "/link"}, "--record and --png name the same file: ", old},
+        {{"--save-state", old, "--record", dir + "/hard"}, "--record and --save-state name the same file: ", old},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", kEndlessFrames};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string before =
+            describe(c.kept) + " " + std::to_string(fs::exists(c.kept) ? fs::file_size(c.kept) : 0);
+        const ProgramRun run = runner(args);
+        EXPECT_EQ(run.status, 1) << c.args[1] << " " << c.args[3];
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[3] << " said: " << run.err;
+        EXPECT_EQ(describe(c.kept) + " " + std::to_string(fs::exists(c.kept) ? fs::file_size(c.kept) : 0), before);
+    }
+    // Different files are no clash.
+    EXPECT_EQ(runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--record", movie, "--png",
+                      dir + "/run.png", "--save-state", dir + "/run.state"})
+                  .status,
+              0);
 }
 
 TEST(Runner, APngReplacesAnOldFile) {
