@@ -200,7 +200,14 @@ void MovieDeck::finishPlayback(Core& core) {
         core.reset();
         seen_ = core.moves();
     }
-    check(movie_.finalChecksum == core.checksum(), movie_.frames.size());
+    const bool same = movie_.finalChecksum == core.checksum();
+    // With no frame in between, a start and an end that differ are no
+    // departure of a playback: the movie itself does not hold together.
+    if (movie_.frames.empty() && !same && !desynchronised_) {
+        desynchronised_ = true;
+        note("the movie holds no frames, yet its final checksum is not its start's");
+    }
+    check(same, movie_.frames.size());
     mode_ = MovieMode::kNone;
 }
 

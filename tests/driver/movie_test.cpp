@@ -196,6 +196,25 @@ TEST_F(MovieLoop, ATamperedMovieIsCaughtAtTheFirstCheckAfterTheChange) {
     }
 }
 
+// A movie of no frames plays nothing; one whose end is not its start says
+// that it holds no frames rather than that frame 0 departed.
+TEST_F(MovieLoop, AMovieOfNoFramesSaysSoWhenItsEndIsNotItsStart) {
+    for (const bool fromReset : {true, false}) {
+        SCOPED_TRACE(fromReset ? "from reset" : "from a state");
+        ASSERT_TRUE(loop->startRecording(fromReset).ok());
+        const Movie empty = stop();
+        ASSERT_TRUE(empty.frames.empty());
+        Movie claiming = empty;
+        claiming.finalChecksum ^= 0x10;
+        std::string note;
+        play(empty, note);
+        EXPECT_EQ(note, "");
+        play(claiming, note);
+        EXPECT_EQ(note, "the movie holds no frames, yet its final checksum is not its start's");
+        EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone);
+    }
+}
+
 TEST_F(MovieLoop, TheTitleMarksSayTheModeAndTheFrame) {
     EXPECT_EQ(quelvan::movieMark(loop->movieStatus()), "");
     ASSERT_TRUE(loop->startRecording(true).ok());
