@@ -26,8 +26,9 @@
 // --record writes the run as an input movie (docs/movies.md): from reset,
 // or from the --load-state state, so that with --keys it turns a key script
 // into a movie. --play plays a movie back (for its length unless --frames
-// says otherwise; the key script takes over after its end) and exits 1 when
-// the machine departs from the recording, naming the frame. --run-ahead N
+// says otherwise; the key script takes over after its end); when the
+// machine departs from the recording the run ends after that frame (its
+// picture and state are written) and exits 1, naming the frame. --run-ahead N
 // shows each frame N frames ahead, as the window's Emulation > Run-ahead.
 //
 // Every option that takes a file refuses an empty name, and no two of
@@ -299,18 +300,28 @@ private:
     size_t next_ = 0;
 };
 
-// The loop's pictures, kept for the PNG; the loop ends after `frames`.
+// The loop's pictures, kept for the PNG; the loop ends after `frames`, or
+// after the frame a playback departed from its movie at: what follows a
+// departure would only play input that no longer means anything.
 class CountedFrames final : public quelvan::FrameSink {
 public:
-    explicit CountedFrames(int frames) : frames_(frames) {}
+    CountedFrames(int frames, quelvan::EmulationLoop& loop) : frames_(frames), loop_(loop) {}
     // Only the last frame's picture is kept, so only it is turned.
-    Picture picture() override { return {shown_ + 1 == frames_ ? picture_.data() : nullptr, kPictureWidth}; }
-    bool present() override { return ++shown_ < frames_; }
+    Picture picture() override { return {lastFrame() ? picture_.data() : nullptr, kPictureWidth}; }
+    bool present() override {
+        const bool last = lastFrame();
+        ++shown_;
+        return !last;
+    }
     bool stopRequested() override { return false; }
     const uint16_t* bits() const { return picture_.data(); }
+    int shown() const { return shown_; }
 
 private:
+    bool lastFrame() const { return shown_ + 1 == frames_ || loop_.movieStatus().desynchronised; }
+
     int frames_;
+    quelvan::EmulationLoop& loop_;
     int shown_ = 0;
     std::vector<uint16_t> picture_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
@@ -380,7 +391,7 @@ int main(int argc, char** argv) {
     loop.hideFrameRate.store(options.hideFrameRate);
     loop.runAheadFrames.store(options.runAhead);
     ScriptedKeys input(keys, *core);
-    CountedFrames sink(options.frames);
+    CountedFrames sink(options.frames, loop);
     const auto start = Clock::now();
     loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -394,8 +405,8 @@ int main(int argc, char** argv) {
     if (!options.saveState.empty())
         if (const std::string why = saveState(options.saveState, core->romSetIdentity()); !why.empty())
             fail("cannot save the state: " + why);
-    const double rate = options.frames / seconds;
-    std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
+    const double rate = sink.shown() / seconds;
+    std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", sink.shown(), seconds, rate,
                 rate * core->cyclesPerFrame() / 1e6);
     if (!departed.empty()) {
         std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());

@@ -45,6 +45,7 @@ Result MovieDeck::record(Core& core, bool fromPowerOn) {
     startChecksum_ = core.checksum();
     pendingReset_ = false;
     endedRecording_ = false;
+    desynchronised_ = false;
     seen_ = core.moves();
     mode_ = MovieMode::kRecording;
     publish();
@@ -125,7 +126,7 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
 
 MovieStatus MovieDeck::status() const {
     return {shownMode_.load(std::memory_order_acquire), shownFrame_.load(std::memory_order_relaxed),
-            shownLength_.load(std::memory_order_relaxed)};
+            shownLength_.load(std::memory_order_relaxed), shownDesynchronised_.load(std::memory_order_relaxed)};
 }
 
 std::string MovieDeck::takeNote() {
@@ -225,6 +226,7 @@ void MovieDeck::note(std::string text) {
 void MovieDeck::publish() {
     shownFrame_.store(mode_ == MovieMode::kPlaying ? position_ : movie_.frames.size(), std::memory_order_relaxed);
     shownLength_.store(movie_.frames.size(), std::memory_order_relaxed);
+    shownDesynchronised_.store(desynchronised_, std::memory_order_relaxed);
     shownMode_.store(mode_, std::memory_order_release);
 }
 

@@ -37,6 +37,9 @@ struct MovieStatus {
     MovieMode mode = MovieMode::kNone;
     uint64_t frame = 0;   // frames recorded, or played so far
     uint64_t length = 0;  // the movie's frames (playing)
+    // The last playback departed from its movie (kept once it has ended,
+    // until the next one starts).
+    bool desynchronised = false;
 };
 
 // The window title's mark: "REC 001234", "PLAY 001234 / 005000", or empty.
@@ -92,6 +95,7 @@ private:
     std::atomic<MovieMode> shownMode_{MovieMode::kNone};
     std::atomic<uint64_t> shownFrame_{0};
     std::atomic<uint64_t> shownLength_{0};
+    std::atomic<bool> shownDesynchronised_{false};
     std::mutex noteMutex_;
     std::string note_;  // guarded by noteMutex_
 };

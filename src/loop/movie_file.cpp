@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,15 @@ constexpr uint8_t kSpeedTag = 'S';  // u32: cycles per frame from the next frame
 constexpr uint8_t kResetTag = 'R';  // the machine reset before the next frame (or at the end)
 constexpr uint8_t kCheckTag = 'C';  // u32: the machine's checksum after the frames so far
 constexpr uint8_t kPlayerBits = 0x0F;
+
+// A movie's checks are CRC32s, which do not compress: 4 bytes of the 245 a
+// body spends on every kMovieCheckPeriod frames. So no recording inflates
+// to more than about 61 times its compressed size (a real one to about 40);
+// a body that claims more holds frames nobody recorded, and is refused
+// before it takes the memory they would. A short movie's body is mostly
+// zlib's own bytes, hence the slack.
+constexpr uint64_t kMaxInflation = 64;
+constexpr uint64_t kInflationSlack = 4096;
 
 // Four times the slowest speed this program offers: no movie can hold a
 // frame up for long.
@@ -155,6 +165,9 @@ Result checkStart(const Layout& layout, const std::string& setIdentity) {
 Result inflateBody(const Layout& layout, std::vector<uint8_t>& out) {
     if (layout.bodySize > kMaxMovieBodySize)
         return fail("a body of " + std::to_string(layout.bodySize) + " bytes is more than this program reads");
+    if (layout.bodySize > layout.compressed.size() * kMaxInflation + kInflationSlack)
+        return fail("a body of " + std::to_string(layout.bodySize) + " bytes from " +
+                    std::to_string(layout.compressed.size()) + " compressed: more than its checks let a movie shrink");
     out.resize(layout.bodySize);
     uLongf size = layout.bodySize;
     const int result = uncompress(out.data(), &size, layout.compressed.data(), uLong(layout.compressed.size()));
@@ -290,6 +303,8 @@ Result decodeMovie(std::span<const uint8_t> bytes, const std::string& setIdentit
     std::vector<uint8_t> plain;
     if (Result why = inflateBody(layout, plain); !why.ok()) return why;
     Movie read;
+    // Each frame takes at least its record's 4 bytes of the body.
+    read.frames.reserve(size_t(std::min<uint64_t>(layout.frames, plain.size() / 4)));
     if (Result why = BodyReader(plain, int32_t(layout.startCycles), read).read(); !why.ok()) return why;
     if (read.frames.size() != layout.frames)
         return fail("the body holds " + std::to_string(read.frames.size()) + " frames where the header says " +

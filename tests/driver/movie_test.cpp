@@ -364,6 +364,13 @@ TEST_F(MovieFile, DamagedFilesAreRefusedWithTheReason) {
              return withBody(b, [](std::vector<uint8_t>& p) { p.insert(p.begin() + 4, {'C', 1, 2, 3, 4}); });
          },
          "record at byte 4 of the body: a check after frame 1, where none is due"},
+        {"a body that inflates past what its checks allow",
+         [](std::vector<uint8_t> b) {
+             return withBody(b, [](std::vector<uint8_t>& p) {
+                 for (int i = 0; i < 100000; ++i) p.insert(p.end(), {'F', 0, 0, 0});
+             });
+         },
+         "a body of 4"},
         {"a record cut short",
          [](std::vector<uint8_t> b) { return withBody(b, [](std::vector<uint8_t>& p) { p.resize(p.size() - 2); }); },
          "record at byte "},

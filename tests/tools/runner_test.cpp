@@ -513,9 +513,15 @@ TEST(Runner, APlaybackThatDepartsFromItsMovieFailsNamingTheFrame) {
     const std::string dir = scratchFolder("desync");
     ASSERT_EQ(runner(withDemo({"--frames", "300", "--keys", kKeys, "--record", dir + "/run.qvm"})).status, 0);
     tamper(dir + "/run.qvm", dir + "/tampered.qvm", 150);
-    const ProgramRun played = runner(withDemo({"--play", dir + "/tampered.qvm"}));
+    const ProgramRun played = runner(
+        withDemo({"--play", dir + "/tampered.qvm", "--save-state", dir + "/end.state", "--png", dir + "/end.png"}));
     EXPECT_EQ(played.status, 1);
     EXPECT_NE(played.err.find(dir + "/tampered.qvm: desynchronised at frame 180"), std::string::npos) << played.err;
+    // The run ends at the departure, and what it ended on is written.
+    const std::vector<uint8_t> end = machineOf(dir + "/end.state");
+    ASSERT_GE(end.size(), 8u);
+    EXPECT_EQ(u32At(end, 0), 180u) << "the run went on past the departure";
+    EXPECT_FALSE(pictureOf(dir + "/end.png").empty());
     EXPECT_EQ(runner(withDemo({"--play", dir + "/run.qvm"})).status, 0) << "the untouched movie failed";
 }
 
