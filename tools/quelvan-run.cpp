@@ -39,8 +39,9 @@
 // look at an early picture) is a fair use. A --png or --save-state target
 // that cannot be written is refused before any frame runs, and both are
 // written through the safe-write helper, so a failure keeps an old file as
-// it was. The exit status is 1 when the result line could not be written,
-// and when standard error failed too (a warning was lost).
+// it was. Every output the run can write is written even when another
+// fails. The exit status is 1 when an output or the result line could not
+// be written, and when standard error failed too (a warning was lost).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -345,13 +346,31 @@ void startRecording(quelvan::EmulationLoop& loop, const Options& options) {
         fail("cannot record: " + started.message);
 }
 
-void finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
-    if (options.record.empty()) return;
+quelvan::Result finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
+    if (options.record.empty()) return {};
     quelvan::Movie movie;
     if (const quelvan::Result stopped = loop.stopRecording(movie); !stopped.ok())
-        fail("cannot record: " + stopped.message);
+        return "cannot record: " + stopped.message;
     if (const quelvan::Result written = quelvan::writeMovieFile(options.record, movie); !written.ok())
-        fail("cannot write the movie: " + written.message);
+        return "cannot write the movie: " + written.message;
+    return {};
+}
+
+// Each output of the run is written whatever became of the others, so that
+// one that fails (a full disk) costs only itself; false when any failed,
+// each failure said.
+bool writeOutputs(quelvan::EmulationLoop& loop, const Options& options, const CountedFrames& sink) {
+    std::vector<std::string> failures;
+    if (quelvan::Result recorded = finishRecording(loop, options); !recorded.ok()) failures.push_back(recorded);
+    if (!options.png.empty())
+        if (const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
+            !error.empty())
+            failures.push_back("cannot write " + options.png + ": " + error);
+    if (!options.saveState.empty())
+        if (const std::string why = saveState(options.saveState, loop.core().romSetIdentity()); !why.empty())
+            failures.push_back("cannot save the state: " + why);
+    for (const std::string& why : failures) std::fprintf(stderr, "quelvan-run: %s\n", why.c_str());
+    return failures.empty();
 }
 
 }  // namespace
@@ -396,22 +415,11 @@ int main(int argc, char** argv) {
     loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const std::string departed = loop.takeMovieNote();
-    finishRecording(loop, options);
-
-    if (!options.png.empty()) {
-        const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
-        if (!error.empty()) fail("cannot write " + options.png + ": " + error);
-    }
-    if (!options.saveState.empty())
-        if (const std::string why = saveState(options.saveState, core->romSetIdentity()); !why.empty())
-            fail("cannot save the state: " + why);
+    const bool written = writeOutputs(loop, options, sink);
     const double rate = sink.shown() / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", sink.shown(), seconds, rate,
                 rate * core->cyclesPerFrame() / 1e6);
-    if (!departed.empty()) {
-        std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());
-        finish();
-        return 1;
-    }
-    return finish();
+    if (!departed.empty()) std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());
+    const int status = finish();
+    return written && departed.empty() ? status : 1;
 }

@@ -525,6 +525,34 @@ TEST(Runner, APlaybackThatDepartsFromItsMovieFailsNamingTheFrame) {
     EXPECT_EQ(runner(withDemo({"--play", dir + "/run.qvm"})).status, 0) << "the untouched movie failed";
 }
 
+// A movie that cannot be written costs only itself: the picture and the
+// state are written all the same, and the exit status says one failed. A
+// file size limit that only the movie (from a state, the largest output)
+// passes makes its write fail as a full disk would.
+TEST(Runner, AMovieThatCannotBeWrittenLeavesTheOtherOutputsWritten) {
+    const std::string dir = scratchFolder("movie-fails");
+    ASSERT_EQ(runner(withDemo({"--frames", "90", "--keys", kKeys, "--save-state", dir + "/start.state"})).status, 0);
+    const std::string movie = dir + "/run.qvm", picture = dir + "/run.png", state = dir + "/run.state";
+    const std::vector<std::string> args =
+        withDemo({"--frames", "6000", "--keys", kKeys, "--load-state", dir + "/start.state", "--record", movie, "--png",
+                  picture, "--save-state", state});
+    ASSERT_EQ(runner(args).status, 0);
+    const uintmax_t movieSize = fs::file_size(movie);
+    const uintmax_t others = std::max(fs::file_size(picture), fs::file_size(state));
+    ASSERT_GT(movieSize, others + 256) << "the movie is not the largest output";
+    const std::vector<uint8_t> pictureWritten = pictureOf(picture), machineWritten = machineOf(state);
+    for (const std::string& path : {movie, picture, state}) fs::remove(path);
+
+    ProgramSetup limited;
+    limited.fileSizeLimit = long((movieSize + others) / 2);
+    const ProgramRun failed = runner(args, limited);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("quelvan-run: cannot write the movie: " + movie + ": File too large"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(pictureOf(picture), pictureWritten);
+    EXPECT_EQ(machineOf(state), machineWritten);
+}
+
 TEST(Runner, MovieAndRunAheadOptionsAreCheckedFirst) {
     const std::string dir = scratchFolder("movie-options");
     ASSERT_EQ(runner(withDemo({"--frames", "2", "--save-state", dir + "/a.state"})).status, 0);
