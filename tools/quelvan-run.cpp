@@ -335,6 +335,11 @@ void startPlayback(quelvan::EmulationLoop& loop, Options& options) {
     if (const quelvan::Result read = quelvan::readMovieFile(options.play, loop.core().romSetIdentity(), movie);
         !read.ok())
         fail("cannot play the movie: " + read.message);
+    if (movie.cut)
+        std::fprintf(stderr,
+                     "quelvan-run: warning: %s is a recording that did not end; it plays its %zu frames up to its "
+                     "last whole block\n",
+                     options.play.c_str(), movie.frames.size());
     if (!options.framesGiven) options.frames = int(std::max<size_t>(movie.frames.size(), 1));
     if (const quelvan::Result started = loop.startPlayback(std::move(movie)); !started.ok())
         fail("cannot play " + options.play + ": " + started.message);
@@ -342,7 +347,7 @@ void startPlayback(quelvan::EmulationLoop& loop, Options& options) {
 
 void startRecording(quelvan::EmulationLoop& loop, const Options& options) {
     if (options.record.empty()) return;
-    if (const quelvan::Result started = loop.startRecording(options.loadState.empty()); !started.ok())
+    if (const quelvan::Result started = loop.startRecording(options.loadState.empty(), options.record); !started.ok())
         fail("cannot record: " + started.message);
 }
 
@@ -414,7 +419,11 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::string departed = loop.takeMovieNote();
+    // While recording, the loop's note is of a file that could not be
+    // written as the recording went: the movie written at the end decides.
+    const std::string note = loop.takeMovieNote();
+    if (!options.record.empty() && !note.empty()) std::fprintf(stderr, "quelvan-run: warning: %s\n", note.c_str());
+    const std::string departed = options.record.empty() ? note : std::string();
     const bool written = writeOutputs(loop, options, sink);
     const double rate = sink.shown() / seconds;
     std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", sink.shown(), seconds, rate,

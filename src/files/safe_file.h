@@ -49,6 +49,40 @@ bool writeSameFile(const std::string& a, const std::string& b);
 quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
 quelvan::Result writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
+// A file written as it grows, for a recording that must outlive its
+// program being killed. It starts as a temporary beside the target, named
+// as writeFileAtomically names its own (so a killed run's is removed at the
+// next write of that name), with the old file's mode; publish() syncs it
+// and renames it over the target once it holds something worth keeping, and
+// from then on the target grows in place. Each write reaches the file at
+// once, so a kill loses nothing written; sync() makes it last through a
+// power cut. Closing leaves a published file as it is and removes a
+// temporary that never was.
+class GrowingFile {
+public:
+    GrowingFile() = default;
+    ~GrowingFile();
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
+
+    quelvan::Result open(const std::string& path);
+    // Cuts the file to `offset` bytes, then writes `bytes` there: a failure
+    // midway leaves the file whole up to `offset`.
+    quelvan::Result replaceFrom(uint64_t offset, std::span<const uint8_t> bytes);
+    quelvan::Result sync();
+    quelvan::Result publish();
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    bool published() const { return published_; }
+
+private:
+    int fd_ = -1;
+    std::string temporary_;
+    std::string target_;  // where a link to the path given leads
+    std::string folder_;
+    bool published_ = false;
+};
+
 // Whether no process has this pid now (another user's counts as there, and
 // so does this one): for telling what a killed writer left from what one at
 // work is writing.

@@ -31,7 +31,7 @@ std::string movieMark(const MovieStatus& status) {
     return {};
 }
 
-Result MovieDeck::record(Core& core, bool fromPowerOn) {
+Result MovieDeck::record(Core& core, bool fromPowerOn, const std::string& path) {
     if (!core.romSetLoaded()) return fail("no ROM set is loaded");
     stopPlaying();
     Movie movie;
@@ -40,9 +40,13 @@ Result MovieDeck::record(Core& core, bool fromPowerOn) {
         if (Result why = core.powerOn(); !why.ok()) return why;
     } else if (Result why = core.saveStateBytes(int64_t(std::time(nullptr)), movie.startState); !why.ok())
         return fail("cannot take the machine's state: " + why.message);
+    startChecksum_ = core.checksum();
+    journal_.close();
+    if (!path.empty())
+        if (Result why = journal_.open(path, movie, core.cyclesPerFrame(), startChecksum_); !why.ok())
+            return fail(path + ": " + why.message);
     movie_ = std::move(movie);
     machineFrames_ = {core.frameNumber()};
-    startChecksum_ = core.checksum();
     pendingReset_ = false;
     endedRecording_ = false;
     desynchronised_ = false;
@@ -61,6 +65,7 @@ Result MovieDeck::stopRecording(Core& core, Movie& movie) {
             movie_.finalChecksum = core.checksum();
         }
     }
+    journal_.close();
     movie = std::move(movie_);
     movie_ = {};
     mode_ = MovieMode::kNone;
@@ -114,7 +119,10 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
         movie_.frames.push_back({ports, core.cyclesPerFrame(), pendingReset_});
         pendingReset_ = false;
         machineFrames_.push_back(core.frameNumber());
-        if (checkDueAfter(movie_.frames.size())) movie_.checks.push_back(core.checksum());
+        if (checkDueAfter(movie_.frames.size())) {
+            movie_.checks.push_back(core.checksum());
+            writeJournal();
+        }
     } else if (mode_ == MovieMode::kPlaying) {
         ++position_;
         if (checkDueAfter(position_))
@@ -177,6 +185,7 @@ bool MovieDeck::cutTo(uint64_t machineFrame) {
         movie_.frames.resize(p);
         machineFrames_.resize(p + 1);
         movie_.checks.resize(p / kMovieCheckPeriod);
+        journal_.cutTo(movie_.checks.size());
         pendingReset_ = false;
         return true;
     }
@@ -190,10 +199,22 @@ void MovieDeck::endRecordingAtLastCheck(uint64_t machineFrame) {
     note("recording stopped: the machine went to frame " + std::to_string(machineFrame) +
          ", which the recording never reached; the movie keeps its first " + std::to_string(kept) + " frames");
     movie_.frames.resize(kept);
+    journal_.cutTo(movie_.checks.size());
     movie_.resetAtEnd = false;
     movie_.finalChecksum = movie_.checks.empty() ? startChecksum_ : movie_.checks.back();
     mode_ = MovieMode::kNone;
     endedRecording_ = true;
+}
+
+// A file that cannot be written is no reason to lose the recording: it
+// goes on in memory, to be written whole when it stops.
+void MovieDeck::writeJournal() {
+    if (!journal_.isOpen()) return;
+    if (Result why = journal_.follow(movie_); !why.ok()) {
+        note("the movie could not be written to " + journal_.path() + " as it was recorded (" + why.message +
+             "); the recording goes on, to be written when it stops");
+        journal_.close();
+    }
 }
 
 void MovieDeck::finishPlayback(Core& core) {

@@ -28,6 +28,7 @@
 
 #include "core/core.h"
 #include "loop/movie_file.h"
+#include "loop/movie_journal.h"
 
 namespace quelvan {
 
@@ -49,8 +50,10 @@ class MovieDeck {
 public:
     // Starts recording from the machine as it is (its state goes into the
     // movie) or from power-on (core.powerOn(), docs/movies.md). Ends a
-    // playback first.
-    [[nodiscard]] Result record(Core& core, bool fromPowerOn);
+    // playback first. With a path, the movie is written there as it is
+    // recorded (loop/movie_journal.h), so that a recording killed keeps its
+    // whole blocks; the finished movie is the caller's to write over it.
+    [[nodiscard]] Result record(Core& core, bool fromPowerOn, const std::string& path = {});
     // The movie recorded, ended at the machine as it is now.
     [[nodiscard]] Result stopRecording(Core& core, Movie& movie);
     // Puts the movie's start in place and plays it from the next frame on.
@@ -74,12 +77,14 @@ private:
     void followPlayback(Core& core, const MachineMoves& now);
     bool cutTo(uint64_t machineFrame);
     void endRecordingAtLastCheck(uint64_t machineFrame);
+    void writeJournal();
     void finishPlayback(Core& core);
     void check(bool same, uint64_t frame);
     void note(std::string text);
     void publish();
 
     Movie movie_;
+    MovieJournal journal_;  // recording to a file: the movie as far as it is whole
     // The machine's frame number after each frame of the movie: [0] at its
     // start, [p] after p frames (recording: as far as recorded; playing: the
     // whole movie).

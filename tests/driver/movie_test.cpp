@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/board.h"
@@ -247,6 +253,75 @@ TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingAtItsLastCheck) {
     EXPECT_EQ(note, "");
 }
 
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32In(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+    return v;
+}
+
+// A recording as it is on disk while it goes (docs/movies.md), cut at every
+// byte of its length as a kill or a power cut may leave it: below its start
+// it is refused, from there on it reads as its whole blocks and plays back
+// to their end. A tail of zeros (what a file system may leave of a write
+// it never made) and a damaged block end it there too.
+TEST_F(MovieLoop, ARecordingCutAtAnyByteReadsAsItsWholeBlocksAndPlaysBack) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "cut-recordings";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const bool fromReset : {true, false}) {
+        SCOPED_TRACE(fromReset ? "from reset" : "from a state");
+        const std::string path = (folder / (fromReset ? "reset.qvm" : "state.qvm")).string();
+        ASSERT_TRUE(loop->startRecording(fromReset, path).ok());
+        const std::vector<Pass> recorded = runPasses(*loop, 150, busyInput);
+        const std::vector<uint8_t> file = fileBytes(path);  // the recording still going
+        stop();
+        // Where the start ends and each block after it.
+        std::vector<size_t> ends{52 + size_t(u32In(file, 48)) + 4};
+        while (ends.back() + 8 <= file.size()) ends.push_back(ends.back() + 8 + u32In(file, ends.back()));
+        ASSERT_EQ(ends.back(), file.size());
+        ASSERT_EQ(ends.size(), 3u) << "not two whole blocks";
+
+        std::vector<Movie> cut(ends.size());
+        for (size_t size = 0; size <= file.size(); ++size) {
+            Movie read;
+            const quelvan::Result decoded =
+                quelvan::decodeMovie(std::span(file.data(), size), core->romSetIdentity(), read);
+            if (size < ends[0]) {
+                EXPECT_FALSE(decoded.ok()) << size;
+                continue;
+            }
+            ASSERT_TRUE(decoded.ok()) << size << " bytes: " << decoded.message;
+            const size_t blocks = size_t(std::upper_bound(ends.begin(), ends.end(), size) - ends.begin()) - 1;
+            ASSERT_EQ(read.frames.size(), blocks * 60) << size << " bytes";
+            EXPECT_TRUE(read.cut);
+            cut[blocks] = std::move(read);
+        }
+        std::vector<uint8_t> zeros = file;
+        zeros.resize(file.size() + 300);
+        std::vector<uint8_t> damaged = file;
+        damaged[ends[1] + 20] ^= 0x01;
+        for (const auto& [what, bytes, frames] :
+             {std::tuple{"a tail of zeros", zeros, 120u}, std::tuple{"a damaged second block", damaged, 60u}}) {
+            Movie read;
+            ASSERT_TRUE(quelvan::decodeMovie(bytes, core->romSetIdentity(), read).ok()) << what;
+            EXPECT_EQ(read.frames.size(), frames) << what;
+        }
+        for (Movie& movie : cut) {
+            const size_t frames = movie.frames.size();
+            std::string note;
+            expectSamePasses(play(std::move(movie), note),
+                             std::vector<Pass>(recorded.begin(), recorded.begin() + std::ptrdiff_t(frames)));
+            EXPECT_EQ(note, "") << frames << " frames";
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The file: everything damaged is refused with its reason. The cases are
 // made from a good file, each with its CRC made right again unless the CRC
 // is the point.
@@ -334,8 +409,8 @@ TEST_F(MovieFile, DamagedFilesAreRefusedWithTheReason) {
              return b;
          },
          "CRC mismatch"},
-        {"a newer format", signedWith([](std::vector<uint8_t>& b) { putU32(b, 8, 2); }),
-         "made by format version 2; this program reads 1 to 1"},
+        {"a newer format", signedWith([](std::vector<uint8_t>& b) { putU32(b, 8, 3); }),
+         "made by format version 3; this program reads 1 to 2"},
         {"another set", signedWith([](std::vector<uint8_t>& b) { b[20] = b[20] == 'a' ? 'b' : 'a'; }),
          "recorded with ROM set "},
         {"an unknown start", signedWith([](std::vector<uint8_t>& b) { putU32(b, 36, 7); }),

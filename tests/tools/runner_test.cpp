@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/png_image.h"
@@ -28,6 +33,17 @@ constexpr int kHangSeconds = 60;
 const std::string kEndlessFrames = "100000000";
 
 const std::string kScratch = TEST_SCRATCH_DIR;
+
+// Waits for what a step causes, checking often, with a limit far beyond
+// what any machine needs; false when it never came.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // ctest runs the tests side by side: each keeps its standard error apart.
 ProgramRun runner(const std::vector<std::string>& args, ProgramSetup setup = {}) {
@@ -551,6 +567,55 @@ TEST(Runner, AMovieThatCannotBeWrittenLeavesTheOtherOutputsWritten) {
         << failed.err;
     EXPECT_EQ(pictureOf(picture), pictureWritten);
     EXPECT_EQ(machineOf(state), machineWritten);
+}
+
+// The frames a played movie that was cut short holds, as the runner's
+// warning says (-1 when it says nothing of it).
+long cutMovieFrames(const std::string& said) {
+    const std::string before = "it plays its ";
+    const size_t at = said.find(before);
+    return at == std::string::npos ? -1 : std::stol(said.substr(at + before.size()));
+}
+
+// A recording killed by any signal keeps its whole blocks: the movie plays
+// back, to the very machine an unbroken run of as many frames ends on.
+TEST(Runner, ARecordingKilledMidwayPlaysBackToItsLastWholeBlock) {
+    const std::string dir = scratchFolder("killed-recording");
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string movie = dir + "/killed.qvm";
+        fs::remove(movie);
+        const pid_t recording =
+            startProgram(QUELVAN_RUNNER, withDemo({"--frames", kEndlessFrames, "--keys", kKeys, "--record", movie}),
+                         dir + "/recording.stderr");
+        ASSERT_GT(recording, 0);
+        // The file takes its name with its first block; a second is on its way
+        // once it has grown.
+        uintmax_t first = 0;
+        const bool grown = waitUntil([&] {
+            std::error_code error;
+            const uintmax_t size = fs::file_size(movie, error);
+            if (error) return false;
+            if (first == 0) first = size;
+            return size > first;
+        });
+        kill(recording, signal);
+        ASSERT_EQ(killedBy(recording), signal);
+        ASSERT_TRUE(grown) << "the recording never wrote its movie";
+
+        const ProgramRun played =
+            runner(withDemo({"--play", movie, "--save-state", dir + "/played.state", "--png", dir + "/played.png"}));
+        ASSERT_EQ(played.status, 0) << played.err;
+        const long frames = cutMovieFrames(played.err);
+        ASSERT_GE(frames, 60) << played.err;
+        EXPECT_EQ(frames % 60, 0);
+        ASSERT_EQ(runner(withDemo({"--frames", std::to_string(frames), "--keys", kKeys, "--save-state",
+                                   dir + "/unbroken.state", "--png", dir + "/unbroken.png"}))
+                      .status,
+                  0);
+        EXPECT_EQ(machineOf(dir + "/played.state"), machineOf(dir + "/unbroken.state"));
+        EXPECT_EQ(pictureOf(dir + "/played.png"), pictureOf(dir + "/unbroken.png"));
+    }
 }
 
 TEST(Runner, MovieAndRunAheadOptionsAreCheckedFirst) {
