@@ -47,6 +47,7 @@ Result MovieDeck::record(Core& core, bool fromPowerOn, const std::string& path) 
             return fail(path + ": " + why.message);
     movie_ = std::move(movie);
     machineFrames_ = {core.frameNumber()};
+    machineChecksums_ = {startChecksum_};
     pendingReset_ = false;
     endedRecording_ = false;
     desynchronised_ = false;
@@ -119,8 +120,9 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
         movie_.frames.push_back({ports, core.cyclesPerFrame(), pendingReset_});
         pendingReset_ = false;
         machineFrames_.push_back(core.frameNumber());
+        machineChecksums_.push_back(core.checksum());
         if (checkDueAfter(movie_.frames.size())) {
-            movie_.checks.push_back(core.checksum());
+            movie_.checks.push_back(machineChecksums_.back());
             writeJournal();
         }
     } else if (mode_ == MovieMode::kPlaying) {
@@ -153,8 +155,8 @@ void MovieDeck::follow(Core& core) {
 // A restore supersedes whatever came before it; a reset after it is
 // recorded on top.
 void MovieDeck::followRecording(Core&, const MachineMoves& now) {
-    if (now.lastRestore != seen_.lastRestore && !cutTo(now.restoredFrame)) {
-        endRecordingAtLastCheck(now.restoredFrame);
+    if (now.lastRestore != seen_.lastRestore && !cutTo(now.restoredFrame, now.restoredChecksum)) {
+        endRecordingOffTimeline(now.restoredFrame);
         return;
     }
     if (now.lastReset != seen_.lastReset && now.lastReset > now.lastRestore) pendingReset_ = true;
@@ -178,12 +180,15 @@ void MovieDeck::followPlayback(Core& core, const MachineMoves& now) {
     stopPlaying();
 }
 
-// The latest place in the recording where the machine was at that frame.
-bool MovieDeck::cutTo(uint64_t machineFrame) {
+// The latest place in the recording where the machine was this one: at
+// that frame, with that checksum (the same frame number recurs after a
+// reset, on another timeline).
+bool MovieDeck::cutTo(uint64_t machineFrame, uint32_t checksum) {
     for (size_t p = movie_.frames.size() + 1; p-- > 0;) {
-        if (machineFrames_[p] != machineFrame) continue;
+        if (machineFrames_[p] != machineFrame || machineChecksums_[p] != checksum) continue;
         movie_.frames.resize(p);
         machineFrames_.resize(p + 1);
+        machineChecksums_.resize(p + 1);
         movie_.checks.resize(p / kMovieCheckPeriod);
         journal_.cutTo(movie_.checks.size());
         pendingReset_ = false;
@@ -192,16 +197,17 @@ bool MovieDeck::cutTo(uint64_t machineFrame) {
     return false;
 }
 
-// The machine is no longer anywhere the movie went, and the checksum of
-// where it was is known only at the checks.
-void MovieDeck::endRecordingAtLastCheck(uint64_t machineFrame) {
-    const size_t kept = movie_.checks.size() * kMovieCheckPeriod;
-    note("recording stopped: the machine went to frame " + std::to_string(machineFrame) +
-         ", which the recording never reached; the movie keeps its first " + std::to_string(kept) + " frames");
-    movie_.frames.resize(kept);
-    journal_.cutTo(movie_.checks.size());
+// The machine is no longer anywhere the movie went: what was recorded up
+// to the move holds, ending on the machine after its last frame (a reset
+// since is dropped with the move that superseded it).
+void MovieDeck::endRecordingOffTimeline(uint64_t machineFrame) {
+    const size_t kept = movie_.frames.size();
+    note("recording stopped: the machine put in place (frame " + std::to_string(machineFrame) +
+         ") is not on this recording's timeline: a state of another run, or of a stretch recorded over since; the "
+         "movie keeps the " +
+         std::to_string(kept) + " frames recorded");
     movie_.resetAtEnd = false;
-    movie_.finalChecksum = movie_.checks.empty() ? startChecksum_ : movie_.checks.back();
+    movie_.finalChecksum = machineChecksums_[kept];
     mode_ = MovieMode::kNone;
     endedRecording_ = true;
 }

@@ -8,10 +8,14 @@
 // recording, and at the end the user's input takes over again.
 //
 // The machine may be moved between frames by others (a state loaded, a
-// rewind, a reset: core.moves() tells). While recording, a state loaded or
-// a rewind cuts the movie back to the machine's frame and recording goes on
-// from there (re-recording), and a reset is recorded; a machine taken to a
-// frame the recording never reached ends the recording at its last check.
+// rewind, a reset: core.moves() tells). While recording, the deck keeps
+// the machine's checksum after every frame, so it knows a state that lies
+// on the recording's timeline from one that does not: a state loaded or a
+// rewind that puts back a machine the recording passed through cuts the
+// movie back to the last place it did, and recording goes on from there
+// (re-recording); a reset is recorded; any other machine (a state of
+// another run, or of a stretch re-recorded since) ends the recording,
+// keeping every frame up to the move.
 // While playing, a state loaded or a rewind takes playback to that frame of
 // the movie, and a reset the movie does not hold ends playback.
 //
@@ -75,8 +79,8 @@ private:
     void follow(Core& core);
     void followRecording(Core& core, const MachineMoves& now);
     void followPlayback(Core& core, const MachineMoves& now);
-    bool cutTo(uint64_t machineFrame);
-    void endRecordingAtLastCheck(uint64_t machineFrame);
+    bool cutTo(uint64_t machineFrame, uint32_t checksum);
+    void endRecordingOffTimeline(uint64_t machineFrame);
     void writeJournal();
     void finishPlayback(Core& core);
     void check(bool same, uint64_t frame);
@@ -89,6 +93,8 @@ private:
     // start, [p] after p frames (recording: as far as recorded; playing: the
     // whole movie).
     std::vector<uint64_t> machineFrames_;
+    // Recording: the machine's checksum at the same places.
+    std::vector<uint32_t> machineChecksums_;
     uint64_t position_ = 0;  // playing: frames played
     uint32_t startChecksum_ = 0;
     bool pendingReset_ = false;  // recording: a reset since the last frame

@@ -233,10 +233,10 @@ TEST_F(MovieLoop, TheTitleMarksSayTheModeAndTheFrame) {
     EXPECT_EQ(quelvan::movieMark(loop->movieStatus()), "");
 }
 
-// A state from another run than the one recorded takes the machine to a
-// frame the movie never reached: the recording ends at its last check,
-// keeping what it can still vouch for.
-TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingAtItsLastCheck) {
+// A state from another run than the one recorded is not on the
+// recording's timeline: the recording ends there, keeping every frame
+// recorded up to the load.
+TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingKeepingWhatWasRecorded) {
     for (int i = 0; i < 500; ++i) core->runFrame({});
     std::vector<uint8_t> elsewhere;
     ASSERT_TRUE(core->saveStateBytes(0, elsewhere).ok());
@@ -244,13 +244,140 @@ TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingAtItsLastCheck) {
     const std::vector<Pass> recorded = runPasses(*loop, 150, busyInput);
     ASSERT_TRUE(core->loadStateBytes(elsewhere).ok());
     runPasses(*loop, 3);
-    EXPECT_NE(loop->takeMovieNote().find("the movie keeps its first 120 frames"), std::string::npos);
+    EXPECT_NE(loop->takeMovieNote().find("the movie keeps the 150 frames recorded"), std::string::npos);
     EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone);
     const Movie movie = stop();
-    ASSERT_EQ(movie.frames.size(), 120u);
+    ASSERT_EQ(movie.frames.size(), 150u);
     std::string note;
-    expectSamePasses(play(movie, note), std::vector<Pass>(recorded.begin(), recorded.begin() + 120));
+    expectSamePasses(play(movie, note), recorded);
     EXPECT_EQ(note, "");
+}
+
+// Whatever is done while recording (states saved and loaded, on the
+// recording's timeline or off it, resets, rewinds, frame advance,
+// run-ahead), the movie the recorder leaves plays back to its end, through
+// its file, to the machine the recording ended on.
+class RecordingSequence : public MovieLoop {
+protected:
+    // A step of a sequence: what a user does between frames.
+    using Step = std::function<void(RecordingSequence&)>;
+
+    static Step frames(int n, uint64_t salt = 0) {
+        return [=](RecordingSequence& t) { runPasses(*t.loop, n, [=](uint64_t f) { return busyInput(f + salt); }); };
+    }
+    static Step save(const char* slot) {
+        return [=](RecordingSequence& t) { ASSERT_TRUE(t.core->saveStateBytes(0, t.slots[slot]).ok()); };
+    }
+    static Step load(const char* slot) {
+        return [=](RecordingSequence& t) { ASSERT_TRUE(t.core->loadStateBytes(t.slots.at(slot)).ok()); };
+    }
+    static Step reset() {
+        return [](RecordingSequence& t) { t.core->reset(); };
+    }
+    static Step rewind(int steps) {
+        return [=](RecordingSequence& t) {
+            t.loop->rewinding.store(1);
+            runPasses(*t.loop, steps);
+            t.loop->rewinding.store(0);
+        };
+    }
+    static Step advance(int n) {
+        return [=](RecordingSequence& t) {
+            t.loop->wpaused.store(0xFF);
+            for (int i = 0; i < n; ++i) t.loop->requestFrameAdvance();
+            runPasses(*t.loop, n, busyInput);
+            t.loop->wpaused.store(0);
+        };
+    }
+    static Step runAhead(int n) {
+        return [=](RecordingSequence& t) { t.loop->runAheadFrames.store(n); };
+    }
+
+    std::map<std::string, std::vector<uint8_t>> slots;
+};
+
+TEST_F(RecordingSequence, EveryMovieTheRecorderLeavesPlaysBackToItsEnd) {
+    loop->recordsHistory.store(true);
+    // A slot of another run, saved at a frame the recordings reach too.
+    for (int i = 0; i < 360; ++i) core->runFrame(busyInput(uint64_t(i) * 7));
+    ASSERT_TRUE(core->saveStateBytes(0, slots["another run"]).ok());
+    core->reset();
+    for (int i = 0; i < 40; ++i) core->runFrame({});
+    ASSERT_TRUE(core->saveStateBytes(0, slots["before the recording"]).ok());
+
+    struct Case {
+        const char* what;
+        bool fromReset;
+        std::vector<Step> steps;
+        bool endsItself;  // the recording ends on its own (a machine off its timeline)
+    };
+    const Case cases[] = {
+        {"a slot saved, a reset, the slot loaded",
+         true,
+         {frames(335), save("a"), frames(50), reset(), frames(420), load("a"), frames(100)},
+         false},
+        {"a slot of another run at a frame the recording reached",
+         true,
+         {frames(400), load("another run"), frames(30)},
+         true},
+        {"a state of a stretch recorded over",
+         true,
+         {frames(100), save("a"), frames(100), save("b"), load("a"), frames(150, 3), load("b"), frames(20)},
+         true},
+        {"loads back and forth on the timeline",
+         false,
+         {frames(70), save("a"), frames(90), save("b"), load("a"), frames(10, 5), load("a"), frames(200), save("c"),
+          load("c"), frames(61)},
+         false},
+        {"the start state loaded again", false, {frames(130), load("start"), frames(75, 9)}, false},
+        {"a state from before the recording started",
+         false,
+         {frames(90), load("before the recording"), frames(5)},
+         true},
+        {"rewinds, past a reset too",
+         true,
+         {frames(100), rewind(10), frames(50, 1), reset(), frames(30), rewind(40), frames(20, 2)},
+         false},
+        {"frame advance among frames", true, {frames(50), advance(7), frames(64), advance(3)}, false},
+        {"run-ahead with saves and loads",
+         true,
+         {runAhead(2), frames(80), save("a"), frames(45), load("a"), runAhead(3), frames(66), reset(), runAhead(0),
+          frames(10)},
+         false},
+        {"a reset, then a state from before it",
+         true,
+         {frames(150), save("a"), reset(), frames(10), load("a"), frames(60)},
+         false},
+        {"a reset as the last thing", true, {frames(61), reset()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        slots.erase("a");
+        slots.erase("b");
+        slots.erase("c");
+        for (int i = 0; i < 25; ++i) core->runFrame(busyInput(uint64_t(i) + 11));  // the machine before
+        ASSERT_TRUE(core->saveStateBytes(0, slots["start"]).ok());
+        ASSERT_TRUE(loop->startRecording(c.fromReset).ok());
+        for (const Step& step : c.steps) ASSERT_NO_FATAL_FAILURE(step(*this));
+        loop->runAheadFrames.store(0);
+        EXPECT_EQ(loop->movieStatus().mode == MovieMode::kNone, c.endsItself) << loop->takeMovieNote();
+        loop->takeMovieNote();
+        const uint32_t ended = core->checksum();
+        const Movie recorded = stop();
+
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(quelvan::encodeMovie(recorded, bytes).ok());
+        Movie read;
+        ASSERT_TRUE(quelvan::decodeMovie(bytes, core->romSetIdentity(), read).ok());
+        const size_t length = read.frames.size();
+        std::string note;
+        play(std::move(read), note);
+        EXPECT_EQ(note, "") << length << " frames";
+        EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone) << "playback did not end";
+        if (!c.endsItself) {
+            EXPECT_EQ(core->checksum(), ended) << "not the machine the recording ended on";
+        }
+    }
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
