@@ -26,17 +26,22 @@
 // --record writes the run as an input movie (docs/movies.md): from reset,
 // or from the --load-state state, so that with --keys it turns a key script
 // into a movie. --play plays a movie back (for its length unless --frames
-// says otherwise; the key script takes over after its end) and exits 1 when
-// the machine departs from the recording, naming the frame. --run-ahead N
+// says otherwise; the key script takes over after its end); when the
+// machine departs from the recording the run ends after that frame (its
+// picture and state are written) and exits 1, naming the frame. --run-ahead N
 // shows each frame N frames ahead, as the window's Emulation > Run-ahead.
+//
+// Every option that takes a file refuses an empty name, and no two of
+// --record, --png and --save-state may name one file (links followed).
 //
 // Key changes the script sets for frames past the last one are not applied;
 // the runner warns and goes on, since a shorter run of a longer script (to
 // look at an early picture) is a fair use. A --png or --save-state target
 // that cannot be written is refused before any frame runs, and both are
 // written through the safe-write helper, so a failure keeps an old file as
-// it was. The exit status is 1 when the result line could not be written,
-// and when standard error failed too (a warning was lost).
+// it was. Every output the run can write is written even when another
+// fails. The exit status is 1 when an output or the result line could not
+// be written, and when standard error failed too (a warning was lost).
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +111,20 @@ struct Options {
     std::exit(1);
 }
 
+// Two outputs written to one file would leave only the last of them.
+void refuseSharedOutputs(const Options& options) {
+    const struct {
+        const char* option;
+        const std::string& path;
+    } outputs[] = {{"--record", options.record}, {"--png", options.png}, {"--save-state", options.saveState}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        for (size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].path.empty() && !outputs[j].path.empty() &&
+                platform::writeSameFile(outputs[i].path, outputs[j].path))
+                fail(std::string(outputs[i].option) + " and " + outputs[j].option +
+                     " name the same file: " + outputs[j].path);
+}
+
 Options parseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -112,6 +132,12 @@ Options parseOptions(int argc, char** argv) {
         const auto value = [&]() -> std::string {
             if (i + 1 >= argc) usage();
             return argv[++i];
+        };
+        // An empty name would be taken for the option not given.
+        const auto path = [&]() -> std::string {
+            std::string named = value();
+            if (named.empty()) fail(arg + " wants a file name");
+            return named;
         };
         if (arg == "--roms")
             options.romsDir = value();
@@ -124,40 +150,39 @@ Options parseOptions(int argc, char** argv) {
             options.frames = int(n);
             options.framesGiven = true;
         } else if (arg == "--keys")
-            options.keys = value();
-        else if (arg == "--png") {
-            options.png = value();
-            if (options.png.empty()) fail("--png wants a file name");
-        } else if (arg == "--unpaced")
+            options.keys = path();
+        else if (arg == "--png")
+            options.png = path();
+        else if (arg == "--unpaced")
             options.unpaced = true;
         else if (arg == "--debug")
             options.debug = true;
         else if (arg == "--rom-info")
             options.romInfo = true;
         else if (arg == "--load-state")
-            options.loadState = value();
+            options.loadState = path();
         else if (arg == "--save-state")
-            options.saveState = value();
+            options.saveState = path();
         else if (arg == "--hide-frame-rate")
             options.hideFrameRate = true;
         else if (arg == "--record")
-            options.record = value();
+            options.record = path();
         else if (arg == "--play")
-            options.play = value();
+            options.play = path();
         else if (arg == "--run-ahead") {
             const std::string text = value();
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + quelvan::kMaxRunAheadFrames)
                 fail("--run-ahead wants a count of frames from 0 to " + std::to_string(quelvan::kMaxRunAheadFrames));
             options.runAhead = text[0] - '0';
-        } else if (arg == "--symbols") {
-            options.symbols = value();
-            if (options.symbols.empty()) fail("--symbols wants a file name");
-        } else
+        } else if (arg == "--symbols")
+            options.symbols = path();
+        else
             usage();
     }
     if (!options.play.empty() && !options.record.empty()) fail("--play and --record cannot be used together");
     if (!options.play.empty() && !options.loadState.empty())
         fail("--play starts where its movie starts; --load-state cannot be used with it");
+    refuseSharedOutputs(options);
     return options;
 }
 
@@ -273,18 +298,28 @@ private:
     size_t next_ = 0;
 };
 
-// The loop's pictures, kept for the PNG; the loop ends after `frames`.
+// The loop's pictures, kept for the PNG; the loop ends after `frames`, or
+// after the frame a playback departed from its movie at: what follows a
+// departure would only play input that no longer means anything.
 class CountedFrames final : public quelvan::FrameSink {
 public:
-    explicit CountedFrames(int frames) : frames_(frames) {}
+    CountedFrames(int frames, quelvan::EmulationLoop& loop) : frames_(frames), loop_(loop) {}
     // Only the last frame's picture is kept, so only it is turned.
-    Picture picture() override { return {shown_ + 1 == frames_ ? picture_.data() : nullptr, kPictureWidth}; }
-    bool present() override { return ++shown_ < frames_; }
+    Picture picture() override { return {lastFrame() ? picture_.data() : nullptr, kPictureWidth}; }
+    bool present() override {
+        const bool last = lastFrame();
+        ++shown_;
+        return !last;
+    }
     bool stopRequested() override { return false; }
     const uint16_t* bits() const { return picture_.data(); }
+    int shown() const { return shown_; }
 
 private:
+    bool lastFrame() const { return shown_ + 1 == frames_ || loop_.movieStatus().desynchronised; }
+
     int frames_;
+    quelvan::EmulationLoop& loop_;
     int shown_ = 0;
     std::vector<uint16_t> picture_ = std::vector<uint16_t>(size_t(kPictureWidth) * kPictureHeight);
 };
@@ -297,6 +332,11 @@ void startPlayback(quelvan::EmulationLoop& loop, Options& options) {
     if (const quelvan::Result read = quelvan::readMovieFile(options.play, loop.core().romSetIdentity(), movie);
         !read.ok())
         fail("cannot play the movie: " + read.message);
+    if (movie.cut)
+        std::fprintf(stderr,
+                     "quelvan-run: warning: %s is a recording that did not end; it plays its %zu frames up to its "
+                     "last whole block\n",
+                     options.play.c_str(), movie.frames.size());
     if (!options.framesGiven) options.frames = int(std::max<size_t>(movie.frames.size(), 1));
     if (const quelvan::Result started = loop.startPlayback(std::move(movie)); !started.ok())
         fail("cannot play " + options.play + ": " + started.message);
@@ -304,17 +344,35 @@ void startPlayback(quelvan::EmulationLoop& loop, Options& options) {
 
 void startRecording(quelvan::EmulationLoop& loop, const Options& options) {
     if (options.record.empty()) return;
-    if (const quelvan::Result started = loop.startRecording(options.loadState.empty()); !started.ok())
+    if (const quelvan::Result started = loop.startRecording(options.loadState.empty(), options.record); !started.ok())
         fail("cannot record: " + started.message);
 }
 
-void finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
-    if (options.record.empty()) return;
+quelvan::Result finishRecording(quelvan::EmulationLoop& loop, const Options& options) {
+    if (options.record.empty()) return {};
     quelvan::Movie movie;
     if (const quelvan::Result stopped = loop.stopRecording(movie); !stopped.ok())
-        fail("cannot record: " + stopped.message);
+        return "cannot record: " + stopped.message;
     if (const quelvan::Result written = quelvan::writeMovieFile(options.record, movie); !written.ok())
-        fail("cannot write the movie: " + written.message);
+        return "cannot write the movie: " + written.message;
+    return {};
+}
+
+// Each output of the run is written whatever became of the others, so that
+// one that fails (a full disk) costs only itself; false when any failed,
+// each failure said.
+bool writeOutputs(quelvan::EmulationLoop& loop, const Options& options, const CountedFrames& sink) {
+    std::vector<std::string> failures;
+    if (quelvan::Result recorded = finishRecording(loop, options); !recorded.ok()) failures.push_back(recorded);
+    if (!options.png.empty())
+        if (const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
+            !error.empty())
+            failures.push_back("cannot write " + options.png + ": " + error);
+    if (!options.saveState.empty())
+        if (const std::string why = saveState(options.saveState, loop.core().romSetIdentity()); !why.empty())
+            failures.push_back("cannot save the state: " + why);
+    for (const std::string& why : failures) std::fprintf(stderr, "quelvan-run: %s\n", why.c_str());
+    return failures.empty();
 }
 
 }  // namespace
@@ -354,27 +412,20 @@ int main(int argc, char** argv) {
     loop.hideFrameRate.store(options.hideFrameRate);
     loop.runAheadFrames.store(options.runAhead);
     ScriptedKeys input(keys, *core);
-    CountedFrames sink(options.frames);
+    CountedFrames sink(options.frames, loop);
     const auto start = Clock::now();
     loop.run(sink, input);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::string departed = loop.takeMovieNote();
-    finishRecording(loop, options);
-
-    if (!options.png.empty()) {
-        const std::string error = writePng(options.png, rgbFromRgb15(sink.bits(), kPictureWidth, kPictureHeight));
-        if (!error.empty()) fail("cannot write " + options.png + ": " + error);
-    }
-    if (!options.saveState.empty())
-        if (const std::string why = saveState(options.saveState, core->romSetIdentity()); !why.empty())
-            fail("cannot save the state: " + why);
-    const double rate = options.frames / seconds;
-    std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", options.frames, seconds, rate,
+    // While recording, the loop's note is of a file that could not be
+    // written as the recording went: the movie written at the end decides.
+    const std::string note = loop.takeMovieNote();
+    if (!options.record.empty() && !note.empty()) std::fprintf(stderr, "quelvan-run: warning: %s\n", note.c_str());
+    const std::string departed = options.record.empty() ? note : std::string();
+    const bool written = writeOutputs(loop, options, sink);
+    const double rate = sink.shown() / seconds;
+    std::printf("%d frames in %.3f s: %.1f frames per second, Z80 at %.2f MHz\n", sink.shown(), seconds, rate,
                 rate * core->cyclesPerFrame() / 1e6);
-    if (!departed.empty()) {
-        std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());
-        finish();
-        return 1;
-    }
-    return finish();
+    if (!departed.empty()) std::fprintf(stderr, "quelvan-run: %s: %s\n", options.play.c_str(), departed.c_str());
+    const int status = finish();
+    return written && departed.empty() ? status : 1;
 }

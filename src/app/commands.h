@@ -11,7 +11,7 @@
 //   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
-//   0x8110-0x8111  the movie file panels' answers to the window
+//   0x8110-0x8112  the movie file panels' answers to the window
 //   0x8120         Controller > Configure... (the input dialog)
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
@@ -78,6 +78,8 @@ constexpr uint32_t kCmdStopRecording = 0x8051;
 constexpr uint32_t kCmdPlayInput = 0x8052;
 // Run-ahead Off, 1, 2 and 3 frames: the first code plus the frames.
 constexpr uint32_t kCmdRunAheadFirst = 0x8070;
-// The save panel's file for the recorded movie, the open panel's movie to play.
+// The save panel's file for the recorded movie, the open panel's movie to
+// play, and the file a recording is written to as it goes.
 constexpr uint32_t kMsgSaveMovieFile = 0x8110;
 constexpr uint32_t kMsgPlayMovieFile = 0x8111;
+constexpr uint32_t kMsgRecordMovieFile = 0x8112;

@@ -119,8 +119,10 @@ MovieControls::MovieControls(BWindow& window, EmulationControl& emulation, const
     : window_(window),
       emulation_(emulation),
       menus_(menus),
+      recordPanel_(panel(B_SAVE_PANEL, kMsgRecordMovieFile, window)),
       savePanel_(panel(B_SAVE_PANEL, kMsgSaveMovieFile, window)),
       openPanel_(panel(B_OPEN_PANEL, kMsgPlayMovieFile, window)) {
+    recordPanel_->SetNameFilters(kMovieFilters);
     savePanel_->SetNameFilters(kMovieFilters);
     openPanel_->SetNameFilters(kMovieFilters);
     refreshStopItem();
@@ -159,6 +161,9 @@ bool MovieControls::act(const BMessage& message) {
             openPanel_->SetPanelDirectory(moviesFolder());
             openPanel_->Show();
         }
+        return true;
+    case kMsgRecordMovieFile:
+        startRecording(fromReset_, pathOf(message));
         return true;
     case kMsgSaveMovieFile:
         saveMovie(pathOf(message));
@@ -205,21 +210,25 @@ void MovieControls::askHowToRecord() {
         const WindowLockReleased released(&window_);
         answer = (new BAlert("Record input", text.c_str(), "From now", "From reset", "Cancel"))->Go();
     }
-    if (answer != kCancel) startRecording(answer == kFromReset);
+    if (answer == kCancel) return;
+    // The movie's file first: it is written as the recording goes.
+    fromReset_ = answer == kFromReset;
+    offerMovieFile(*recordPanel_);
 }
 
-void MovieControls::startRecording(bool fromReset) {
-    if (!ready("Record input")) return;
+void MovieControls::startRecording(bool fromReset, const std::string& path) {
+    if (path.empty() || !ready("Record input")) return;
     Result started;
     {
         const WindowLockReleased released(&window_);
-        started = emulation_.loop().startRecording(fromReset);
+        started = emulation_.loop().startRecording(fromReset, path);
     }
     if (!started.ok()) {
         showWarning(&window_, "Record input", "The recording did not start: " + started.message);
         return;
     }
     unsaved_.reset();
+    recordingTo_ = path;
     // After "free ROM" nothing runs the machine: start it where it is.
     if (!emulation_.running()) emulation_.startFromLoadedState();
     watch();
@@ -244,16 +253,18 @@ void MovieControls::stopRecording() {
         return;
     }
     unsaved_ = std::move(movie);
-    askWhereToSave();
+    saveMovie(recordingTo_);
 }
 
+void MovieControls::askWhereToSave() { offerMovieFile(*savePanel_); }
+
 // In the movies folder, named after the set and the moment.
-void MovieControls::askWhereToSave() {
+void MovieControls::offerMovieFile(BFilePanel& panel) {
     const RomSetRecord& set = emulation_.core().romSet();
-    savePanel_->SetPanelDirectory(moviesFolder());
-    savePanel_->SetSaveText(
+    panel.SetPanelDirectory(moviesFolder());
+    panel.SetSaveText(
         movieFileName(romSetTitleName(set.path, set.verdict == RomSetVerdict::kOurDemoSet), std::time(nullptr)));
-    savePanel_->Show();
+    panel.Show();
 }
 
 void MovieControls::saveMovie(const std::string& path) {

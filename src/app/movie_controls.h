@@ -8,9 +8,13 @@
 // times a second while a movie records or plays, so that no frame ever
 // waits for the window; without a movie the window gets no pulse.
 //
-// A recording that is stopped stays in hand until it has been written: a
-// failed write says why and asks again, and a cancelled save is asked
-// again by the next Stop recording. All calls belong to the window's
+// Record input... asks for the movie's file before the recording starts,
+// as the loop writes it there while it goes (loop/movie_journal.h): a
+// recording the program loses (killed, the power cut) keeps its whole
+// blocks. Stop recording writes the finished movie over it. A recording
+// that is stopped stays in hand until it has been written: a failed write
+// says why and asks where to save it, and a cancelled save is asked again
+// by the next Stop recording. All calls belong to the window's
 // thread, with the window locked; the lock is let go of while the loop
 // waits for a frame boundary or a dialog is open.
 #pragma once
@@ -63,7 +67,7 @@ public:
     void chooseRunAhead(int frames);
 
     // What the commands do once the user has chosen.
-    void startRecording(bool fromReset);
+    void startRecording(bool fromReset, const std::string& path);
     void stopRecording();
     void saveMovie(const std::string& path);
     void playMovie(const std::string& path);
@@ -72,6 +76,7 @@ public:
     void pulse();
 
     bool hasUnsavedMovie() const { return unsaved_.has_value(); }
+    const BFilePanel& recordPanel() const { return *recordPanel_; }
     const BFilePanel& savePanel() const { return *savePanel_; }
     const BFilePanel& openPanel() const { return *openPanel_; }
 
@@ -81,13 +86,16 @@ private:
     bool ready(const char* action);
     void askHowToRecord();
     void askWhereToSave();
+    void offerMovieFile(BFilePanel& panel);
     void watch();
     void showNote(const std::string& note);
 
     BWindow& window_;
     EmulationControl& emulation_;
     const WindowMenus& menus_;
-    std::unique_ptr<BFilePanel> savePanel_, openPanel_;
+    std::unique_ptr<BFilePanel> recordPanel_, savePanel_, openPanel_;
+    bool fromReset_ = false;   // the answer of Record input...'s question
+    std::string recordingTo_;  // the file of the last recording started
     std::optional<Movie> unsaved_;
     MovieMode lastMode_ = MovieMode::kNone;
     std::string ended_;    // the end of the last playback, shown for a while

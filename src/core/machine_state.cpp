@@ -145,6 +145,7 @@ void restoreMachineState(const MachineState& state) {
     putCpuBack(state.cpu);
     moves.lastRestore = ++moveCount;
     moves.restoredFrame = state.frameNumber;
+    moves.restoredChecksum = machineChecksum(state);
 }
 
 bool sameMachineState(const MachineState& a, const MachineState& b) {

@@ -61,6 +61,9 @@ struct MachineMoves {
     uint64_t lastReset = 0;      // 0: none yet
     uint64_t lastRestore = 0;    // 0: none yet
     uint64_t restoredFrame = 0;  // the frame number the last restore put in place
+    // The checksum of the machine it put in place (machineChecksum): which
+    // timeline that frame is of.
+    uint32_t restoredChecksum = 0;
     bool operator==(const MachineMoves&) const = default;
 };
 MachineMoves machineMoves();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace platform {
@@ -105,16 +106,20 @@ std::string resolve(const std::string& path, Target& target) {
     return {};
 }
 
-// Gives the temporary the old file's owner and mode, fills, flushes and
-// syncs it; closes fd in every case.
-std::string fill(int fd, const Target& target, const std::function<bool(std::FILE*)>& write) {
+// Gives the temporary the old file's owner and mode.
+std::string takeOldOwnerAndMode(int fd, const Target& target) {
     // Only root or the owner's own group can give the old owner back; when
     // not, the new file is the writer's, as a fresh one would be.
     if (target.exists && fchown(fd, target.old.st_uid, target.old.st_gid) != 0) {
     }
     const mode_t mode = target.exists ? target.old.st_mode & kModeBits : kNewFileMode;
-    if (fchmod(fd, mode) != 0) {
-        const std::string why = errnoText();
+    return fchmod(fd, mode) == 0 ? std::string() : errnoText();
+}
+
+// Gives the temporary the old file's owner and mode, fills, flushes and
+// syncs it; closes fd in every case.
+std::string fill(int fd, const Target& target, const std::function<bool(std::FILE*)>& write) {
+    if (std::string why = takeOldOwnerAndMode(fd, target); !why.empty()) {
         close(fd);
         return why;
     }
@@ -184,6 +189,17 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
     closedir(listing);
 }
 
+// A new temporary beside the target, what killed writers left of the name
+// removed first; -1 and why when none can be made.
+int makeTemporary(const Target& target, std::string& temporary, std::string& why) {
+    const std::string prefix = temporaryPrefix(target.leaf);
+    removeStaleTemporaries(target.folder, prefix);
+    temporary = target.folder + "/" + prefix + std::to_string(getpid()) + "." + std::string(kUniqueLength, 'X');
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) why = "cannot create a temporary file in " + target.folder + ": " + errnoText();
+    return fd;
+}
+
 }  // namespace
 
 bool processIsGone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
@@ -198,16 +214,25 @@ quelvan::Result checkWritableTarget(const std::string& path) {
     return {};
 }
 
+bool writeSameFile(const std::string& a, const std::string& b) {
+    Target first, second;
+    if (!resolve(a, first).empty() || !resolve(b, second).empty()) return a == b;
+    if (first.exists && second.exists)
+        return first.old.st_dev == second.old.st_dev && first.old.st_ino == second.old.st_ino;
+    std::error_code error;
+    const std::filesystem::path one = std::filesystem::weakly_canonical(first.path, error);
+    if (error) return first.path == second.path;
+    const std::filesystem::path other = std::filesystem::weakly_canonical(second.path, error);
+    return error ? first.path == second.path : one == other;
+}
+
 quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write) {
     Target target;
     if (std::string why = resolve(path, target); !why.empty()) return why;
-    const std::string prefix = temporaryPrefix(target.leaf);
-    removeStaleTemporaries(target.folder, prefix);
-    std::string temporary =
-        target.folder + "/" + prefix + std::to_string(getpid()) + "." + std::string(kUniqueLength, 'X');
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return "cannot create a temporary file in " + target.folder + ": " + errnoText();
-    std::string why = fill(fd, target, write);
+    std::string temporary, why;
+    const int fd = makeTemporary(target, temporary, why);
+    if (fd < 0) return why;
+    why = fill(fd, target, write);
     if (why.empty() && rename(temporary.c_str(), target.path.c_str()) != 0) why = errnoText();
     if (!why.empty()) {
         unlink(temporary.c_str());
@@ -215,6 +240,72 @@ quelvan::Result writeFileAtomically(const std::string& path, const std::function
     }
     syncFolder(target.folder);
     return {};
+}
+
+GrowingFile::~GrowingFile() { close(); }
+
+quelvan::Result GrowingFile::open(const std::string& path) {
+    close();
+    Target target;
+    if (std::string why = resolve(path, target); !why.empty()) return why;
+    std::string temporary, why;
+    const int fd = makeTemporary(target, temporary, why);
+    if (fd < 0) return why;
+    if (why = takeOldOwnerAndMode(fd, target); !why.empty()) {
+        ::close(fd);
+        unlink(temporary.c_str());
+        return why;
+    }
+    fd_ = fd;
+    temporary_ = std::move(temporary);
+    target_ = target.path;
+    folder_ = target.folder;
+    published_ = false;
+    return {};
+}
+
+quelvan::Result GrowingFile::replaceFrom(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (fd_ < 0) return "the file is not open";
+    if (ftruncate(fd_, off_t(offset)) != 0) return errnoText();
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const std::string why = wrote < 0 ? errnoText() : "nothing could be written";
+            // What was cut short goes, so the file ends on whole data.
+            if (ftruncate(fd_, off_t(offset)) != 0) {
+            }
+            return why;
+        }
+        done += size_t(wrote);
+    }
+    return {};
+}
+
+quelvan::Result GrowingFile::sync() {
+    if (fd_ < 0) return "the file is not open";
+    return fdatasync(fd_) == 0 ? quelvan::Result{} : quelvan::Result{errnoText()};
+}
+
+quelvan::Result GrowingFile::publish() {
+    if (fd_ < 0) return "the file is not open";
+    if (published_) return {};
+    if (fsync(fd_) != 0) return errnoText();
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return errnoText();
+    syncFolder(folder_);
+    published_ = true;
+    return {};
+}
+
+void GrowingFile::close() {
+    if (fd_ < 0) return;
+    // What a published file holds is the user's by now: it outlasts a power
+    // cut as far as it can.
+    if (published_ && fdatasync(fd_) != 0) {
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (!published_) unlink(temporary_.c_str());
 }
 
 quelvan::Result writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {

@@ -37,10 +37,51 @@ namespace platform {
 // long work whose result would otherwise be lost.
 quelvan::Result checkWritableTarget(const std::string& path);
 
+// Whether writes of the two paths would land in one file: the links each
+// leads through followed as a write follows them, then the same file (one
+// inode) when both exist, else the same place once the folders' own links
+// and dots are taken out. For refusing two outputs of one run that would
+// overwrite each other.
+bool writeSameFile(const std::string& a, const std::string& b);
+
 // write fills the temporary file and returns false if it could not (errno,
 // when set, says why); its FILE* is the helper's, to be left open.
 quelvan::Result writeFileAtomically(const std::string& path, const std::function<bool(std::FILE*)>& write);
 quelvan::Result writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// A file written as it grows, for a recording that must outlive its
+// program being killed. It starts as a temporary beside the target, named
+// as writeFileAtomically names its own (so a killed run's is removed at the
+// next write of that name), with the old file's mode; publish() syncs it
+// and renames it over the target once it holds something worth keeping, and
+// from then on the target grows in place. Each write reaches the file at
+// once, so a kill loses nothing written; sync() makes it last through a
+// power cut. Closing leaves a published file as it is and removes a
+// temporary that never was.
+class GrowingFile {
+public:
+    GrowingFile() = default;
+    ~GrowingFile();
+    GrowingFile(const GrowingFile&) = delete;
+    GrowingFile& operator=(const GrowingFile&) = delete;
+
+    quelvan::Result open(const std::string& path);
+    // Cuts the file to `offset` bytes, then writes `bytes` there: a failure
+    // midway leaves the file whole up to `offset`.
+    quelvan::Result replaceFrom(uint64_t offset, std::span<const uint8_t> bytes);
+    quelvan::Result sync();
+    quelvan::Result publish();
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    bool published() const { return published_; }
+
+private:
+    int fd_ = -1;
+    std::string temporary_;
+    std::string target_;  // where a link to the path given leads
+    std::string folder_;
+    bool published_ = false;
+};
 
 // Whether no process has this pid now (another user's counts as there, and
 // so does this one): for telling what a killed writer left from what one at

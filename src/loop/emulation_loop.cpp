@@ -270,8 +270,8 @@ Result atBoundary(const std::function<Result()>& work) {
 
 }  // namespace
 
-Result EmulationLoop::startRecording(bool fromPowerOn) {
-    return atBoundary([&] { return movies_->record(core_, fromPowerOn); });
+Result EmulationLoop::startRecording(bool fromPowerOn, const std::string& path) {
+    return atBoundary([&] { return movies_->record(core_, fromPowerOn, path); });
 }
 
 Result EmulationLoop::stopRecording(Movie& movie) {

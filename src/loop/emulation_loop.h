@@ -139,7 +139,8 @@ public:
 
     // Input movies (loop/movie.h), each at a frame boundary: from any
     // thread but the loop's, or while no loop runs.
-    [[nodiscard]] Result startRecording(bool fromPowerOn);
+    // A recording with a path is written there as it goes (MovieDeck::record).
+    [[nodiscard]] Result startRecording(bool fromPowerOn, const std::string& path = {});
     [[nodiscard]] Result stopRecording(Movie& movie);
     [[nodiscard]] Result startPlayback(Movie movie);
     void stopPlayback();

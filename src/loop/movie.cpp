@@ -31,7 +31,7 @@ std::string movieMark(const MovieStatus& status) {
     return {};
 }
 
-Result MovieDeck::record(Core& core, bool fromPowerOn) {
+Result MovieDeck::record(Core& core, bool fromPowerOn, const std::string& path) {
     if (!core.romSetLoaded()) return fail("no ROM set is loaded");
     stopPlaying();
     Movie movie;
@@ -40,11 +40,17 @@ Result MovieDeck::record(Core& core, bool fromPowerOn) {
         if (Result why = core.powerOn(); !why.ok()) return why;
     } else if (Result why = core.saveStateBytes(int64_t(std::time(nullptr)), movie.startState); !why.ok())
         return fail("cannot take the machine's state: " + why.message);
+    startChecksum_ = core.checksum();
+    journal_.close();
+    if (!path.empty())
+        if (Result why = journal_.open(path, movie, core.cyclesPerFrame(), startChecksum_); !why.ok())
+            return fail(path + ": " + why.message);
     movie_ = std::move(movie);
     machineFrames_ = {core.frameNumber()};
-    startChecksum_ = core.checksum();
+    machineChecksums_ = {startChecksum_};
     pendingReset_ = false;
     endedRecording_ = false;
+    desynchronised_ = false;
     seen_ = core.moves();
     mode_ = MovieMode::kRecording;
     publish();
@@ -60,6 +66,7 @@ Result MovieDeck::stopRecording(Core& core, Movie& movie) {
             movie_.finalChecksum = core.checksum();
         }
     }
+    journal_.close();
     movie = std::move(movie_);
     movie_ = {};
     mode_ = MovieMode::kNone;
@@ -113,7 +120,11 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
         movie_.frames.push_back({ports, core.cyclesPerFrame(), pendingReset_});
         pendingReset_ = false;
         machineFrames_.push_back(core.frameNumber());
-        if (checkDueAfter(movie_.frames.size())) movie_.checks.push_back(core.checksum());
+        machineChecksums_.push_back(core.checksum());
+        if (checkDueAfter(movie_.frames.size())) {
+            movie_.checks.push_back(machineChecksums_.back());
+            writeJournal();
+        }
     } else if (mode_ == MovieMode::kPlaying) {
         ++position_;
         if (checkDueAfter(position_))
@@ -125,7 +136,7 @@ void MovieDeck::afterFrame(Core& core, const PortValues& ports) {
 
 MovieStatus MovieDeck::status() const {
     return {shownMode_.load(std::memory_order_acquire), shownFrame_.load(std::memory_order_relaxed),
-            shownLength_.load(std::memory_order_relaxed)};
+            shownLength_.load(std::memory_order_relaxed), shownDesynchronised_.load(std::memory_order_relaxed)};
 }
 
 std::string MovieDeck::takeNote() {
@@ -144,8 +155,8 @@ void MovieDeck::follow(Core& core) {
 // A restore supersedes whatever came before it; a reset after it is
 // recorded on top.
 void MovieDeck::followRecording(Core&, const MachineMoves& now) {
-    if (now.lastRestore != seen_.lastRestore && !cutTo(now.restoredFrame)) {
-        endRecordingAtLastCheck(now.restoredFrame);
+    if (now.lastRestore != seen_.lastRestore && !cutTo(now.restoredFrame, now.restoredChecksum)) {
+        endRecordingOffTimeline(now.restoredFrame);
         return;
     }
     if (now.lastReset != seen_.lastReset && now.lastReset > now.lastRestore) pendingReset_ = true;
@@ -169,30 +180,47 @@ void MovieDeck::followPlayback(Core& core, const MachineMoves& now) {
     stopPlaying();
 }
 
-// The latest place in the recording where the machine was at that frame.
-bool MovieDeck::cutTo(uint64_t machineFrame) {
+// The latest place in the recording where the machine was this one: at
+// that frame, with that checksum (the same frame number recurs after a
+// reset, on another timeline).
+bool MovieDeck::cutTo(uint64_t machineFrame, uint32_t checksum) {
     for (size_t p = movie_.frames.size() + 1; p-- > 0;) {
-        if (machineFrames_[p] != machineFrame) continue;
+        if (machineFrames_[p] != machineFrame || machineChecksums_[p] != checksum) continue;
         movie_.frames.resize(p);
         machineFrames_.resize(p + 1);
+        machineChecksums_.resize(p + 1);
         movie_.checks.resize(p / kMovieCheckPeriod);
+        journal_.cutTo(movie_.checks.size());
         pendingReset_ = false;
         return true;
     }
     return false;
 }
 
-// The machine is no longer anywhere the movie went, and the checksum of
-// where it was is known only at the checks.
-void MovieDeck::endRecordingAtLastCheck(uint64_t machineFrame) {
-    const size_t kept = movie_.checks.size() * kMovieCheckPeriod;
-    note("recording stopped: the machine went to frame " + std::to_string(machineFrame) +
-         ", which the recording never reached; the movie keeps its first " + std::to_string(kept) + " frames");
-    movie_.frames.resize(kept);
+// The machine is no longer anywhere the movie went: what was recorded up
+// to the move holds, ending on the machine after its last frame (a reset
+// since is dropped with the move that superseded it).
+void MovieDeck::endRecordingOffTimeline(uint64_t machineFrame) {
+    const size_t kept = movie_.frames.size();
+    note("recording stopped: the machine put in place (frame " + std::to_string(machineFrame) +
+         ") is not on this recording's timeline: a state of another run, or of a stretch recorded over since; the "
+         "movie keeps the " +
+         std::to_string(kept) + " frames recorded");
     movie_.resetAtEnd = false;
-    movie_.finalChecksum = movie_.checks.empty() ? startChecksum_ : movie_.checks.back();
+    movie_.finalChecksum = machineChecksums_[kept];
     mode_ = MovieMode::kNone;
     endedRecording_ = true;
+}
+
+// A file that cannot be written is no reason to lose the recording: it
+// goes on in memory, to be written whole when it stops.
+void MovieDeck::writeJournal() {
+    if (!journal_.isOpen()) return;
+    if (Result why = journal_.follow(movie_); !why.ok()) {
+        note("the movie could not be written to " + journal_.path() + " as it was recorded (" + why.message +
+             "); the recording goes on, to be written when it stops");
+        journal_.close();
+    }
 }
 
 void MovieDeck::finishPlayback(Core& core) {
@@ -200,7 +228,14 @@ void MovieDeck::finishPlayback(Core& core) {
         core.reset();
         seen_ = core.moves();
     }
-    check(movie_.finalChecksum == core.checksum(), movie_.frames.size());
+    const bool same = movie_.finalChecksum == core.checksum();
+    // With no frame in between, a start and an end that differ are no
+    // departure of a playback: the movie itself does not hold together.
+    if (movie_.frames.empty() && !same && !desynchronised_) {
+        desynchronised_ = true;
+        note("the movie holds no frames, yet its final checksum is not its start's");
+    }
+    check(same, movie_.frames.size());
     mode_ = MovieMode::kNone;
 }
 
@@ -218,6 +253,7 @@ void MovieDeck::note(std::string text) {
 void MovieDeck::publish() {
     shownFrame_.store(mode_ == MovieMode::kPlaying ? position_ : movie_.frames.size(), std::memory_order_relaxed);
     shownLength_.store(movie_.frames.size(), std::memory_order_relaxed);
+    shownDesynchronised_.store(desynchronised_, std::memory_order_relaxed);
     shownMode_.store(mode_, std::memory_order_release);
 }
 

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,15 @@ constexpr size_t kProgramVersionField = 8;
 // compressed body length
 constexpr size_t kHeaderSize = 8 + 4 + kProgramVersionField + kSetIdentityLength + 4 + 4 + 8 + 4 + 4 + 4 + 4;
 constexpr size_t kCrcSize = 4;
+// A recording as it grows (kRecordingFormatVersion): magic, format version,
+// program version, set identity, start, start speed, start checksum, start
+// state length; then the start state and a CRC, then the blocks.
+constexpr size_t kRecordingHeaderSize = 8 + 4 + kProgramVersionField + kSetIdentityLength + 4 + 4 + 4 + 4;
+// A block: its length, the records of kMovieCheckPeriod frames ending on
+// their check, a CRC of both. No frame takes more than a reset, a speed
+// and itself (10 bytes).
+constexpr size_t kBlockFraming = 4 + 4;
+constexpr size_t kMaxBlockRecords = kMovieCheckPeriod * 10 + 5;
 
 constexpr uint32_t kStartPowerOn = 0;
 constexpr uint32_t kStartState = 1;
@@ -36,6 +46,15 @@ constexpr uint8_t kSpeedTag = 'S';  // u32: cycles per frame from the next frame
 constexpr uint8_t kResetTag = 'R';  // the machine reset before the next frame (or at the end)
 constexpr uint8_t kCheckTag = 'C';  // u32: the machine's checksum after the frames so far
 constexpr uint8_t kPlayerBits = 0x0F;
+
+// A movie's checks are CRC32s, which do not compress: 4 bytes of the 245 a
+// body spends on every kMovieCheckPeriod frames. So no recording inflates
+// to more than about 61 times its compressed size (a real one to about 40);
+// a body that claims more holds frames nobody recorded, and is refused
+// before it takes the memory they would. A short movie's body is mostly
+// zlib's own bytes, hence the slack.
+constexpr uint64_t kMaxInflation = 64;
+constexpr uint64_t kInflationSlack = 4096;
 
 // Four times the slowest speed this program offers: no movie can hold a
 // frame up for long.
@@ -64,12 +83,10 @@ std::string truncated(size_t size, size_t wanted) {
 
 int32_t startCycles(const Movie& movie) { return movie.frames.empty() ? kCyclesAt60 : movie.frames[0].cycles; }
 
-std::vector<uint8_t> body(const Movie& movie) {
-    std::vector<uint8_t> out;
-    out.reserve(movie.frames.size() * 4 + movie.checks.size() * 5 + 1);
-    Writer w(out);
-    int32_t cycles = startCycles(movie);
-    for (size_t i = 0; i < movie.frames.size(); ++i) {
+// The records of frames [from, to), `cycles` the speed in force before
+// `from`, each check after its frame.
+void appendRecords(const Movie& movie, size_t from, size_t to, int32_t cycles, Writer& w) {
+    for (size_t i = from; i < to; ++i) {
         const MovieFrame& frame = movie.frames[i];
         if (frame.cycles != cycles) {
             w.u8(kSpeedTag);
@@ -87,6 +104,13 @@ std::vector<uint8_t> body(const Movie& movie) {
             w.u32(movie.checks[played / kMovieCheckPeriod - 1]);
         }
     }
+}
+
+std::vector<uint8_t> body(const Movie& movie) {
+    std::vector<uint8_t> out;
+    out.reserve(movie.frames.size() * 4 + movie.checks.size() * 5 + 1);
+    Writer w(out);
+    appendRecords(movie, 0, movie.frames.size(), startCycles(movie), w);
     if (movie.resetAtEnd) w.u8(kResetTag);
     return out;
 }
@@ -102,23 +126,76 @@ struct Layout {
     std::span<const uint8_t> startState;
     uint32_t bodySize = 0;
     std::span<const uint8_t> compressed;
+    // A recording: the records of its whole blocks, one after another.
+    std::vector<uint8_t> blocks;
 };
+
+// The fields both forms open with.
+void writeStartFields(const Movie& movie, uint32_t formatVersion, int32_t cycles, Writer& w) {
+    w.bytes(kMagic, sizeof kMagic);
+    w.u32(formatVersion);
+    w.text(QUELVAN_VERSION, kProgramVersionField);
+    w.text(movie.setIdentity, kSetIdentityLength);
+    w.u32(movie.fromPowerOn() ? kStartPowerOn : kStartState);
+    w.u32(uint32_t(cycles));
+}
+
+// The same read back, from after the format version.
+void readStartFields(Reader& r, Layout& layout) {
+    layout.programVersion = printable(r.text(kProgramVersionField));
+    layout.setIdentity = std::string(reinterpret_cast<const char*>(r.take(kSetIdentityLength)), kSetIdentityLength);
+    layout.start = r.u32();
+    layout.startCycles = r.u32();
+}
+
+// The whole blocks after the start, up to the first that is cut short or
+// whose CRC fails: where a recording was killed or the power went, or
+// what a file system left of a tail it never wrote.
+void readBlocks(std::span<const uint8_t> bytes, size_t at, Layout& layout) {
+    uint64_t blocks = 0;
+    while (bytes.size() - at >= kBlockFraming) {
+        const uint32_t length = Reader(bytes.data() + at, 4).u32();
+        if (length > kMaxBlockRecords || bytes.size() - at - kBlockFraming < length) break;
+        const uint32_t crc = Reader(bytes.data() + at + 4 + length, kCrcSize).u32();
+        if (crc32Of(bytes.data() + at, 4 + length) != crc) break;
+        layout.blocks.insert(layout.blocks.end(), bytes.begin() + std::ptrdiff_t(at + 4),
+                             bytes.begin() + std::ptrdiff_t(at + 4 + length));
+        ++blocks;
+        at += kBlockFraming + length;
+    }
+    layout.frames = blocks * kMovieCheckPeriod;
+}
+
+Result readRecordingHeader(std::span<const uint8_t> bytes, Layout& layout) {
+    const size_t size = bytes.size();
+    if (size < kRecordingHeaderSize + kCrcSize) return fail(truncated(size, kRecordingHeaderSize + kCrcSize));
+    Reader r(bytes.data() + sizeof kMagic + 4, kRecordingHeaderSize - sizeof kMagic - 4);
+    readStartFields(r, layout);
+    layout.finalChecksum = r.u32();
+    const uint32_t stateSize = r.u32();
+    const uint64_t started = uint64_t(kRecordingHeaderSize) + stateSize + kCrcSize;
+    if (size < started) return fail(truncated(size, size_t(started)));
+    if (crc32Of(bytes.data(), size_t(started) - kCrcSize) != Reader(bytes.data() + started - kCrcSize, kCrcSize).u32())
+        return fail("CRC mismatch");
+    layout.startState = bytes.subspan(kRecordingHeaderSize, stateSize);
+    readBlocks(bytes, size_t(started), layout);
+    return {};
+}
 
 Result readHeader(std::span<const uint8_t> bytes, Layout& layout) {
     const size_t size = bytes.size();
     if (size == 0) return fail("empty file");
     if (size < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return fail("not a Quelvan movie");
-    if (size < kHeaderSize + kCrcSize) return fail(truncated(size, kHeaderSize + kCrcSize));
-    Reader r(bytes.data() + sizeof kMagic, kHeaderSize - sizeof kMagic);
-    layout.formatVersion = r.u32();
-    if (layout.formatVersion < kOldestMovieFormatVersion || layout.formatVersion > kMovieFormatVersion)
+    if (size < sizeof kMagic + 4) return fail(truncated(size, sizeof kMagic + 4));
+    layout.formatVersion = Reader(bytes.data() + sizeof kMagic, 4).u32();
+    if (layout.formatVersion < kOldestMovieFormatVersion || layout.formatVersion > kNewestMovieFormatVersion)
         return fail("made by format version " + std::to_string(layout.formatVersion) + "; this program reads " +
-                    std::to_string(kOldestMovieFormatVersion) + " to " + std::to_string(kMovieFormatVersion));
-    layout.programVersion = printable(r.text(kProgramVersionField));
-    layout.setIdentity = std::string(reinterpret_cast<const char*>(r.take(kSetIdentityLength)), kSetIdentityLength);
-    layout.start = r.u32();
-    layout.startCycles = r.u32();
+                    std::to_string(kOldestMovieFormatVersion) + " to " + std::to_string(kNewestMovieFormatVersion));
+    if (layout.formatVersion == kRecordingFormatVersion) return readRecordingHeader(bytes, layout);
+    if (size < kHeaderSize + kCrcSize) return fail(truncated(size, kHeaderSize + kCrcSize));
+    Reader r(bytes.data() + sizeof kMagic + 4, kHeaderSize - sizeof kMagic - 4);
+    readStartFields(r, layout);
     layout.frames = r.u64();
     layout.finalChecksum = r.u32();
     const uint32_t stateSize = r.u32();
@@ -155,6 +232,9 @@ Result checkStart(const Layout& layout, const std::string& setIdentity) {
 Result inflateBody(const Layout& layout, std::vector<uint8_t>& out) {
     if (layout.bodySize > kMaxMovieBodySize)
         return fail("a body of " + std::to_string(layout.bodySize) + " bytes is more than this program reads");
+    if (layout.bodySize > layout.compressed.size() * kMaxInflation + kInflationSlack)
+        return fail("a body of " + std::to_string(layout.bodySize) + " bytes from " +
+                    std::to_string(layout.compressed.size()) + " compressed: more than its checks let a movie shrink");
     out.resize(layout.bodySize);
     uLongf size = layout.bodySize;
     const int result = uncompress(out.data(), &size, layout.compressed.data(), uLong(layout.compressed.size()));
@@ -266,12 +346,7 @@ Result encodeMovie(const Movie& movie, std::vector<uint8_t>& bytes) {
     bytes.clear();
     bytes.reserve(kHeaderSize + movie.startState.size() + packedSize + kCrcSize);
     Writer w(bytes);
-    w.bytes(kMagic, sizeof kMagic);
-    w.u32(kMovieFormatVersion);
-    w.text(QUELVAN_VERSION, kProgramVersionField);
-    w.text(movie.setIdentity, kSetIdentityLength);
-    w.u32(movie.fromPowerOn() ? kStartPowerOn : kStartState);
-    w.u32(uint32_t(startCycles(movie)));
+    writeStartFields(movie, kMovieFormatVersion, startCycles(movie), w);
     w.u64(movie.frames.size());
     w.u32(movie.finalChecksum);
     w.u32(uint32_t(movie.startState.size()));
@@ -283,23 +358,73 @@ Result encodeMovie(const Movie& movie, std::vector<uint8_t>& bytes) {
     return {};
 }
 
+namespace {
+
+// A recording's blocks end on their checks, and its end is its last check:
+// no reset can follow it, as the check came before any.
+Result endRecording(const Layout& layout, Movie& read) {
+    if (read.frames.size() != layout.frames || read.resetAtEnd)
+        return fail("the blocks hold " + std::to_string(read.frames.size()) + " frames" +
+                    (read.resetAtEnd ? " and a reset" : "") + " where " + std::to_string(layout.frames) + " are due");
+    read.finalChecksum = read.checks.empty() ? layout.finalChecksum : read.checks.back();
+    read.cut = true;
+    return {};
+}
+
+}  // namespace
+
 Result decodeMovie(std::span<const uint8_t> bytes, const std::string& setIdentity, Movie& movie) {
     Layout layout;
     if (Result why = readHeader(bytes, layout); !why.ok()) return why;
     if (Result why = checkStart(layout, setIdentity); !why.ok()) return why;
+    const bool recording = layout.formatVersion == kRecordingFormatVersion;
     std::vector<uint8_t> plain;
-    if (Result why = inflateBody(layout, plain); !why.ok()) return why;
+    if (recording)
+        plain = std::move(layout.blocks);
+    else if (Result why = inflateBody(layout, plain); !why.ok())
+        return why;
     Movie read;
+    // Each frame takes at least its record's 4 bytes of the body.
+    read.frames.reserve(size_t(std::min<uint64_t>(layout.frames, plain.size() / 4)));
     if (Result why = BodyReader(plain, int32_t(layout.startCycles), read).read(); !why.ok()) return why;
-    if (read.frames.size() != layout.frames)
+    read.finalChecksum = layout.finalChecksum;
+    if (recording) {
+        if (Result why = endRecording(layout, read); !why.ok()) return why;
+    } else if (read.frames.size() != layout.frames) {
         return fail("the body holds " + std::to_string(read.frames.size()) + " frames where the header says " +
                     std::to_string(layout.frames));
+    }
     read.programVersion = layout.programVersion;
     read.setIdentity = layout.setIdentity;
     read.startState.assign(layout.startState.begin(), layout.startState.end());
-    read.finalChecksum = layout.finalChecksum;
     movie = std::move(read);
     return {};
+}
+
+Result encodeRecordingStart(const Movie& movie, int32_t cycles, uint32_t checksum, std::vector<uint8_t>& bytes) {
+    if (movie.setIdentity.size() != kSetIdentityLength)
+        return fail("the ROM set's identity \"" + printable(movie.setIdentity) + "\" is not 16 characters");
+    bytes.clear();
+    Writer w(bytes);
+    writeStartFields(movie, kRecordingFormatVersion, cycles, w);
+    w.u32(checksum);
+    w.u32(uint32_t(movie.startState.size()));
+    w.bytes(movie.startState.data(), movie.startState.size());
+    w.u32(crc32Of(bytes.data(), bytes.size()));
+    return {};
+}
+
+void appendRecordingBlock(const Movie& movie, int32_t startCycles, size_t block, std::vector<uint8_t>& bytes) {
+    const size_t from = block * kMovieCheckPeriod;
+    const int32_t cycles = from == 0 ? startCycles : movie.frames[from - 1].cycles;
+    std::vector<uint8_t> records;
+    Writer r(records);
+    appendRecords(movie, from, from + kMovieCheckPeriod, cycles, r);
+    const size_t at = bytes.size();
+    Writer w(bytes);
+    w.u32(uint32_t(records.size()));
+    w.bytes(records.data(), records.size());
+    w.u32(crc32Of(bytes.data() + at, bytes.size() - at));
 }
 
 Result writeMovieFile(const std::string& path, const Movie& movie) {

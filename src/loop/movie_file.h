@@ -25,9 +25,12 @@
 
 namespace quelvan {
 
-// The format this program writes, and the oldest it still reads.
+// The format this program writes a finished movie in, the one a movie
+// takes on disk while it is recorded (docs/movies.md), and those it reads.
 constexpr uint32_t kMovieFormatVersion = 1;
+constexpr uint32_t kRecordingFormatVersion = 2;
 constexpr uint32_t kOldestMovieFormatVersion = 1;
+constexpr uint32_t kNewestMovieFormatVersion = 2;
 // The machine is checked after every this many frames of a movie.
 constexpr uint64_t kMovieCheckPeriod = 60;
 // Hours of play are a few hundred kilobytes; a larger file is refused
@@ -49,6 +52,9 @@ struct Movie {
     bool resetAtEnd = false;       // a reset after the last frame
     std::vector<uint32_t> checks;  // checks[k]: the machine after frame kMovieCheckPeriod * (k + 1)
     uint32_t finalChecksum = 0;    // the machine at the end (after resetAtEnd)
+    // Read from a recording that never ended (killed, or its last write
+    // failed): its frames up to its last whole block, which it ends on.
+    bool cut = false;
     bool fromPowerOn() const { return startState.empty(); }
 };
 
@@ -56,6 +62,15 @@ struct Movie {
 // Fills `movie` only on success. `setIdentity` is the loaded set's: a movie
 // of another set is refused, as is one whose start state is.
 [[nodiscard]] Result decodeMovie(std::span<const uint8_t> bytes, const std::string& setIdentity, Movie& movie);
+
+// A recording as it grows on disk (kRecordingFormatVersion): its start,
+// with the speed and the machine's checksum it starts with, then block after
+// block of kMovieCheckPeriod frames, each ending on its check. A block is
+// appended to `bytes`; `movie` must hold its check, and `startCycles` is
+// the start's speed.
+[[nodiscard]] Result encodeRecordingStart(const Movie& movie, int32_t cycles, uint32_t checksum,
+                                          std::vector<uint8_t>& bytes);
+void appendRecordingBlock(const Movie& movie, int32_t startCycles, size_t block, std::vector<uint8_t>& bytes);
 
 // The files, each failure naming the path.
 [[nodiscard]] Result writeMovieFile(const std::string& path, const Movie& movie);

@@ -1,9 +1,12 @@
 // Input movies through the real window on a virtual X server: a few
-// seconds recorded with a key held, stopped and saved through the save
-// dialog, then played back through the open dialog frame by frame while
+// seconds recorded with a key held into the file the save dialog names,
+// stopped, then played back through the open dialog frame by frame while
 // paused; the title carries REC and PLAY marks as it goes and the movie's
-// end, and the picture at the end is the one the recording ended on.
+// end, and the picture at the end is the one the recording ended on. A
+// window killed while it records leaves a movie that plays back.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "gui_support.h"
+#include "run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +125,29 @@ protected:
     }
     void pause() { ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return", 1)); }  // Emulation > Pause
 
+    // Record input..., From now, into `movie`: once its mark is in the title.
+    void startRecording(const std::string& movie) {
+        const std::string question = chooseForDialog(kRecordInput, "Record input");
+        ASSERT_FALSE(question.empty());
+        xdotool("key Return");  // From now
+        ASSERT_TRUE(waitUntil([&] { return popups(window).count(question) == 0; })) << popupNames();
+        const std::string dialog = waitForWindow("Save As");
+        ASSERT_FALSE(dialog.empty()) << "no file dialog for the recording: " << popupNames();
+        // It opens as the question closes: the keys go to it once it is drawn
+        // and holds still.
+        waitUntil([&] {
+            const Picture before = screenshot(dialog, "record-dialog");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Picture after = screenshot(dialog, "record-dialog");
+            return !before.rgb.empty() && before.rgb == after.rgb &&
+                   std::any_of(after.rgb.begin(), after.rgb.end(), [](unsigned char c) { return c != 0; });
+        });
+        xdotool("type --delay 5 '" + movie + "'");
+        xdotool("key Return");
+        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << popupNames();
+        ASSERT_GE(titleNumber("REC"), 0) << title();
+    }
+
     std::string window;
 };
 
@@ -129,9 +156,8 @@ TEST_F(GuiMovie, ARecordingPlaysBackToThePictureItEndedOn) {
     window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
 
-    ASSERT_FALSE(chooseForDialog(kRecordInput, "Record input").empty());
-    xdotool("key Return");  // From now
-    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << popupNames();
+    const std::string movie = dir + "/run.qvm";
+    ASSERT_NO_FATAL_FAILURE(startRecording(movie));
     xdotool("windowfocus --sync " + window);
     xdotool("keydown Right");
     EXPECT_TRUE(waitUntil([&] { return titleNumber("REC") >= kFramesToRecord; })) << title();
@@ -139,8 +165,7 @@ TEST_F(GuiMovie, ARecordingPlaysBackToThePictureItEndedOn) {
     ASSERT_NO_FATAL_FAILURE(pause());
     const Picture ended = stillPicture("recording-end");
 
-    const std::string movie = dir + "/run.qvm";
-    ASSERT_NO_FATAL_FAILURE(answerFileDialog(kStopRecording, "Save As", movie));
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, kStopRecording));
     ASSERT_TRUE(waitUntil([&] {
         return readFile(dir + "/stderr.txt").find("Movie saved to " + movie) != std::string::npos;
     })) << readFile(dir + "/stderr.txt");
@@ -160,6 +185,26 @@ TEST_F(GuiMovie, ARecordingPlaysBackToThePictureItEndedOn) {
     const Picture played = stillPicture("playback-end");
     EXPECT_TRUE(samePicture(ended, played)) << "the playback did not end on the recording's picture";
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// The window killed while it records leaves the movie of its whole
+// blocks, which the runner plays back to its end.
+TEST_F(GuiMovie, AWindowKilledWhileRecordingLeavesAMovieThatPlaysBack) {
+    launch({"--boot", "--scale", "1"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+    const std::string movie = dir + "/killed.qvm";
+    ASSERT_NO_FATAL_FAILURE(startRecording(movie));
+    EXPECT_TRUE(waitUntil([&] { return titleNumber("REC") >= kFramesToRecord; })) << title();
+    ASSERT_EQ(kill(program, SIGKILL), 0);
+    int status = -1;
+    ASSERT_TRUE(waitUntil([&] { return (status = exitStatus()) >= 0; }));
+    EXPECT_EQ(status, 128 + SIGKILL);
+
+    const ProgramRun played =
+        runProgram(QUELVAN_RUNNER, {"--roms", dir, "--unpaced", "--play", movie}, dir + "/played.txt");
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_NE(played.err.find("is a recording that did not end; it plays its "), std::string::npos) << played.err;
 }
 
 }  // namespace

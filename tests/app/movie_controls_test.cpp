@@ -1,6 +1,6 @@
 // The window's input movies and run-ahead on the console backend: Record
-// input... and Stop recording record and save a movie, a save that fails
-// names the file and keeps the movie, Play input... plays one back or says
+// input... and Stop recording record and save a movie, written as it goes,
+// a save that fails names the file and keeps the movie, Play input... plays one back or says
 // why not, the title carries the movie's mark, and Run-ahead is applied,
 // marked, stored and applied again at the next start.
 #include <gtest/gtest.h>
@@ -51,15 +51,19 @@ protected:
         step();
         return testing::internal::GetCapturedStderr();
     }
-    // Booted, `frames` recorded, stopped and saved as `path`, then paused.
-    void recordAndSave(const std::string& path, uint32_t frames) {
+    // Booted, Record input... to `path`, `frames` recorded.
+    void recordTo(const std::string& path, uint32_t frames) {
         post(kCmdBoot);
         booted = window->Title();
         post(kCmdRecordInput);  // the console's alert answers "From now"
+        answer(kMsgRecordMovieFile, path);
         waitForFrames(frames);
+    }
+    // The same, then stopped (which saves it) and paused.
+    void recordAndSave(const std::string& path, uint32_t frames) {
+        recordTo(path, frames);
         post(kCmdStopRecording);
         post(kCmdPause);
-        answer(kMsgSaveMovieFile, path);
     }
     quelvan::MovieControls& movies() { return window->movieControls(); }
     // The title a booted window has without a movie: the program's name
@@ -98,6 +102,9 @@ TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     EXPECT_EQ(booted.rfind(kWindowName, 0), 0u) << booted;
     EXPECT_EQ(window->PulseRate(), 0) << "a pulse without a movie";
     post(kCmdRecordInput);
+    EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone) << "recording before its file was chosen";
+    const std::string path = folder + "/run.qvm";
+    answer(kMsgRecordMovieFile, path);
     ASSERT_EQ(loop().movieStatus().mode, MovieMode::kRecording);
     EXPECT_GT(window->PulseRate(), 0);
     waitForFrames(5);
@@ -107,15 +114,12 @@ TEST_F(MovieControlsTest, RecordingShowsItsMarkAndStopRecordingSavesTheMovie) {
     EXPECT_EQ(std::string(window->Title()).find(" - REC 0000"), bootedTitle().size()) << window->Title();
     const uint64_t recorded = loop().movieStatus().frame;
 
-    post(kCmdStopRecording);
+    const std::string said = alertsOf([&] { post(kCmdStopRecording); });
     EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
-    EXPECT_TRUE(movies().hasUnsavedMovie());
-    post(B_PULSE);
-    EXPECT_EQ(window->Title(), bootedTitle());
-    const std::string path = folder + "/run.qvm";
-    const std::string said = alertsOf([&] { answer(kMsgSaveMovieFile, path); });
     EXPECT_NE(said.find("Movie saved to " + path), std::string::npos) << said;
     EXPECT_FALSE(movies().hasUnsavedMovie());
+    post(B_PULSE);
+    EXPECT_EQ(window->Title(), bootedTitle());
     quelvan::Movie movie;
     ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), movie).ok());
     EXPECT_EQ(movie.frames.size(), recorded);
@@ -131,34 +135,43 @@ TEST_F(MovieControlsTest, StopRecordingIsGreyedWithNothingRecorded) {
     post(kCmdBoot);
     EXPECT_FALSE(stop->IsEnabled()) << "booted, nothing recorded";
     post(kCmdRecordInput);
+    EXPECT_FALSE(stop->IsEnabled()) << "asked for the movie's file, not yet recording";
+    answer(kMsgRecordMovieFile, folder + "/cut.qvm");
     EXPECT_TRUE(stop->IsEnabled()) << "recording";
     waitForFrames(2);
     post(kCmdStopRecording);
+    EXPECT_FALSE(stop->IsEnabled()) << "stopped and saved to its file";
+    // A save that fails (its folder gone) keeps the movie until it is saved.
+    post(kCmdRecordInput);
+    answer(kMsgRecordMovieFile, folder + "/kept.qvm");
+    waitForFrames(2);
+    fs::remove_all(folder);
+    alertsOf([&] { post(kCmdStopRecording); });
     EXPECT_TRUE(stop->IsEnabled()) << "stopped, not yet saved";
-    const std::string path = folder + "/run.qvm";
-    answer(kMsgSaveMovieFile, path);
+    fs::create_directories(folder);
+    answer(kMsgSaveMovieFile, folder + "/run.qvm");
     EXPECT_FALSE(stop->IsEnabled()) << "saved";
 }
 
-// The movie dialogs open in the movies folder of the user's data, the save
+// The movie dialogs open in the movies folder of the user's data, the record
 // dialog offering a name made of the set's and the moment, with the movie
 // files' extension; a saved movie says so over the picture.
 TEST_F(MovieControlsTest, TheMovieDialogsOpenInTheMoviesFolderWithANameForTheMovie) {
     const std::string moviesFolder = romDir + "/data/quelvan/movies/";
     post(kCmdBoot);
-    post(kCmdRecordInput);
-    waitForFrames(2);
     const std::time_t before = std::time(nullptr);
-    post(kCmdStopRecording);
+    post(kCmdRecordInput);
     const std::time_t after = std::time(nullptr);
-    EXPECT_EQ(movies().savePanel().PanelDirectory(), moviesFolder);
+    EXPECT_EQ(movies().recordPanel().PanelDirectory(), moviesFolder);
     EXPECT_TRUE(fs::is_directory(moviesFolder));
     const std::string set = fs::path(romDir).filename().string();
-    const std::string offered = movies().savePanel().SaveText();
+    const std::string offered = movies().recordPanel().SaveText();
     EXPECT_TRUE(offered == quelvan::movieFileName(set, before) || offered == quelvan::movieFileName(set, after))
         << offered;
-    EXPECT_NE(movies().savePanel().NameFilters().find("*.qvm"), std::string::npos);
-    answer(kMsgSaveMovieFile, moviesFolder + offered);
+    EXPECT_NE(movies().recordPanel().NameFilters().find("*.qvm"), std::string::npos);
+    answer(kMsgRecordMovieFile, moviesFolder + offered);
+    waitForFrames(2);
+    post(kCmdStopRecording);
     EXPECT_EQ(window->OnScreenMessage(), "Movie saved: " + offered);
     post(kCmdPlayInput);
     EXPECT_EQ(movies().openPanel().PanelDirectory(), moviesFolder);
@@ -182,21 +195,53 @@ TEST(MovieFileName, IsTheSetTheMomentAndTheExtension) {
 TEST_F(MovieControlsTest, FromResetRecordsFromPowerOn) {
     post(kCmdBoot);
     waitForFrames(3);
-    movies().startRecording(true);
+    const std::string path = folder + "/reset.qvm";
+    movies().startRecording(true, path);
     waitForFrames(3);
     post(kCmdStopRecording);
-    const std::string path = folder + "/reset.qvm";
-    answer(kMsgSaveMovieFile, path);
     quelvan::Movie movie;
     ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), movie).ok());
     EXPECT_TRUE(movie.fromPowerOn());
 }
 
-TEST_F(MovieControlsTest, AFailedSaveNamesTheFileAndKeepsTheMovie) {
+// The movie is on disk while it is recorded: a window that is killed
+// leaves its whole blocks, which play back.
+TEST_F(MovieControlsTest, TheMovieIsWrittenAsItIsRecorded) {
+    const std::string path = folder + "/going.qvm";
+    recordTo(path, 0);
+    while (loop().movieStatus().frame < 130) snooze(200);
+    quelvan::Movie going;
+    const quelvan::Result read = quelvan::readMovieFile(path, romSetIdentity(), going);
+    ASSERT_TRUE(read.ok()) << read.message;
+    EXPECT_TRUE(going.cut);
+    EXPECT_GE(going.frames.size(), 120u);
+    EXPECT_EQ(going.frames.size() % 60, 0u);
+    post(kCmdStopRecording);
+    quelvan::Movie finished;
+    ASSERT_TRUE(quelvan::readMovieFile(path, romSetIdentity(), finished).ok());
+    EXPECT_FALSE(finished.cut);
+    EXPECT_GE(finished.frames.size(), going.frames.size());
+}
+
+TEST_F(MovieControlsTest, ARecordingThatCannotStartSaysWhy) {
     const std::string bad = folder + "/missing/run.qvm";
-    testing::internal::CaptureStderr();
-    recordAndSave(bad, 3);
-    const std::string said = testing::internal::GetCapturedStderr();
+    post(kCmdBoot);
+    post(kCmdRecordInput);
+    const std::string said = alertsOf([&] { answer(kMsgRecordMovieFile, bad); });
+    EXPECT_NE(said.find("The recording did not start"), std::string::npos) << said;
+    EXPECT_NE(said.find(bad), std::string::npos) << said;
+    EXPECT_EQ(loop().movieStatus().mode, MovieMode::kNone);
+}
+
+// The finished movie cannot be written where it was recorded (its folder
+// went): the file and the reason are named, and the movie is kept for a
+// save elsewhere.
+TEST_F(MovieControlsTest, AFailedSaveNamesTheFileAndKeepsTheMovie) {
+    const std::string gone = folder + "/gone", bad = gone + "/run.qvm";
+    fs::create_directories(gone);
+    recordTo(bad, 3);
+    fs::remove_all(gone);
+    const std::string said = alertsOf([&] { post(kCmdStopRecording); });
     EXPECT_NE(said.find("The movie was not saved"), std::string::npos) << said;
     EXPECT_NE(said.find(bad), std::string::npos) << said;
     EXPECT_TRUE(movies().hasUnsavedMovie());

@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/board.h"
@@ -196,6 +202,25 @@ TEST_F(MovieLoop, ATamperedMovieIsCaughtAtTheFirstCheckAfterTheChange) {
     }
 }
 
+// A movie of no frames plays nothing; one whose end is not its start says
+// that it holds no frames rather than that frame 0 departed.
+TEST_F(MovieLoop, AMovieOfNoFramesSaysSoWhenItsEndIsNotItsStart) {
+    for (const bool fromReset : {true, false}) {
+        SCOPED_TRACE(fromReset ? "from reset" : "from a state");
+        ASSERT_TRUE(loop->startRecording(fromReset).ok());
+        const Movie empty = stop();
+        ASSERT_TRUE(empty.frames.empty());
+        Movie claiming = empty;
+        claiming.finalChecksum ^= 0x10;
+        std::string note;
+        play(empty, note);
+        EXPECT_EQ(note, "");
+        play(claiming, note);
+        EXPECT_EQ(note, "the movie holds no frames, yet its final checksum is not its start's");
+        EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone);
+    }
+}
+
 TEST_F(MovieLoop, TheTitleMarksSayTheModeAndTheFrame) {
     EXPECT_EQ(quelvan::movieMark(loop->movieStatus()), "");
     ASSERT_TRUE(loop->startRecording(true).ok());
@@ -208,10 +233,10 @@ TEST_F(MovieLoop, TheTitleMarksSayTheModeAndTheFrame) {
     EXPECT_EQ(quelvan::movieMark(loop->movieStatus()), "");
 }
 
-// A state from another run than the one recorded takes the machine to a
-// frame the movie never reached: the recording ends at its last check,
-// keeping what it can still vouch for.
-TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingAtItsLastCheck) {
+// A state from another run than the one recorded is not on the
+// recording's timeline: the recording ends there, keeping every frame
+// recorded up to the load.
+TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingKeepingWhatWasRecorded) {
     for (int i = 0; i < 500; ++i) core->runFrame({});
     std::vector<uint8_t> elsewhere;
     ASSERT_TRUE(core->saveStateBytes(0, elsewhere).ok());
@@ -219,13 +244,209 @@ TEST_F(MovieLoop, AStateFromElsewhereEndsTheRecordingAtItsLastCheck) {
     const std::vector<Pass> recorded = runPasses(*loop, 150, busyInput);
     ASSERT_TRUE(core->loadStateBytes(elsewhere).ok());
     runPasses(*loop, 3);
-    EXPECT_NE(loop->takeMovieNote().find("the movie keeps its first 120 frames"), std::string::npos);
+    EXPECT_NE(loop->takeMovieNote().find("the movie keeps the 150 frames recorded"), std::string::npos);
     EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone);
     const Movie movie = stop();
-    ASSERT_EQ(movie.frames.size(), 120u);
+    ASSERT_EQ(movie.frames.size(), 150u);
     std::string note;
-    expectSamePasses(play(movie, note), std::vector<Pass>(recorded.begin(), recorded.begin() + 120));
+    expectSamePasses(play(movie, note), recorded);
     EXPECT_EQ(note, "");
+}
+
+// Whatever is done while recording (states saved and loaded, on the
+// recording's timeline or off it, resets, rewinds, frame advance,
+// run-ahead), the movie the recorder leaves plays back to its end, through
+// its file, to the machine the recording ended on.
+class RecordingSequence : public MovieLoop {
+protected:
+    // A step of a sequence: what a user does between frames.
+    using Step = std::function<void(RecordingSequence&)>;
+
+    static Step frames(int n, uint64_t salt = 0) {
+        return [=](RecordingSequence& t) { runPasses(*t.loop, n, [=](uint64_t f) { return busyInput(f + salt); }); };
+    }
+    static Step save(const char* slot) {
+        return [=](RecordingSequence& t) { ASSERT_TRUE(t.core->saveStateBytes(0, t.slots[slot]).ok()); };
+    }
+    static Step load(const char* slot) {
+        return [=](RecordingSequence& t) { ASSERT_TRUE(t.core->loadStateBytes(t.slots.at(slot)).ok()); };
+    }
+    static Step reset() {
+        return [](RecordingSequence& t) { t.core->reset(); };
+    }
+    static Step rewind(int steps) {
+        return [=](RecordingSequence& t) {
+            t.loop->rewinding.store(1);
+            runPasses(*t.loop, steps);
+            t.loop->rewinding.store(0);
+        };
+    }
+    static Step advance(int n) {
+        return [=](RecordingSequence& t) {
+            t.loop->wpaused.store(0xFF);
+            for (int i = 0; i < n; ++i) t.loop->requestFrameAdvance();
+            runPasses(*t.loop, n, busyInput);
+            t.loop->wpaused.store(0);
+        };
+    }
+    static Step runAhead(int n) {
+        return [=](RecordingSequence& t) { t.loop->runAheadFrames.store(n); };
+    }
+
+    std::map<std::string, std::vector<uint8_t>> slots;
+};
+
+TEST_F(RecordingSequence, EveryMovieTheRecorderLeavesPlaysBackToItsEnd) {
+    loop->recordsHistory.store(true);
+    // A slot of another run, saved at a frame the recordings reach too.
+    for (int i = 0; i < 360; ++i) core->runFrame(busyInput(uint64_t(i) * 7));
+    ASSERT_TRUE(core->saveStateBytes(0, slots["another run"]).ok());
+    core->reset();
+    for (int i = 0; i < 40; ++i) core->runFrame({});
+    ASSERT_TRUE(core->saveStateBytes(0, slots["before the recording"]).ok());
+
+    struct Case {
+        const char* what;
+        bool fromReset;
+        std::vector<Step> steps;
+        bool endsItself;  // the recording ends on its own (a machine off its timeline)
+    };
+    const Case cases[] = {
+        {"a slot saved, a reset, the slot loaded",
+         true,
+         {frames(335), save("a"), frames(50), reset(), frames(420), load("a"), frames(100)},
+         false},
+        {"a slot of another run at a frame the recording reached",
+         true,
+         {frames(400), load("another run"), frames(30)},
+         true},
+        {"a state of a stretch recorded over",
+         true,
+         {frames(100), save("a"), frames(100), save("b"), load("a"), frames(150, 3), load("b"), frames(20)},
+         true},
+        {"loads back and forth on the timeline",
+         false,
+         {frames(70), save("a"), frames(90), save("b"), load("a"), frames(10, 5), load("a"), frames(200), save("c"),
+          load("c"), frames(61)},
+         false},
+        {"the start state loaded again", false, {frames(130), load("start"), frames(75, 9)}, false},
+        {"a state from before the recording started",
+         false,
+         {frames(90), load("before the recording"), frames(5)},
+         true},
+        {"rewinds, past a reset too",
+         true,
+         {frames(100), rewind(10), frames(50, 1), reset(), frames(30), rewind(40), frames(20, 2)},
+         false},
+        {"frame advance among frames", true, {frames(50), advance(7), frames(64), advance(3)}, false},
+        {"run-ahead with saves and loads",
+         true,
+         {runAhead(2), frames(80), save("a"), frames(45), load("a"), runAhead(3), frames(66), reset(), runAhead(0),
+          frames(10)},
+         false},
+        {"a reset, then a state from before it",
+         true,
+         {frames(150), save("a"), reset(), frames(10), load("a"), frames(60)},
+         false},
+        {"a reset as the last thing", true, {frames(61), reset()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        slots.erase("a");
+        slots.erase("b");
+        slots.erase("c");
+        for (int i = 0; i < 25; ++i) core->runFrame(busyInput(uint64_t(i) + 11));  // the machine before
+        ASSERT_TRUE(core->saveStateBytes(0, slots["start"]).ok());
+        ASSERT_TRUE(loop->startRecording(c.fromReset).ok());
+        for (const Step& step : c.steps) ASSERT_NO_FATAL_FAILURE(step(*this));
+        loop->runAheadFrames.store(0);
+        EXPECT_EQ(loop->movieStatus().mode == MovieMode::kNone, c.endsItself) << loop->takeMovieNote();
+        loop->takeMovieNote();
+        const uint32_t ended = core->checksum();
+        const Movie recorded = stop();
+
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(quelvan::encodeMovie(recorded, bytes).ok());
+        Movie read;
+        ASSERT_TRUE(quelvan::decodeMovie(bytes, core->romSetIdentity(), read).ok());
+        const size_t length = read.frames.size();
+        std::string note;
+        play(std::move(read), note);
+        EXPECT_EQ(note, "") << length << " frames";
+        EXPECT_EQ(loop->movieStatus().mode, MovieMode::kNone) << "playback did not end";
+        if (!c.endsItself) {
+            EXPECT_EQ(core->checksum(), ended) << "not the machine the recording ended on";
+        }
+    }
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t u32In(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(bytes[at + size_t(i)]) << (8 * i);
+    return v;
+}
+
+// A recording as it is on disk while it goes (docs/movies.md), cut at every
+// byte of its length as a kill or a power cut may leave it: below its start
+// it is refused, from there on it reads as its whole blocks and plays back
+// to their end. A tail of zeros (what a file system may leave of a write
+// it never made) and a damaged block end it there too.
+TEST_F(MovieLoop, ARecordingCutAtAnyByteReadsAsItsWholeBlocksAndPlaysBack) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "cut-recordings";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const bool fromReset : {true, false}) {
+        SCOPED_TRACE(fromReset ? "from reset" : "from a state");
+        const std::string path = (folder / (fromReset ? "reset.qvm" : "state.qvm")).string();
+        ASSERT_TRUE(loop->startRecording(fromReset, path).ok());
+        const std::vector<Pass> recorded = runPasses(*loop, 150, busyInput);
+        const std::vector<uint8_t> file = fileBytes(path);  // the recording still going
+        stop();
+        // Where the start ends and each block after it.
+        std::vector<size_t> ends{52 + size_t(u32In(file, 48)) + 4};
+        while (ends.back() + 8 <= file.size()) ends.push_back(ends.back() + 8 + u32In(file, ends.back()));
+        ASSERT_EQ(ends.back(), file.size());
+        ASSERT_EQ(ends.size(), 3u) << "not two whole blocks";
+
+        std::vector<Movie> cut(ends.size());
+        for (size_t size = 0; size <= file.size(); ++size) {
+            Movie read;
+            const quelvan::Result decoded =
+                quelvan::decodeMovie(std::span(file.data(), size), core->romSetIdentity(), read);
+            if (size < ends[0]) {
+                EXPECT_FALSE(decoded.ok()) << size;
+                continue;
+            }
+            ASSERT_TRUE(decoded.ok()) << size << " bytes: " << decoded.message;
+            const size_t blocks = size_t(std::upper_bound(ends.begin(), ends.end(), size) - ends.begin()) - 1;
+            ASSERT_EQ(read.frames.size(), blocks * 60) << size << " bytes";
+            EXPECT_TRUE(read.cut);
+            cut[blocks] = std::move(read);
+        }
+        std::vector<uint8_t> zeros = file;
+        zeros.resize(file.size() + 300);
+        std::vector<uint8_t> damaged = file;
+        damaged[ends[1] + 20] ^= 0x01;
+        for (const auto& [what, bytes, frames] :
+             {std::tuple{"a tail of zeros", zeros, 120u}, std::tuple{"a damaged second block", damaged, 60u}}) {
+            Movie read;
+            ASSERT_TRUE(quelvan::decodeMovie(bytes, core->romSetIdentity(), read).ok()) << what;
+            EXPECT_EQ(read.frames.size(), frames) << what;
+        }
+        for (Movie& movie : cut) {
+            const size_t frames = movie.frames.size();
+            std::string note;
+            expectSamePasses(play(std::move(movie), note),
+                             std::vector<Pass>(recorded.begin(), recorded.begin() + std::ptrdiff_t(frames)));
+            EXPECT_EQ(note, "") << frames << " frames";
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The file: everything damaged is refused with its reason. The cases are
@@ -315,8 +536,8 @@ TEST_F(MovieFile, DamagedFilesAreRefusedWithTheReason) {
              return b;
          },
          "CRC mismatch"},
-        {"a newer format", signedWith([](std::vector<uint8_t>& b) { putU32(b, 8, 2); }),
-         "made by format version 2; this program reads 1 to 1"},
+        {"a newer format", signedWith([](std::vector<uint8_t>& b) { putU32(b, 8, 3); }),
+         "made by format version 3; this program reads 1 to 2"},
         {"another set", signedWith([](std::vector<uint8_t>& b) { b[20] = b[20] == 'a' ? 'b' : 'a'; }),
          "recorded with ROM set "},
         {"an unknown start", signedWith([](std::vector<uint8_t>& b) { putU32(b, 36, 7); }),
@@ -345,6 +566,13 @@ TEST_F(MovieFile, DamagedFilesAreRefusedWithTheReason) {
              return withBody(b, [](std::vector<uint8_t>& p) { p.insert(p.begin() + 4, {'C', 1, 2, 3, 4}); });
          },
          "record at byte 4 of the body: a check after frame 1, where none is due"},
+        {"a body that inflates past what its checks allow",
+         [](std::vector<uint8_t> b) {
+             return withBody(b, [](std::vector<uint8_t>& p) {
+                 for (int i = 0; i < 100000; ++i) p.insert(p.end(), {'F', 0, 0, 0});
+             });
+         },
+         "a body of 4"},
         {"a record cut short",
          [](std::vector<uint8_t> b) { return withBody(b, [](std::vector<uint8_t>& p) { p.resize(p.size() - 2); }); },
          "record at byte "},

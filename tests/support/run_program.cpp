@@ -54,6 +54,9 @@ int waitFor(pid_t pid, int timeoutSeconds) {
     // that does not ignore it itself.
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    // So are the signals a test ends it with, which a test runner may ignore.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     if (setup.fileSizeLimit > 0) {
         const rlimit limit{rlim_t(setup.fileSizeLimit), rlim_t(setup.fileSizeLimit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -64,17 +67,28 @@ int waitFor(pid_t pid, int timeoutSeconds) {
 
 }  // namespace
 
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
-                      const ProgramSetup& setup) {
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+                   const ProgramSetup& setup) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-
-    ProgramRun run;
     const pid_t pid = fork();
     if (pid == 0) becomeProgram(argv.data(), errFile, setup);
+    return pid;
+}
+
+int killedBy(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+                      const ProgramSetup& setup) {
+    ProgramRun run;
+    const pid_t pid = startProgram(program, args, errFile, setup);
     if (pid > 0) run.status = waitFor(pid, setup.timeoutSeconds);
     // A device stands in for a failing standard error: /dev/full would read
     // as zeros for ever.

@@ -5,6 +5,8 @@
 // the test's own dispositions), as from a shell.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -33,3 +35,11 @@ struct ProgramSetup {
 // back only when it is a regular file).
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
                       const ProgramSetup& setup = {});
+
+// The same started and left running, for a test that acts on it while it
+// runs (setup's time limit does not apply); -1 when it could not start.
+pid_t startProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+                   const ProgramSetup& setup = {});
+// Waits for a program started so to end: the signal that ended it, or 0
+// when it exited (-1 when it cannot be waited for).
+int killedBy(pid_t pid);

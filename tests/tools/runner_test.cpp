@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/png_image.h"
@@ -28,6 +33,17 @@ constexpr int kHangSeconds = 60;
 const std::string kEndlessFrames = "100000000";
 
 const std::string kScratch = TEST_SCRATCH_DIR;
+
+// Waits for what a step causes, checking often, with a limit far beyond
+// what any machine needs; false when it never came.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // ctest runs the tests side by side: each keeps its standard error apart.
 ProgramRun runner(const std::vector<std::string>& args, ProgramSetup setup = {}) {
@@ -79,6 +95,12 @@ TEST(Runner, BadArgumentsAreRefused) {
         {{"--bogus"}, "usage", kUsage},
         {{"--keys"}, "usage", kUsage},
         {{"--png", ""}, "--png wants a file name"},
+        {{"--record", ""}, "--record wants a file name"},
+        {{"--save-state", ""}, "--save-state wants a file name"},
+        {{"--play", ""}, "--play wants a file name"},
+        {{"--load-state", ""}, "--load-state wants a file name"},
+        {{"--keys", ""}, "--keys wants a file name"},
+        {{"--symbols", ""}, "--symbols wants a file name"},
         {{"--keys", script}, "line 1"},
         {{"--keys", script + ".missing"}, "cannot read: No such file or directory"},
         {{"--keys", dir}, "cannot read: not a regular file"},
@@ -122,6 +144,45 @@ TEST(Runner, APngTargetThatCannotBeWrittenIsRefusedFirstAndKept) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.target << " said: " << run.err;
         EXPECT_EQ(describe(c.target), before) << c.target;
     }
+}
+
+// Two outputs naming one file, however it is spelled or reached, are
+// refused before any frame runs, and the file is left as it was.
+TEST(Runner, TwoOutputsNamingOneFileAreRefusedFirst) {
+    const std::string dir = scratchFolder("shared-outputs");
+    const std::string movie = dir + "/run.qvm", old = dir + "/old.qvm";
+    std::ofstream(old) << "an old movie";
+    ASSERT_EQ(symlink("run.qvm", (dir + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("old.qvm", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(link(old.c_str(), (dir + "/hard").c_str()), 0);
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+        std::string kept;  // the file that must be left as it was
+    } cases[] = {
+        {{"--record", movie, "--png", movie}, "--record and --png name the same file: ", movie},
+        {{"--record", movie, "--save-state", dir + "/./run.qvm"},
+         "--record and --save-state name the same file: ",
+         movie},
+        {{"--png", movie, "--save-state", dir + "/dangling"}, "--png and --save-state name the same file: ", movie},
+        {{"--record", old, "--png", dir + "/link"}, "--record and --png name the same file: ", old},
+        {{"--save-state", old, "--record", dir + "/hard"}, "--record and --save-state name the same file: ", old},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--roms", QUELVAN_BINARY_DIR, "--frames", kEndlessFrames};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string before =
+            describe(c.kept) + " " + std::to_string(fs::exists(c.kept) ? fs::file_size(c.kept) : 0);
+        const ProgramRun run = runner(args);
+        EXPECT_EQ(run.status, 1) << c.args[1] << " " << c.args[3];
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args[3] << " said: " << run.err;
+        EXPECT_EQ(describe(c.kept) + " " + std::to_string(fs::exists(c.kept) ? fs::file_size(c.kept) : 0), before);
+    }
+    // Different files are no clash.
+    EXPECT_EQ(runner({"--roms", QUELVAN_BINARY_DIR, "--frames", "2", "--unpaced", "--record", movie, "--png",
+                      dir + "/run.png", "--save-state", dir + "/run.state"})
+                  .status,
+              0);
 }
 
 TEST(Runner, APngReplacesAnOldFile) {
@@ -175,7 +236,9 @@ TEST(Runner, AnOutputPastTheFileSizeLimitFailsAndSaysSoLeavingNoTemporary) {
     const Case cases[] = {
         {"--png", "old.png", "cannot write "},
         {"--save-state", "old.state", "cannot save the state: "},
-        {"--record", "new.qvm", "cannot write the movie: "},
+        // A recording is written as it goes: its start, which holds the
+        // state, fails before the first frame.
+        {"--record", "new.qvm", "cannot record: "},
     };
     ProgramSetup limited;
     limited.fileSizeLimit = 1024;  // room for a message, not for the output
@@ -511,10 +574,93 @@ TEST(Runner, APlaybackThatDepartsFromItsMovieFailsNamingTheFrame) {
     const std::string dir = scratchFolder("desync");
     ASSERT_EQ(runner(withDemo({"--frames", "300", "--keys", kKeys, "--record", dir + "/run.qvm"})).status, 0);
     tamper(dir + "/run.qvm", dir + "/tampered.qvm", 150);
-    const ProgramRun played = runner(withDemo({"--play", dir + "/tampered.qvm"}));
+    const ProgramRun played = runner(
+        withDemo({"--play", dir + "/tampered.qvm", "--save-state", dir + "/end.state", "--png", dir + "/end.png"}));
     EXPECT_EQ(played.status, 1);
     EXPECT_NE(played.err.find(dir + "/tampered.qvm: desynchronised at frame 180"), std::string::npos) << played.err;
+    // The run ends at the departure, and what it ended on is written.
+    const std::vector<uint8_t> end = machineOf(dir + "/end.state");
+    ASSERT_GE(end.size(), 8u);
+    EXPECT_EQ(u32At(end, 0), 180u) << "the run went on past the departure";
+    EXPECT_FALSE(pictureOf(dir + "/end.png").empty());
     EXPECT_EQ(runner(withDemo({"--play", dir + "/run.qvm"})).status, 0) << "the untouched movie failed";
+}
+
+// A movie that cannot be written costs only itself: the picture and the
+// state are written all the same, and the exit status says one failed. A
+// file size limit that only the movie (from a state, the largest output)
+// passes makes its write fail as a full disk would.
+TEST(Runner, AMovieThatCannotBeWrittenLeavesTheOtherOutputsWritten) {
+    const std::string dir = scratchFolder("movie-fails");
+    ASSERT_EQ(runner(withDemo({"--frames", "90", "--keys", kKeys, "--save-state", dir + "/start.state"})).status, 0);
+    const std::string movie = dir + "/run.qvm", picture = dir + "/run.png", state = dir + "/run.state";
+    const std::vector<std::string> args =
+        withDemo({"--frames", "6000", "--keys", kKeys, "--load-state", dir + "/start.state", "--record", movie, "--png",
+                  picture, "--save-state", state});
+    ASSERT_EQ(runner(args).status, 0);
+    const uintmax_t movieSize = fs::file_size(movie);
+    const uintmax_t others = std::max(fs::file_size(picture), fs::file_size(state));
+    ASSERT_GT(movieSize, others + 256) << "the movie is not the largest output";
+    const std::vector<uint8_t> pictureWritten = pictureOf(picture), machineWritten = machineOf(state);
+    for (const std::string& path : {movie, picture, state}) fs::remove(path);
+
+    ProgramSetup limited;
+    limited.fileSizeLimit = long((movieSize + others) / 2);
+    const ProgramRun failed = runner(args, limited);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("quelvan-run: cannot write the movie: " + movie + ": File too large"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(pictureOf(picture), pictureWritten);
+    EXPECT_EQ(machineOf(state), machineWritten);
+}
+
+// The frames a played movie that was cut short holds, as the runner's
+// warning says (-1 when it says nothing of it).
+long cutMovieFrames(const std::string& said) {
+    const std::string before = "it plays its ";
+    const size_t at = said.find(before);
+    return at == std::string::npos ? -1 : std::stol(said.substr(at + before.size()));
+}
+
+// A recording killed by any signal keeps its whole blocks: the movie plays
+// back, to the very machine an unbroken run of as many frames ends on.
+TEST(Runner, ARecordingKilledMidwayPlaysBackToItsLastWholeBlock) {
+    const std::string dir = scratchFolder("killed-recording");
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string movie = dir + "/killed.qvm";
+        fs::remove(movie);
+        const pid_t recording =
+            startProgram(QUELVAN_RUNNER, withDemo({"--frames", kEndlessFrames, "--keys", kKeys, "--record", movie}),
+                         dir + "/recording.stderr");
+        ASSERT_GT(recording, 0);
+        // The file takes its name with its first block; a second is on its way
+        // once it has grown.
+        uintmax_t first = 0;
+        const bool grown = waitUntil([&] {
+            std::error_code error;
+            const uintmax_t size = fs::file_size(movie, error);
+            if (error) return false;
+            if (first == 0) first = size;
+            return size > first;
+        });
+        kill(recording, signal);
+        ASSERT_EQ(killedBy(recording), signal);
+        ASSERT_TRUE(grown) << "the recording never wrote its movie";
+
+        const ProgramRun played =
+            runner(withDemo({"--play", movie, "--save-state", dir + "/played.state", "--png", dir + "/played.png"}));
+        ASSERT_EQ(played.status, 0) << played.err;
+        const long frames = cutMovieFrames(played.err);
+        ASSERT_GE(frames, 60) << played.err;
+        EXPECT_EQ(frames % 60, 0);
+        ASSERT_EQ(runner(withDemo({"--frames", std::to_string(frames), "--keys", kKeys, "--save-state",
+                                   dir + "/unbroken.state", "--png", dir + "/unbroken.png"}))
+                      .status,
+                  0);
+        EXPECT_EQ(machineOf(dir + "/played.state"), machineOf(dir + "/unbroken.state"));
+        EXPECT_EQ(pictureOf(dir + "/played.png"), pictureOf(dir + "/unbroken.png"));
+    }
 }
 
 TEST(Runner, MovieAndRunAheadOptionsAreCheckedFirst) {
