@@ -34,7 +34,6 @@
 
 #include "board/rom_set.h"
 #include "checksums/rom_checksums.h"
-#include "files/safe_file.h"
 #include "files/std_streams.h"
 #include "rom_images.h"
 
@@ -386,9 +385,9 @@ void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
     }
     text << "    \"" << identityOfRomSet(sha1s) << "\",\n    {\n" << files.str() << "    },\n};\n";
     const std::string source = text.str();
-    const quelvan::Result why = platform::writeFileAtomically(
-        path.string(), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()), source.size()));
-    if (!why.ok()) fail(path.string(), "cannot write: " + why.message);
+    failUnless(quelvan::romkit::writeOutput(path.string(),
+                                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                                     source.size())));
 }
 
 // The program image as makebin writes it: the code area 0000-BFFF.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <span>
 
 #include <zip.h>
 
@@ -83,14 +82,18 @@ Result layOutSet(const SetParts& parts, RomImages& set) {
     return {};
 }
 
+Result writeOutput(const std::string& path, std::span<const uint8_t> bytes) {
+    const Result why = platform::writeFileAtomically(path, bytes);
+    return why.ok() ? why : Result(path + ": cannot write: " + why.message);
+}
+
 Result writeSetFiles(const std::string& folder, const RomImages& set) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return folder + ": " + error.message();
     for (int file = 0; file < kRomFiles; ++file) {
         const std::string path = (std::filesystem::path(folder) / romLeafName(kRomSet[file])).string();
-        const Result why = platform::writeFileAtomically(path, std::span<const uint8_t>(set[file]));
-        if (!why.ok()) return path + ": cannot write: " + why.message;
+        if (Result why = writeOutput(path, set[file]); !why.ok()) return why;
     }
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ using RomImages = std::array<std::vector<uint8_t>, kRomFiles>;
 // Fails naming the part that is too large. The sprite chips stay zero: the
 // board never draws them.
 Result layOutSet(const SetParts& parts, RomImages& set);
+
+// A file the tools write for the user, through the safe write: fails as
+// "PATH: cannot write: WHY".
+Result writeOutput(const std::string& path, std::span<const uint8_t> bytes);
 
 // The fifteen files into `folder` (made if missing), each through the safe
 // write; fails naming the file.
