@@ -21,7 +21,7 @@ configure_file(${packaging_src}/quelvan.metainfo.xml.in ${packaging_out}/quelvan
 configure_file(${packaging_src}/changelog.in ${packaging_out}/changelog @ONLY)
 quelvan_gzip(${packaging_out}/changelog ${packaging_out}/changelog.gz)
 set(packaging_built ${packaging_out}/changelog.gz)
-foreach(page quelvan quelvan-run)
+foreach(page quelvan quelvan-run quelvan-tiles quelvan-pack)
     configure_file(${packaging_src}/man/${page}.6.in ${packaging_out}/${page}.6 @ONLY)
     quelvan_gzip(${packaging_out}/${page}.6 ${packaging_out}/${page}.6.gz)
     list(APPEND packaging_built ${packaging_out}/${page}.6.gz)
@@ -33,6 +33,15 @@ install(TARGETS quelvan-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/${QUELVAN_DEMO_ARCHIVE_NAME} DESTINATION ${QUELVAN_DATA_INSTALL_DIR})
 install(FILES ${packaging_out}/quelvan-run.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${packaging_src}/completion/quelvan-run DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The kit for the board's programmers: its two tools beside the programs,
+# the header, start-up code, make rules and template as sdk/ holds them.
+install(TARGETS quelvan-tiles quelvan-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging_out}/quelvan-tiles.6.gz ${packaging_out}/quelvan-pack.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/ DESTINATION ${QUELVAN_DATA_INSTALL_DIR}/sdk
+        PATTERN new-program PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                        WORLD_READ WORLD_EXECUTE)
 
 # The window program and what puts it in the desktop's menu.
 if(QUELVAN_GUI)
@@ -75,6 +84,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUELVAN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The kit's projects build with SDCC and make; the emulator needs neither.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sdcc, make")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts the summary first itself.
 set(CPACK_PACKAGE_DESCRIPTION "Quelvan emulates one vertical-screen arcade board: a Z80 at 7.6 MHz,
@@ -85,5 +96,8 @@ fast-forward, rewind, save states, screenshots and a console monitor with
 a Z80 disassembler.
 .
 A demo ROM set of the project's own making comes with it, so it runs at
-once; quelvan-run plays a set without a window.")
+once; quelvan-run plays a set without a window. A kit for writing programs
+for the board in C with SDCC comes too: a header, start-up code, make
+rules, a project template, quelvan-tiles (PNG pictures to tiles) and
+quelvan-pack (a program and its data to a ROM set).")
 include(CPack)

@@ -32,8 +32,8 @@
 #define MARKER_BOTTOM 18
 #define REPEAT_FRAMES 4
 
-/* Counted by the frame interrupt (crt0.s). */
-volatile uint8_t frame_ticks;
+/* Counted by the frame interrupt (the kit's crt0.s). */
+extern volatile uint8_t qv_frame_ticks;
 
 static const uint16_t text_colours[TEXT_PALETTES][5] = {
     {0x113, 0xFF4, 0x000, 0x125, 0x8AF},
@@ -61,8 +61,8 @@ static uint8_t frames;  /* processed frames, modulo 256 */
 
 static void wait_frame(void)
 {
-    while (frame_ticks == seen_ticks) __asm__("halt");
-    seen_ticks = frame_ticks;
+    while (qv_frame_ticks == seen_ticks) __asm__("halt");
+    seen_ticks = qv_frame_ticks;
 }
 
 static void count_frame(void)

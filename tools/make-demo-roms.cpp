@@ -11,6 +11,8 @@
 //
 // The program image is the 48 KB code area (0000-BFFF) as makebin writes it;
 // it becomes the 64 KB program ROM with the RAM areas (C000-FFFF) cleared.
+// The set is laid out and written by rom_images.h, as quelvan-pack lays
+// out any program's.
 // The art directory holds text files drawn upright, as the viewer sees the
 // vertical screen: font.txt (the 8x8 font), cells.txt (further characters),
 // tiles.txt (background tiles) and pages.txt (the text of the banked ROM).
@@ -30,20 +32,20 @@
 #include <string>
 #include <vector>
 
-#include <zip.h>
-
 #include "board/rom_set.h"
 #include "checksums/rom_checksums.h"
 #include "files/std_streams.h"
+#include "rom_images.h"
 
 namespace {
 
-constexpr int kCharBytes = int(kRomSet[kCharRom].bytesUsed);     // 1024 characters, two pens a byte
-constexpr int kChipBytes = int(kRomSet[kProgramRom].bytesUsed);  // every other chip image
-constexpr int kCodeArea = 0xC000;                                // program ROM; work RAM and the rest follow
-constexpr int kBankBytes = 2048;
-constexpr int kBanks = 32;
-constexpr int kTilesPerArray = 2048;
+using quelvan::romkit::kBankBytes;
+using quelvan::romkit::kBanks;
+using quelvan::romkit::RomImages;
+using quelvan::romkit::Square;
+using quelvan::romkit::storeChar;
+using quelvan::romkit::storeTile;
+constexpr int kTilesPerArray = quelvan::romkit::kTilesPerLayer;
 constexpr int kPageWidth = 24;  // characters of a page line
 constexpr int kPageLines = 8;
 constexpr int kPageLineStride = 32;  // bytes of a page line in its bank
@@ -56,17 +58,15 @@ constexpr uint8_t kShadowPen = 2;
 constexpr uint8_t kPanelPen = 3;
 constexpr uint8_t kTitleFirstPen = 4;
 
-// A square of pens, upright as the viewer sees it: pens[y * size + x].
-struct Square {
-    int size = 0;
-    std::vector<uint8_t> pens;
-    explicit Square(int n = 0) : size(n), pens(size_t(n) * n, 0) {}
-    uint8_t& at(int x, int y) { return pens[size_t(y) * size + x]; }
-    uint8_t at(int x, int y) const { return pens[size_t(y) * size + x]; }
-};
-
 [[noreturn]] void fail(const std::string& where, const std::string& why) {
     std::fprintf(stderr, "make-demo-roms: %s: %s\n", where.c_str(), why.c_str());
+    std::exit(1);
+}
+
+// A failure whose line names its file already.
+void failUnless(const quelvan::Result& result) {
+    if (result.ok()) return;
+    std::fprintf(stderr, "make-demo-roms: %s\n", result.message.c_str());
     std::exit(1);
 }
 
@@ -181,15 +181,6 @@ Square quarter(const Square& square, int qx, int qy) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) out.at(x, y) = square.at(qx * 8 + x, qy * 8 + y);
     return out;
-}
-
-// The character ROM's pixel order is the video hardware's: the upright cell
-// turned a quarter turn anticlockwise, so that the screen's clockwise turn
-// shows it upright. Pixel (x, y) in that order is the upright pixel at
-// column 7 - y of row x.
-void storeChar(std::vector<uint8_t>& pixels, int number, const Square& cell) {
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) pixels[size_t(number) * 64 + y * 8 + x] = cell.at(7 - y, x);
 }
 
 void readCells(const ArtFile& file, std::vector<uint8_t>& pixels, std::vector<bool>& defined) {
@@ -309,17 +300,6 @@ TileArrays readTiles(const ArtFile& file) {
     return arrays;
 }
 
-// A tile in the video hardware's order: turned a quarter turn anticlockwise
-// like the characters, then cut into its top-left, top-right, bottom-left and
-// bottom-right 8x8 quarters of 64 pens each.
-void storeTile(std::vector<uint8_t>& pixels, int number, const Square& tile) {
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int q = (y / 8) * 2 + x / 8;
-            pixels[size_t(number) * 256 + q * 64 + (y % 8) * 8 + x % 8] = tile.at(15 - y, x);
-        }
-}
-
 // ---- pages of the banked ROM ---------------------------------------------
 
 struct Page {
@@ -372,7 +352,7 @@ Page tablePage(int bank) {
 // then filler data; the last two bytes hold the 16-bit sum, low byte first,
 // of all the bytes before them, which the program checks.
 std::vector<uint8_t> buildBanks(const std::vector<Page>& pages) {
-    std::vector<uint8_t> rom(kChipBytes, 0);
+    std::vector<uint8_t> rom(quelvan::romkit::kBankedRomBytes, 0);
     for (int bank = 0; bank < kBanks; ++bank) {
         uint8_t* b = rom.data() + bank * kBankBytes;
         const Page page = bank < int(pages.size()) ? pages[bank] : tablePage(bank);
@@ -390,40 +370,6 @@ std::vector<uint8_t> buildBanks(const std::vector<Page>& pages) {
 
 // ---- output --------------------------------------------------------------
 
-// Two pixels a byte, the first in the upper nibble.
-std::vector<uint8_t> packed(const uint8_t* pixels, size_t bytes) {
-    std::vector<uint8_t> out(bytes);
-    for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t(pixels[2 * i] << 4 | (pixels[2 * i + 1] & 0x0F));
-    return out;
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) fail(path.string(), "cannot write");
-}
-
-std::vector<uint8_t> programRom(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(path.string(), "cannot open");
-    std::vector<uint8_t> code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (code.size() > size_t(kCodeArea)) fail(path.string(), "the program does not fit in 0000-BFFF");
-    code.resize(kChipBytes, 0);
-    return code;
-}
-
-// The fifteen files' contents, in set order.
-using RomImages = std::array<std::vector<uint8_t>, kRomFiles>;
-
-// Tile number n of an array comes from its chip n / 512.
-void buildTileChips(RomImages& set, const std::vector<std::optional<Square>>& tiles, int firstChip) {
-    std::vector<uint8_t> pixels(size_t(kTilesPerArray) * 256, 0);
-    for (int t = 0; t < kTilesPerArray; ++t)
-        if (tiles[t]) storeTile(pixels, t, *tiles[t]);
-    for (int chip = 0; chip < kRomsPerGroup; ++chip)
-        set[firstChip + chip] = packed(pixels.data() + size_t(chip) * 2 * kChipBytes, kChipBytes);
-}
-
 void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
     std::array<Sha1Digest, kRomFiles> sha1s;
     std::ostringstream text;
@@ -439,32 +385,24 @@ void writeChecksums(const std::filesystem::path& path, const RomImages& set) {
     }
     text << "    \"" << identityOfRomSet(sha1s) << "\",\n    {\n" << files.str() << "    },\n};\n";
     const std::string source = text.str();
-    writeFile(path, std::vector<uint8_t>(source.begin(), source.end()));
+    failUnless(quelvan::romkit::writeOutput(path.string(),
+                                            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                                     source.size())));
 }
 
-// Entries by their plain names, deflated, with a fixed time so that the
-// archive too is the same for the same inputs. libzip writes it beside the
-// target and renames it into place when it closes.
-void writeArchive(const std::filesystem::path& path, const RomImages& set) {
-    constexpr time_t kEntryTime = 946684800;  // 2000-01-01
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive) fail(path.string(), "cannot create the archive");
-    for (int file = 0; file < kRomFiles; ++file) {
-        zip_source_t* source = zip_source_buffer(archive, set[file].data(), set[file].size(), 0);
-        const zip_int64_t index = source ? zip_file_add(archive, romLeafName(kRomSet[file]), source, 0) : -1;
-        if (index < 0) {
-            zip_source_free(source);
-            fail(path.string(), zip_strerror(archive));
-        }
-        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
-        zip_file_set_mtime(archive, zip_uint64_t(index), kEntryTime, 0);
-    }
-    if (zip_close(archive) != 0) {
-        const std::string why = zip_strerror(archive);
-        zip_discard(archive);
-        fail(path.string(), why);
-    }
+// The program image as makebin writes it: the code area 0000-BFFF.
+std::vector<uint8_t> programImage(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail(path.string(), "cannot open");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A layer's 2048 tiles, packed as its four chips hold them.
+std::vector<uint8_t> packedTiles(const std::vector<std::optional<Square>>& tiles) {
+    std::vector<uint8_t> pens(size_t(kTilesPerArray) * quelvan::romkit::kTilePens, 0);
+    for (int t = 0; t < kTilesPerArray; ++t)
+        if (tiles[t]) storeTile(pens, t, *tiles[t]);
+    return quelvan::romkit::packed(pens.data(), quelvan::romkit::kLayerTileBytes);
 }
 
 void usage() {
@@ -501,25 +439,19 @@ int main(int argc, char** argv) {
     }
     if (program.empty() || art.empty() || out.empty()) usage();
 
+    quelvan::romkit::SetParts parts;
     const std::vector<uint8_t> chars = buildChars(readFont(readArt(art / "font.txt")), readArt(art / "cells.txt"));
+    parts.chars = quelvan::romkit::packed(chars.data(), quelvan::romkit::kCharRomBytes);
     const TileArrays tiles = readTiles(readArt(art / "tiles.txt"));
-    const std::vector<uint8_t> banks = buildBanks(readPages(readArt(art / "pages.txt")));
-    const std::vector<uint8_t> code = programRom(program);
+    parts.upper = packedTiles(tiles.tiles[0]);
+    parts.lower = packedTiles(tiles.tiles[1]);
+    parts.banks = buildBanks(readPages(readArt(art / "pages.txt")));
+    parts.code = programImage(program);
 
     RomImages set;
-    set[kProgramRom] = code;
-    set[kBankedRom] = banks;
-    set[kCharRom] = packed(chars.data(), kCharBytes);
-    // The sprite chips are part of the set but the board never draws them.
-    for (int chip = 0; chip < kRomsPerGroup; ++chip) set[kFirstSpriteRom + chip] = std::vector<uint8_t>(kChipBytes, 0);
-    buildTileChips(set, tiles.tiles[0], kFirstUpperTileRom);
-    buildTileChips(set, tiles.tiles[1], kFirstLowerTileRom);
-
-    std::error_code error;
-    std::filesystem::create_directories(out, error);
-    if (error) fail(out.string(), error.message());
-    for (int file = 0; file < kRomFiles; ++file) writeFile(out / romLeafName(kRomSet[file]), set[file]);
+    if (const quelvan::Result why = quelvan::romkit::layOutSet(parts, set); !why.ok()) fail(program.string(), why);
+    failUnless(quelvan::romkit::writeSetFiles(out.string(), set));
     if (!checksums.empty()) writeChecksums(checksums, set);
-    if (!archive.empty()) writeArchive(archive, set);
+    if (!archive.empty()) failUnless(quelvan::romkit::writeSetArchive(archive.string(), set));
     return 0;
 }

@@ -6,7 +6,8 @@
 # HOME and XDG_DATA_HOME in SCRATCH, and checks which ROM set it takes:
 # the installed demo set while the data folder is empty, then the user's
 # roms/ folder, then the user's roms.zip. Also runs the installed
-# quelvan --version. Last, the uninstall script (`make uninstall`) given
+# quelvan --version, and builds a project made by the installed kit's
+# new-program. Last, the uninstall script (`make uninstall`) given
 # the manifest of that install must leave no file and none of our folders.
 set -eu
 build=$1
@@ -72,6 +73,18 @@ if (cd "$scratch/elsewhere" && env HOME="$scratch/home" XDG_DATA_HOME="$scratch/
 fi
 grep -q "$user/roms/QV04-5S.ROM" "$scratch/rom-info.err" ||
     fail "the missing file is not named: $(cat "$scratch/rom-info.err")"
+
+# The installed kit: a project made by its new-program finds the installed
+# tools, builds with SDCC and gives a set the installed runner loads.
+sdk="$root$prefix/share/quelvan/sdk"
+if "$sdk/new-program" hello "$scratch/hello" > "$scratch/new-program.log" 2>&1 &&
+    grep -q "^QUELVAN_PACK := $bin/quelvan-pack\$" "$scratch/hello/config.mk"; then
+    make -C "$scratch/hello" > "$scratch/make.log" 2>&1 || fail "the kit's template does not build: $(tail -n 5 "$scratch/make.log")"
+    "$bin/quelvan-run" --roms "$scratch/hello/build/hello.zip" --rom-info > /dev/null 2> "$scratch/hello.err" ||
+        fail "the template's set does not load: $(cat "$scratch/hello.err")"
+else
+    fail "the installed new-program did not make a project with the installed tools: $(cat "$scratch/new-program.log")"
+fi
 
 DESTDIR="$root" cmake -DMANIFEST="$manifest" -P "$uninstall" > "$scratch/uninstall.log"
 left=$(find "$root" ! -type d -print -o -name quelvan -print)

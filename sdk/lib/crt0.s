@@ -1,14 +1,21 @@
-; Start-up of the demo program: the reset and interrupt entry points, the
-; stack, the C run-time's static data, then main().
+; The kit's start-up code for a C program on the board (the demo's too):
+; the reset and interrupt entry points, the stack, the C run-time's static
+; data, then main().
 ;
 ; The board resets into 0000 with interrupts off. Its only interrupt is the
-; frame interrupt, taken in interrupt mode 1 at 0038 once per frame; the
-; handler just counts frames, and the program's main loop waits for the
-; count to move (see wait_frame in main.c).
+; frame interrupt at the start of every frame, taken only in interrupt mode
+; 1 with interrupts on, at 0038: the handler counts frames into
+; qv_frame_ticks, the first byte of work RAM, and a program's main loop
+; waits for the count to move (qv_wait_frame in quelvan.h). Should main()
+; return, the CPU halts between frames for good.
+;
+; Link it first (quelvan.mk does): its list of areas fixes the layout of
+; the program, code from the code location (0100) and the statics in work
+; RAM from the data location (C000).
 
         .module crt0
         .globl  _main
-        .globl  _frame_ticks
+        .globl  _qv_frame_ticks
         .globl  ___sdcc_call_hl
 
 STACK_TOP       = 0xF000        ; top of work RAM E800-EFFF, grows down
@@ -25,9 +32,9 @@ DATA_SIZE       = 0x1000
         .org    0x0038
 frame_interrupt:
         push    af
-        ld      a, (_frame_ticks)
+        ld      a, (_qv_frame_ticks)
         inc     a
-        ld      (_frame_ticks), a
+        ld      (_qv_frame_ticks), a
         pop     af
         ei
         reti
@@ -48,6 +55,10 @@ frame_interrupt:
         .area   _BSEG
         .area   _BSS
         .area   _HEAP
+
+        .area   _DATA
+_qv_frame_ticks:
+        .ds     1
 
         .area   _CODE
 start:
@@ -76,7 +87,8 @@ start:
         jr      2$
 
 ; The compiler calls through a function pointer by calling this with the
-; target in HL.
+; target in HL (here for programs linked without SDCC's library, as the
+; demo is).
 ___sdcc_call_hl:
         jp      (hl)
 
