@@ -228,10 +228,16 @@ bool EmulationLoop::waiting() const {
 // One frame run at a boundary and, when the sink is shown, drawn and turned
 // into its picture. A stop that came first ends the pass: nothing is shown.
 EmulationLoop::Pass EmulationLoop::runFrame(FrameSink& sink, InputSource& input, int fps) {
-    const MachineMoves before = core_.moves();
+    // Read under the boundary's lock: between frames another thread's work
+    // at the boundary (a load of the window's) may put a machine back.
+    const auto moves = [this] {
+        std::lock_guard boundary(boundaryMutex);
+        return core_.moves();
+    };
+    const MachineMoves before = moves();
     serveRequests();
     if (sink.stopRequested()) return Pass::kStopped;
-    if (!(core_.moves() == before) && !showMachine(sink)) return Pass::kStopped;
+    if (!(moves() == before) && !showMachine(sink)) return Pass::kStopped;
     if (!startFrame()) return Pass::kStopped;
     const FrameEnd end;
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
