@@ -6,6 +6,7 @@
 import { Core, kHeight, kWidth } from './core.js';
 import { keyFunctions, padFunctions, portValues } from './input.js';
 import { kSlots, readSlot, writeSlot } from './slots.js';
+import { TouchPad } from './touch.js';
 import { romSetFromZip } from './zip.js';
 
 const kDemoSet = 'demo-roms.zip';
@@ -20,9 +21,11 @@ const kUnpacedShare = 0.85;
 const kLongestDisplayMs = 1000 / 60;
 // The frame-rate counter's window.
 const kRateWindowMs = 1000;
-// Keys the page takes for itself, so the browser does not act on them too.
 // The bits 4-7 the board sets in each port, shown as the demo shows the ports.
 const kBoardBits = 0xf0;
+// Below this the picture is not made smaller, whatever its box.
+const kSmallestScale = 0.25;
+// Keys the page takes for itself, so the browser does not act on them too.
 const kPageKeys = new Set(['Tab', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
 
 const $ = (id) => document.getElementById(id);
@@ -43,6 +46,8 @@ const page = {
     rateFrames: [],
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
+    touchPad: null,
+    touchHeld: new Set(),
 };
 window.quelvanPage = page;  // for the tests and a curious user's console
 
@@ -57,7 +62,9 @@ function hex(value) {
 
 function currentPorts() {
     const held = keyFunctions(page.heldKeys);
-    for (const name of padFunctions(navigator.getGamepads ? navigator.getGamepads() : [])) held.add(name);
+    const onPad = padFunctions(navigator.getGamepads ? navigator.getGamepads() : []);
+    if (onPad.size) showTouchPad(false);
+    for (const name of [...onPad, ...page.touchHeld]) held.add(name);
     return portValues(held);
 }
 
@@ -279,12 +286,16 @@ function screenshot() {
 
 // --- Full screen and the canvas's scale
 
+// The picture as large as its box takes, in whole device pixels: a whole
+// multiple of the board's where twice or more fits, else the largest fit
+// (still drawn pixelated, so sharp).
 function fit() {
-    const stage = $('stage');
+    const box = $('view').getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min((stage.clientWidth * ratio) / kWidth, (stage.clientHeight * ratio) / kHeight)));
-    canvas.style.width = `${(kWidth * scale) / ratio}px`;
-    canvas.style.height = `${(kHeight * scale) / ratio}px`;
+    const most = Math.min((box.width * ratio) / kWidth, (box.height * ratio) / kHeight);
+    const scale = most >= 2 ? Math.floor(most) : Math.max(most, kSmallestScale);
+    canvas.style.width = `${Math.floor(kWidth * scale) / ratio}px`;
+    canvas.style.height = `${Math.floor(kHeight * scale) / ratio}px`;
 }
 
 function toggleFullScreen() {
@@ -294,8 +305,21 @@ function toggleFullScreen() {
 
 // --- Input
 
+// The on-screen pad shows on a touch screen (and by its toggle), and goes
+// while the keyboard or a game controller plays.
+function showTouchPad(shown) {
+    if (shown === !$('pad').hidden) return;
+    $('pad').hidden = !shown;
+    document.body.classList.toggle('touch', shown);
+    $('touch').setAttribute('aria-pressed', String(shown));
+    if (!shown) page.touchPad.releaseAll();
+    fit();
+}
+
 function onKey(event, down) {
-    if (kPageKeys.has(event.code) || keyFunctions([event.code]).size) event.preventDefault();
+    const playing = keyFunctions([event.code]).size > 0;
+    if (kPageKeys.has(event.code) || playing) event.preventDefault();
+    if (playing && down) showTouchPad(false);
     if (event.code === 'Tab') page.fastForward = down;
     if (down && !event.repeat) pageKey(event.code);
     if (down) page.heldKeys.add(event.code);
@@ -318,6 +342,7 @@ function step() {
 function releaseAll() {
     page.heldKeys.clear();
     page.fastForward = false;
+    page.touchPad.releaseAll();
 }
 
 function onDrop(event) {
@@ -327,10 +352,14 @@ function onDrop(event) {
 }
 
 function wire() {
+    page.touchPad = new TouchPad($('pad'), (held) => (page.touchHeld = held));
+    addEventListener('pointerdown', (event) => { if (event.pointerType === 'touch') showTouchPad(true); }, { capture: true });
     addEventListener('keydown', (event) => onKey(event, true));
     addEventListener('keyup', (event) => onKey(event, false));
     addEventListener('blur', releaseAll);
-    addEventListener('resize', fit);
+    // The picture's box changes with the window, the pad, and the bar and
+    // footer as their lines wrap.
+    new ResizeObserver(fit).observe($('view'));
     document.addEventListener('fullscreenchange', fit);
     document.addEventListener('visibilitychange', () => { page.lastTime = null; page.behindMs = 0; });
     addEventListener('dragover', (event) => { event.preventDefault(); $('drop').hidden = false; });
@@ -349,6 +378,7 @@ function wire() {
     click('info', showRomInfo);
     click('shot', screenshot);
     click('full', toggleFullScreen);
+    click('touch', () => showTouchPad($('pad').hidden));
     $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; });
     $('statefile').addEventListener('change', async (event) => {
         const [file] = event.target.files;
@@ -382,6 +412,7 @@ function runAtOnce(frames) {
 
 async function start() {
     wire();
+    showTouchPad(navigator.maxTouchPoints > 0);
     fit();
     setPaused(false);
     const { frames, roms } = startOptions();
