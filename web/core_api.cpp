@@ -78,13 +78,16 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quelvanRomBuffer(int file, uint32_t size) {
 }
 
 // Loads the set the buffers hold, checked as the desktop checks loose
-// files. A bad set never replaces the running one, which goes on where it
-// was; the reason names the file.
+// files. A set that loads starts from its power-on state, so its frames
+// count from its own boot, as the board's picture counts them. A bad set
+// never replaces the running one, which goes on where it was; the reason
+// names the file.
 EMSCRIPTEN_KEEPALIVE const char* quelvanLoadRomSet() {
     const bool wasRunning = core->romSetLoaded();
     auto machine = std::make_unique<MachineState>();
     if (wasRunning) core->captureState(*machine);
-    const quelvan::Result result = core->loadRomSet(bytesOf(candidate));
+    quelvan::Result result = core->loadRomSet(bytesOf(candidate));
+    if (result.ok()) result = core->powerOn();
     if (result.ok())
         running.swap(candidate);
     else if (wasRunning)

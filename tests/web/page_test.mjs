@@ -3,7 +3,8 @@
 // the desktop; a state saved to a slot comes back exactly, and states pass
 // between the page and the desktop's runner both ways; a broken zip dropped on
 // the page shows its reason naming the file while the demo runs on, as do
-// two of the fifteen files whose names differ in case only.
+// two of the fifteen files whose names differ in case only; a set loaded
+// while another ran counts its frames from its own boot.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -133,4 +134,22 @@ test('two of the fifteen files whose names differ in case only are refused and t
     })()`);
     await waitForMessage('the files given: QV13-3N.ROM: two files given: QV13-3N.ROM and qv13-3n.rom');
     assert.ok((await browser.evaluate('quelvanPage.core.romInfo().join()')).includes('our demo set'));
+});
+
+test('a set loaded while another ran counts its frames from its own boot', async () => {
+    if (!(await browser.evaluate('quelvanPage.paused'))) await click('pause');
+    for (let i = 0; i < 20; ++i) await click('step');
+    const zip = fs.readFileSync(path.join(web, 'demo-roms.zip')).toString('base64');
+    await browser.evaluate(`(() => {
+        const files = new DataTransfer();
+        files.items.add(new File([Uint8Array.from(atob('${zip}'), (c) => c.charCodeAt(0))], 'again.zip'));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+    await waitForMessage('Loaded again.zip');
+    assert.equal(await frame(), 0);
+    for (let i = 0; i < kHeldFrames; ++i) await click('step');
+    assert.equal(await frame(), kHeldFrames);
+    assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: kHeldFrames, work })), '');
+    await click('save');
+    await waitForMessage(`Saved to slot 0 at frame ${kHeldFrames}`);
 });
