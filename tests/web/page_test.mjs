@@ -4,7 +4,8 @@
 // between the page and the desktop's runner both ways; a broken zip dropped on
 // the page shows its reason naming the file while the demo runs on, as do
 // two of the fifteen files whose names differ in case only; a set loaded
-// while another ran counts its frames from its own boot.
+// while another ran counts its frames from its own boot; a bad archive is
+// refused in the desktop's words after its name.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -152,4 +153,46 @@ test('a set loaded while another ran counts its frames from its own boot', async
     assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: kHeldFrames, work })), '');
     await click('save');
     await waitForMessage(`Saved to slot 0 at frame ${kHeldFrames}`);
+});
+
+function dropFile(name, bytes) {
+    return browser.evaluate(`(() => {
+        const files = new DataTransfer();
+        files.items.add(new File([Uint8Array.from(atob('${Buffer.from(bytes).toString('base64')}'), (c) => c.charCodeAt(0))], '${name}'));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+}
+
+// Our demo zip with the central directory's record of `leaf` pointing its
+// local header past the end of the file.
+function zipWithEntryPastTheEnd(leaf) {
+    const bytes = fs.readFileSync(path.join(web, 'demo-roms.zip'));
+    const central = bytes.indexOf(Buffer.from(leaf), bytes.indexOf(Buffer.from(leaf)) + 1) - 46;
+    bytes.writeUInt32LE(bytes.length + 100, central + 42);
+    return bytes;
+}
+
+const halfOf = (bytes) => bytes.subarray(0, bytes.length / 2);
+
+// Each fault gets the desktop's words for it (docs/bad-input.md), after the
+// file's name.
+const kBadArchives = [
+    { name: 'notes.txt', bytes: () => Buffer.from('no archive here\n'), reason: 'not a zip archive' },
+    { name: 'empty.zip', bytes: () => Buffer.alloc(0), reason: 'not a zip archive' },
+    { name: 'cut.zip', bytes: () => halfOf(fs.readFileSync(path.join(web, 'demo-roms.zip'))), reason: 'truncated zip archive (its central directory is missing)' },
+    { name: 'past.zip', bytes: () => zipWithEntryPastTheEnd('QV12-2NB.ROM'), reason: 'damaged zip archive (entry QV12-2NB.ROM runs past the end of the file)' },
+];
+
+test('a bad archive dropped on the page is refused in the words the desktop uses, after its name', async () => {
+    for (const { name, bytes, reason } of kBadArchives) {
+        await dropFile(name, bytes());
+        await waitForMessage(`${name}: ${reason}; `);
+    }
+});
+
+test('a set named in the address that is no archive is refused naming it', async () => {
+    await browser.open('about:blank');
+    await browser.open(`${site.url}#roms=index.html`);
+    await browser.waitFor("document.body && document.body.dataset.ready === 'failed'");
+    assert.equal(await text('message'), 'Quelvan did not start: index.html: not a zip archive');
 });

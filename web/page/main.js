@@ -175,7 +175,12 @@ function sameOrigin(url) {
 async function setFromUrl(url) {
     const href = sameOrigin(url);
     if (href.endsWith('/')) return Promise.all(page.core.files.map((file) => fetchBytes(href + file.name.split('/').pop())));
-    return romSetFromZip(await fetchBytes(href), page.core.files, (bytes) => page.core.crc32(bytes));
+    const bytes = await fetchBytes(href);
+    try {
+        return await romSetFromZip(bytes, page.core.files, (b) => page.core.crc32(b));
+    } catch (error) {
+        throw new Error(`${url}: ${error.message}`);  // as the address gave it, as the desktop names a path
+    }
 }
 
 function leafOf(name) {
