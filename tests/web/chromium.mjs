@@ -122,6 +122,11 @@ export class Browser {
         return { x: (x1 + x3) / 2, y: (y1 + y3) / 2 };
     }
 
+    // A click of the left mouse button at (x, y), in CSS pixels.
+    async clickAt(x, y) {
+        for (const type of ['mousePressed', 'mouseReleased']) await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+    }
+
     // The page as the screen shows it, PNG bytes.
     async screenshot() {
         const { data } = await this.send('Page.captureScreenshot', { format: 'png' });

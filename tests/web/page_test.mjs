@@ -5,7 +5,8 @@
 // the page shows its reason naming the file while the demo runs on, as do
 // two of the fifteen files whose names differ in case only; a set loaded
 // while another ran counts its frames from its own boot; a bad archive is
-// refused in the desktop's words after its name.
+// refused in the desktop's words after its name; after every control the
+// focus is back on the game.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -195,4 +196,35 @@ test('a set named in the address that is no archive is refused naming it', async
     await browser.open(`${site.url}#roms=index.html`);
     await browser.waitFor("document.body && document.body.dataset.ready === 'failed'");
     assert.equal(await text('message'), 'Quelvan did not start: index.html: not a zip archive');
+});
+
+// Clicked with the mouse, or (a select) given a new value; then, for a
+// control that opens something, what closes it.
+const kControls = [
+    { id: 'pause' }, { id: 'step' }, { id: 'pause' }, { id: 'reset' }, { id: 'speed', value: '30' }, { id: 'speed', value: '60' },
+    { id: 'slot', value: '1' }, { id: 'save' }, { id: 'load' }, { id: 'download' }, { id: 'upload' }, { id: 'open' },
+    { id: 'info', then: '#infobox button' }, { id: 'shot' }, { id: 'touch' }, { id: 'touch' },
+    { id: 'full', then: 'exit full screen' },
+];
+
+async function clickControl(selector) {
+    const { x, y } = await browser.evaluate(`(() => { const r = document.querySelector('${selector}').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await browser.clickAt(x, y);
+}
+
+test('after every control the focus is back on the game, so its keys go on working', async () => {
+    await browser.send('Page.setInterceptFileChooserDialog', { enabled: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'deny' }, null);
+    await browser.open('about:blank');
+    await browser.open(site.url);
+    await browser.waitFor("document.body && document.body.dataset.ready === 'true'");
+    for (const { id, value, then } of kControls) {
+        if (value) await browser.evaluate(`(() => { const e = document.getElementById('${id}'); e.focus(); e.value = '${value}'; e.dispatchEvent(new Event('change')); })()`);
+        else await clickControl(`#${id}`);
+        if (then === 'exit full screen') await browser.evaluate('document.fullscreenElement && document.exitFullscreen()');
+        else if (then) await clickControl(then);
+        // A dialog's close event, which gives the focus back, comes after it closes.
+        const back = await browser.waitFor("!quelvanPage.core.busy && document.activeElement.id === 'screen'", 5).then(() => true, () => false);
+        assert.ok(back, `after ${id} the focus is on ${await browser.evaluate('document.activeElement.id || document.activeElement.tagName')}`);
+    }
 });

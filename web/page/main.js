@@ -236,6 +236,8 @@ function download(blob, name) {
     link.href = URL.createObjectURL(blob);
     link.download = name;
     link.click();
+    // A browser's downloads panel may take the focus as it opens.
+    setTimeout(backToGame, 0);
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
@@ -310,6 +312,14 @@ function toggleFullScreen() {
 
 // --- Input
 
+// The game's keys are the page's, whatever control was used last: the
+// focus goes back to the picture after each, out of a control (where Space
+// would press it again) and out of a browser's panel.
+function backToGame() {
+    window.focus();
+    canvas.focus({ preventScroll: true });
+}
+
 // The on-screen pad shows on a touch screen (and by its toggle), and goes
 // while the keyboard or a game controller plays.
 function showTouchPad(shown) {
@@ -370,11 +380,17 @@ function wire() {
     addEventListener('dragover', (event) => { event.preventDefault(); $('drop').hidden = false; });
     addEventListener('dragleave', (event) => { if (!event.relatedTarget) $('drop').hidden = true; });
     addEventListener('drop', onDrop);
-    const click = (id, action) => $(id).addEventListener('click', (event) => { event.currentTarget.blur(); if (!page.core.busy) action(); });
+    const click = (id, action) => $(id).addEventListener('click', () => {
+        if (!page.core.busy) action();
+        backToGame();
+    });
     click('pause', () => setPaused(!page.paused));
     click('step', step);
     click('reset', () => { page.core.reset(); say('Reset'); show(); });
-    $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); event.target.blur(); });
+    $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); backToGame(); });
+    $('slot').addEventListener('change', backToGame);
+    $('infobox').addEventListener('close', backToGame);
+    for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
     click('save', saveToSlot);
     click('load', loadFromSlot);
     click('download', downloadState);
@@ -384,10 +400,11 @@ function wire() {
     click('shot', screenshot);
     click('full', toggleFullScreen);
     click('touch', () => showTouchPad($('pad').hidden));
-    $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; });
+    $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; backToGame(); });
     $('statefile').addEventListener('change', async (event) => {
         const [file] = event.target.files;
         event.target.value = '';
+        backToGame();
         if (file) await loadState(new Uint8Array(await file.arrayBuffer()), file.name);
     });
 }
@@ -431,6 +448,7 @@ async function start() {
     runFrame(page.paused);
     show();
     page.firstFrameMs = performance.now();  // from the page's navigation on
+    backToGame();
     document.body.dataset.ready = 'true';
     requestAnimationFrame(tick);
 }
