@@ -36,9 +36,13 @@ async function reopen(frames) {
     await browser.waitFor("document.body && document.body.dataset.ready === 'true'");
 }
 
-// One frame by Step; the picture's CRC after it.
+// The board stamps the frame rate (frames in the last second of the
+// browser's clock) into the picture's top rows: what is compared is below.
+const kRateRows = 16;
+
+// One frame by Step; the CRC of the picture below the frame rate after it.
 async function stepAndDigest() {
-    return browser.evaluate("document.getElementById('step').click(), quelvanPage.core.crc32(quelvanPage.core.picture())");
+    return browser.evaluate(`document.getElementById('step').click(), quelvanPage.core.crc32(quelvanPage.core.picture().subarray(${kRateRows * 224 * 4}))`);
 }
 
 const ports = () => browser.evaluate("document.getElementById('step').click(), quelvanPage.ports");
