@@ -19,12 +19,14 @@
 
 #include "checksums/rom_checksums.h"
 #include "core/core.h"
+#include "loop/run_ahead.h"
 
 namespace {
 
 using quelvan::Core;
 
 std::unique_ptr<Core> core;
+quelvan::RunAhead runAhead;
 std::string answer;
 std::vector<uint8_t> stateBytes;
 std::vector<uint32_t> xrgb(size_t(kPictureWidth) * kPictureHeight);
@@ -112,6 +114,13 @@ EMSCRIPTEN_KEEPALIVE void quelvanReset() { core->reset(); }
 EMSCRIPTEN_KEEPALIVE void quelvanRunFrame(int f801, int f803, int f805, int paused, int frameRate) {
     const quelvan::PortValues ports{uint8_t(f801), uint8_t(f803), uint8_t(f805)};
     core->runFrame(ports, quelvan::FrameOptions{false, paused != 0, frameRate});
+}
+
+// After a real frame: `frames` (0-3) more with the same ports, their last
+// picture left to show, and the machine brought back, as the window's
+// run-ahead does.
+EMSCRIPTEN_KEEPALIVE void quelvanLookAhead(int f801, int f803, int f805, int frames, int frameRate) {
+    runAhead.lookAhead(*core, quelvan::PortValues{uint8_t(f801), uint8_t(f803), uint8_t(f805)}, frames, frameRate);
 }
 
 EMSCRIPTEN_KEEPALIVE double quelvanFrameNumber() { return double(core->frameNumber()); }

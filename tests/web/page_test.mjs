@@ -6,7 +6,7 @@
 // two of the fifteen files whose names differ in case only; a set loaded
 // while another ran counts its frames from its own boot; a bad archive is
 // refused in the desktop's words after its name; after every control the
-// focus is back on the game.
+// focus is back on the game; run-ahead shows each frame that many ahead.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -202,7 +202,7 @@ test('a set named in the address that is no archive is refused naming it', async
 // control that opens something, what closes it.
 const kControls = [
     { id: 'pause' }, { id: 'step' }, { id: 'pause' }, { id: 'reset' }, { id: 'speed', value: '30' }, { id: 'speed', value: '60' },
-    { id: 'slot', value: '1' }, { id: 'save' }, { id: 'load' }, { id: 'download' }, { id: 'upload' }, { id: 'open' },
+    { id: 'runahead', value: '1' }, { id: 'runahead', value: '0' }, { id: 'slot', value: '1' }, { id: 'save' }, { id: 'load' }, { id: 'download' }, { id: 'upload' }, { id: 'open' },
     { id: 'info', then: '#infobox button' }, { id: 'shot' }, { id: 'touch' }, { id: 'touch' },
     { id: 'full', then: 'exit full screen' },
 ];
@@ -227,4 +227,41 @@ test('after every control the focus is back on the game, so its keys go on worki
         const back = await browser.waitFor("!quelvanPage.core.busy && document.activeElement.id === 'screen'", 5).then(() => true, () => false);
         assert.ok(back, `after ${id} the focus is on ${await browser.evaluate('document.activeElement.id || document.activeElement.tagName')}`);
     }
+});
+
+// The board stamps the frame rate (frames in the last second of the
+// browser's clock) into the picture's top rows: what is compared is below.
+const kRateRows = 16;
+const kAhead = 2;
+
+async function stepsWithRightHeld(steps) {
+    await browser.key('keyDown', 'ArrowRight', 'ArrowRight');
+    const seen = [];
+    for (let i = 0; i < steps; ++i) {
+        await click('step');
+        seen.push(await browser.evaluate(`quelvanPage.core.crc32(quelvanPage.core.picture().subarray(${kRateRows * 224 * 4}))`));
+    }
+    await browser.key('keyUp', 'ArrowRight', 'ArrowRight');
+    return seen;
+}
+
+async function reopen(hash) {
+    await browser.open('about:blank');
+    await browser.open(`${site.url}${hash}`);
+    await browser.waitFor("document.body && document.body.dataset.ready === 'true'");
+}
+
+const chooseRunAhead = (frames) => browser.evaluate(`(() => { const e = document.getElementById('runahead'); e.value = '${frames}'; e.dispatchEvent(new Event('change')); })()`);
+
+test(`with run-ahead ${kAhead} each frame shows what the frame ${kAhead} later shows without it, the choice kept`, async () => {
+    await reopen(`#frames=${kBootFrames}`);
+    await chooseRunAhead(kAhead);
+    const ahead = await stepsWithRightHeld(kHeldFrames);
+    assert.equal(await frame(), kBootFrames + kHeldFrames, 'only the real frames count');
+    await reopen(`#frames=${kBootFrames}`);
+    assert.equal(await browser.evaluate("document.getElementById('runahead').value"), String(kAhead));
+    await chooseRunAhead(0);
+    const plain = await stepsWithRightHeld(kHeldFrames + kAhead);
+    assert.deepEqual(ahead, plain.slice(kAhead));
+    assert.notEqual(plain[0], plain[kAhead], 'the look ahead shows a later picture');
 });

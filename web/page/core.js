@@ -73,6 +73,13 @@ export class Core {
         return true;
     }
 
+    // After a real frame: `frames` more looked ahead with `ports`, their
+    // last picture shown, the machine as it was.
+    lookAhead(ports, frames, frameRate = 0) {
+        if (this.busy || frames <= 0) return;
+        this.module._quelvanLookAhead(ports.f801, ports.f803, ports.f805, frames, frameRate);
+    }
+
     frameNumber() {
         return this.module._quelvanFrameNumber();
     }

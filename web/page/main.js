@@ -25,6 +25,9 @@ const kRateWindowMs = 1000;
 const kBoardBits = 0xf0;
 // Below this the picture is not made smaller, whatever its box.
 const kSmallestScale = 0.25;
+// Run-ahead's choices, 0 to this many frames, and where the choice is kept.
+const kMostRunAhead = 3;
+const kRunAheadKey = 'quelvan.runAhead';
 // Keys the page takes for itself, so the browser does not act on them too.
 const kPageKeys = new Set(['Tab', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
 
@@ -46,6 +49,7 @@ const page = {
     rateFrames: [],
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
+    runAhead: 0,
     touchPad: null,
     touchHeld: new Set(),
 };
@@ -140,7 +144,36 @@ function tick(now) {
     if (!page.core || page.core.busy || page.paused) return;
     page.ports = currentPorts();
     const ran = unpaced() ? runUnpaced(now, elapsed) : runPaced(elapsed);
-    if (ran) show();
+    if (!ran) return;
+    lookAhead();
+    show();
+}
+
+// Only the frame shown is looked ahead from, not every frame of a burst.
+function lookAhead() {
+    page.core.lookAhead(page.ports, page.runAhead, page.shownRate);
+}
+
+// The choice is kept in the browser, as the window keeps it in its settings.
+function setRunAhead(frames) {
+    page.runAhead = frames;
+    $('runahead').value = String(frames);
+    try {
+        localStorage.setItem(kRunAheadKey, String(frames));
+    } catch {
+        // a browser that keeps nothing: the choice lasts as long as the page
+    }
+}
+
+function keptRunAhead() {
+    let kept = null;
+    try {
+        kept = localStorage.getItem(kRunAheadKey);
+    } catch {
+        // as above
+    }
+    const frames = Number(kept);
+    return Number.isInteger(frames) && frames >= 0 && frames <= kMostRunAhead ? frames : 0;
 }
 
 function setPaused(paused) {
@@ -350,7 +383,9 @@ function pageKey(code) {
 }
 
 function step() {
-    if (page.paused && runFrame()) show();
+    if (!page.paused || !runFrame()) return;
+    lookAhead();
+    show();
 }
 
 // Keys count only while the page has focus.
@@ -389,6 +424,7 @@ function wire() {
     click('reset', () => { page.core.reset(); say('Reset'); show(); });
     $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); backToGame(); });
     $('slot').addEventListener('change', backToGame);
+    $('runahead').addEventListener('change', (event) => { setRunAhead(Number(event.target.value)); backToGame(); });
     $('infobox').addEventListener('close', backToGame);
     for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
     click('save', saveToSlot);
@@ -440,6 +476,7 @@ async function start() {
     const { frames, roms } = startOptions();
     page.core = await Core.create(window.createQuelvanCore);
     setSpeed('60');
+    setRunAhead(keptRunAhead());
     const name = roms || kDemoSet;
     await loadSet(name.split('/').filter(Boolean).pop(), await setFromUrl(name));
     refreshSlots();
