@@ -27,6 +27,9 @@ using quelvan::Core;
 
 std::unique_ptr<Core> core;
 quelvan::RunAhead runAhead;
+// The machine as it was before the last state load (or, once that load is
+// undone, the one the load gave), for Undo load; null until a load.
+std::unique_ptr<MachineState> beforeLoad;
 std::string answer;
 std::vector<uint8_t> stateBytes;
 std::vector<uint32_t> xrgb(size_t(kPictureWidth) * kPictureHeight);
@@ -90,9 +93,10 @@ EMSCRIPTEN_KEEPALIVE const char* quelvanLoadRomSet() {
     if (wasRunning) core->captureState(*machine);
     quelvan::Result result = core->loadRomSet(bytesOf(candidate));
     if (result.ok()) result = core->powerOn();
-    if (result.ok())
+    if (result.ok()) {
         running.swap(candidate);
-    else if (wasRunning)
+        beforeLoad.reset();  // a machine of the set before
+    } else if (wasRunning)
         restoreRunning(*machine);
     candidate = RomFiles{};
     return say(result);
@@ -149,10 +153,25 @@ EMSCRIPTEN_KEEPALIVE const char* quelvanSaveState(double savedAt) {
 EMSCRIPTEN_KEEPALIVE const uint8_t* quelvanStateBytes() { return stateBytes.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t quelvanStateSize() { return uint32_t(stateBytes.size()); }
 
-// Puts the state in [bytes, bytes + size) in place; the machine stays as it
-// was when it is refused.
+// Puts the state in [bytes, bytes + size) in place, keeping the machine it
+// replaces for an undo; the machine stays as it was when it is refused.
 EMSCRIPTEN_KEEPALIVE const char* quelvanLoadState(const uint8_t* bytes, uint32_t size) {
-    return say(core->loadStateBytes({bytes, size}));
+    auto machine = std::make_unique<MachineState>();
+    core->captureState(*machine);
+    const quelvan::Result result = core->loadStateBytes({bytes, size});
+    if (result.ok()) beforeLoad = std::move(machine);
+    return say(result);
+}
+
+// Puts back the machine from before the last load, as the window's Undo
+// load state does; again, it redoes the load.
+EMSCRIPTEN_KEEPALIVE const char* quelvanUndoLoadState() {
+    if (!beforeLoad) return say(std::string("No load to undo"));
+    auto machine = std::make_unique<MachineState>();
+    core->captureState(*machine);
+    core->restoreState(*beforeLoad);
+    beforeLoad = std::move(machine);
+    return say(std::string());
 }
 
 // The CRC32 the desktop's archive reader checks entries with, for the

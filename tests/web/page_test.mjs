@@ -6,7 +6,8 @@
 // two of the fifteen files whose names differ in case only; a set loaded
 // while another ran counts its frames from its own boot; a bad archive is
 // refused in the desktop's words after its name; after every control the
-// focus is back on the game; run-ahead shows each frame that many ahead.
+// focus is back on the game; run-ahead shows each frame that many ahead;
+// Undo load and Undo save put back what the last load or save replaced.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -264,4 +265,43 @@ test(`with run-ahead ${kAhead} each frame shows what the frame ${kAhead} later s
     const plain = await stepsWithRightHeld(kHeldFrames + kAhead);
     assert.deepEqual(ahead, plain.slice(kAhead));
     assert.notEqual(plain[0], plain[kAhead], 'the look ahead shows a later picture');
+});
+
+async function seen() {
+    return { frame: await frame(), picture: await canvasPicture() };
+}
+
+async function assertShows(expected, what) {
+    const now = await seen();
+    assert.equal(now.frame, expected.frame, what);
+    assert.equal(pictureDifference(now.picture, expected.picture), '', what);
+}
+
+test('Undo load puts back the machine from before the load and, again, redoes it; Undo save puts back the slot', async () => {
+    await reopen(`#frames=${kBootFrames}`);
+    await browser.evaluate(`(() => { const e = document.getElementById('slot'); e.value = '2'; e.dispatchEvent(new Event('change')); })()`);
+    await click('save');
+    await waitForMessage('Saved to slot 2');
+    const saved = await seen();
+    for (let i = 0; i < 10; ++i) await click('step');
+    const played = await seen();
+    await click('load');
+    await waitForMessage('Loaded slot 2');
+    await assertShows(saved, 'loaded');
+    await click('undoload');
+    await waitForMessage('Load undone');
+    await assertShows(played, 'load undone');
+    await click('undoload');
+    await assertShows(saved, 'load redone');
+
+    for (let i = 0; i < 5; ++i) await click('step');
+    await click('save');
+    await waitForMessage(`Saved to slot 2 at frame ${kBootFrames + 5}`);
+    await click('undosave');
+    await waitForMessage('Slot 2: previous save back');
+    await click('load');
+    await waitForMessage(`Loaded slot 2 at frame ${kBootFrames}`);
+    await assertShows(saved, 'the save before back');
+    await click('undosave');
+    await waitForMessage('No save to undo');
 });

@@ -121,6 +121,12 @@ export class Core {
         });
     }
 
+    // '' or why not ("No load to undo").
+    undoLoadState() {
+        if (this.busy) return 'the core is busy';
+        return this.text(this.module._quelvanUndoLoadState());
+    }
+
     crc32(bytes) {
         const at = this.module._malloc(Math.max(bytes.length, 1));
         this.module.HEAPU8.set(bytes, at);

@@ -5,7 +5,7 @@
 // in / holding the fifteen files) instead of our demo.
 import { Core, kHeight, kWidth } from './core.js';
 import { keyFunctions, padFunctions, portValues } from './input.js';
-import { kSlots, readSlot, writeSlot } from './slots.js';
+import { kSlots, readSlot, undoSlotSave, writeSlot } from './slots.js';
 import { TouchPad } from './touch.js';
 import { romSetFromZip } from './zip.js';
 
@@ -50,6 +50,7 @@ const page = {
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
     runAhead: 0,
+    lastSaved: null,  // the slot of the last save, for Undo save
     touchPad: null,
     touchHeld: new Set(),
 };
@@ -274,15 +275,18 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+// The list is read whole before it replaces the one shown, so that the slot
+// chosen stays chosen for a save or load meanwhile.
 async function refreshSlots() {
     const select = $('slot');
-    const chosen = select.value || '0';
-    select.replaceChildren();
+    const options = [];
     for (let slot = 0; slot < kSlots; ++slot) {
         const kept = await readSlot(page.core.identity(), slot).catch(() => undefined);
         const when = kept ? new Date(kept.savedAt).toLocaleString(undefined, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) : '';
-        select.add(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
+        options.push(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
     }
+    const chosen = select.value || '0';
+    select.replaceChildren(...options);
     select.value = chosen;
 }
 
@@ -292,6 +296,7 @@ async function saveToSlot() {
     if (saved.error) return say(`Slot ${slot}: the state was not saved: ${saved.error}`, true);
     try {
         await writeSlot(page.core.identity(), slot, saved.bytes);
+        page.lastSaved = slot;
         say(`Saved to slot ${slot} at frame ${page.core.frameNumber()}`);
         await refreshSlots();
     } catch (error) {
@@ -312,6 +317,26 @@ async function loadFromSlot() {
     const kept = await readSlot(page.core.identity(), slot).catch((error) => say(`Slot ${slot}: ${error.message}`, true));
     if (!kept) return say(`Slot ${slot} is empty`, true);
     await loadState(kept.bytes, `slot ${slot}`);
+}
+
+function undoLoad() {
+    const why = page.core.undoLoadState();
+    if (why) return say(why, true);
+    show();
+    say(`Load undone: frame ${page.core.frameNumber()}`);
+}
+
+async function undoSave() {
+    const slot = page.lastSaved;
+    if (slot === null) return say('No save to undo', true);
+    try {
+        if (!(await undoSlotSave(page.core.identity(), slot))) return say('No save to undo', true);
+        page.lastSaved = null;
+        say(`Slot ${slot}: previous save back`);
+        await refreshSlots();
+    } catch (error) {
+        say(`Slot ${slot}: the save was not undone: ${error.message}`, true);
+    }
 }
 
 async function downloadState() {
@@ -429,6 +454,8 @@ function wire() {
     for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
     click('save', saveToSlot);
     click('load', loadFromSlot);
+    click('undoload', undoLoad);
+    click('undosave', undoSave);
     click('download', downloadState);
     click('upload', () => $('statefile').click());
     click('open', () => $('romfiles').click());
@@ -479,7 +506,7 @@ async function start() {
     setRunAhead(keptRunAhead());
     const name = roms || kDemoSet;
     await loadSet(name.split('/').filter(Boolean).pop(), await setFromUrl(name));
-    refreshSlots();
+    await refreshSlots();  // before the page is ready, so that a slot chosen stays chosen
     if (frames !== null) runAtOnce(frames);
     else say(`Running ${page.setName}`);
     runFrame(page.paused);
