@@ -7,7 +7,8 @@
 // while another ran counts its frames from its own boot; a bad archive is
 // refused in the desktop's words after its name; after every control the
 // focus is back on the game; run-ahead shows each frame that many ahead;
-// Undo load and Undo save put back what the last load or save replaced.
+// Undo load and Undo save put back what the last load or save replaced;
+// a key chosen by pressing it plays and is kept.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -204,7 +205,7 @@ test('a set named in the address that is no archive is refused naming it', async
 const kControls = [
     { id: 'pause' }, { id: 'step' }, { id: 'pause' }, { id: 'reset' }, { id: 'speed', value: '30' }, { id: 'speed', value: '60' },
     { id: 'runahead', value: '1' }, { id: 'runahead', value: '0' }, { id: 'slot', value: '1' }, { id: 'save' }, { id: 'load' }, { id: 'download' }, { id: 'upload' }, { id: 'open' },
-    { id: 'info', then: '#infobox button' }, { id: 'shot' }, { id: 'touch' }, { id: 'touch' },
+    { id: 'info', then: '#infobox button' }, { id: 'keys', then: '#keysbox .cancel' }, { id: 'shot' }, { id: 'touch' }, { id: 'touch' },
     { id: 'full', then: 'exit full screen' },
 ];
 
@@ -304,4 +305,43 @@ test('Undo load puts back the machine from before the load and, again, redoes it
     await assertShows(saved, 'the save before back');
     await click('undosave');
     await waitForMessage('No save to undo');
+});
+
+const keysButton = (name) => `#keysbox button[aria-label^="${name}: "]`;
+
+test('a key chosen for Button A by pressing it plays Button A, is kept across a reload, and a clash is refused', async () => {
+    await reopen(`#frames=${kBootFrames}`);
+    await click('keys');
+    await clickControl(keysButton('Button A key 1'));
+    await browser.key('keyDown', 'KeyJ', 'j');
+    await browser.key('keyUp', 'KeyJ', 'j');
+    assert.match(await browser.evaluate(`document.querySelector('${keysButton('Button A key 1')}').textContent`), /^J$/);
+    await clickControl(keysButton('Up key 1'));
+    await browser.key('keyDown', 'KeyJ', 'j');
+    assert.equal(await browser.evaluate("document.querySelector('#keysbox .ok').disabled"), true, 'J twice');
+    await browser.key('keyUp', 'KeyJ', 'j');
+    await clickControl(keysButton('Up key 1'));
+    await browser.key('keyDown', 'Escape', 'Escape');
+    assert.equal(await browser.evaluate("document.querySelector('#keysbox .ok').disabled"), true, 'Esc gives up, J still twice');
+    await clickControl(keysButton('Up key 1'));
+    await browser.key('keyDown', 'ArrowUp', 'ArrowUp');
+    await browser.key('keyUp', 'ArrowUp', 'ArrowUp');
+    await clickControl('#keysbox .ok');
+    await waitForMessage('Keys chosen');
+
+    await reopen(`#frames=${kBootFrames}`);
+    const heldPorts = async (code) => {
+        await browser.key('keyDown', code, code);
+        await click('step');
+        const ports = await browser.evaluate('quelvanPage.ports');
+        await browser.key('keyUp', code, code);
+        return ports;
+    };
+    assert.deepEqual(await heldPorts('KeyJ'), { f801: 0x02, f803: 0, f805: 0 });
+    assert.deepEqual(await heldPorts('Space'), { f801: 0, f803: 0, f805: 0 }, 'J took Space\'s place');
+    assert.deepEqual(await heldPorts('ArrowUp'), { f801: 0, f803: 0x08, f805: 0 });
+    await click('keys');
+    await clickControl('#keysbox .reset');
+    await clickControl('#keysbox .ok');
+    assert.deepEqual(await heldPorts('Space'), { f801: 0x02, f803: 0, f805: 0 }, 'the defaults back');
 });

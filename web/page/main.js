@@ -4,7 +4,8 @@
 // frame N; #roms=URL loads that set (same origin; a zip, or a folder ending
 // in / holding the fifteen files) instead of our demo.
 import { Core, kHeight, kWidth } from './core.js';
-import { keyFunctions, padFunctions, portValues } from './input.js';
+import { keyFunctions, keyTable, padFunctions, portValues } from './input.js';
+import { KeyChooser, keptBindings } from './keys.js';
 import { kSlots, readSlot, undoSlotSave, writeSlot } from './slots.js';
 import { TouchPad } from './touch.js';
 import { romSetFromZip } from './zip.js';
@@ -50,6 +51,8 @@ const page = {
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
     runAhead: 0,
+    keyTable: keyTable(keptBindings()),  // code -> the function it holds
+    keyChooser: null,
     lastSaved: null,  // the slot of the last save, for Undo save
     touchPad: null,
     touchHeld: new Set(),
@@ -66,7 +69,7 @@ function hex(value) {
 }
 
 function currentPorts() {
-    const held = keyFunctions(page.heldKeys);
+    const held = keyFunctions(page.heldKeys, page.keyTable);
     const onPad = padFunctions(navigator.getGamepads ? navigator.getGamepads() : []);
     if (onPad.size) showTouchPad(false);
     for (const name of [...onPad, ...page.touchHeld]) held.add(name);
@@ -390,7 +393,8 @@ function showTouchPad(shown) {
 }
 
 function onKey(event, down) {
-    const playing = keyFunctions([event.code]).size > 0;
+    if (down && page.keyChooser.key(event)) return;
+    const playing = keyFunctions([event.code], page.keyTable).size > 0;
     if (kPageKeys.has(event.code) || playing) event.preventDefault();
     if (playing && down) showTouchPad(false);
     if (event.code === 'Tab') page.fastForward = down;
@@ -460,6 +464,12 @@ function wire() {
     click('upload', () => $('statefile').click());
     click('open', () => $('romfiles').click());
     click('info', showRomInfo);
+    page.keyChooser = new KeyChooser($('keysbox'), new Set([...kPageKeys, 'Backspace']), (bindings) => {
+        page.keyTable = keyTable(bindings);
+        say('Keys chosen');
+    });
+    $('keys').addEventListener('click', () => page.keyChooser.open(keptBindings()));
+    $('keysbox').addEventListener('close', backToGame);
     click('shot', screenshot);
     click('full', toggleFullScreen);
     click('touch', () => showTouchPad($('pad').hidden));
