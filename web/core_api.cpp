@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ using quelvan::Core;
 
 std::unique_ptr<Core> core;
 quelvan::RunAhead runAhead;
+// Rewind's history: the machine every kRewindEvery frames over the last
+// kRewindPoints of them, whole (the window's history packs its points with
+// zlib, which the web build has not), newest last.
+constexpr uint64_t kRewindEvery = 2;
+constexpr size_t kRewindPoints = 300;  // ten seconds at 60 frames a second
+std::deque<std::unique_ptr<MachineState>> rewindPoints;
 // The machine as it was before the last state load (or, once that load is
 // undone, the one the load gave), for Undo load; null until a load.
 std::unique_ptr<MachineState> beforeLoad;
@@ -118,6 +125,34 @@ EMSCRIPTEN_KEEPALIVE void quelvanReset() { core->reset(); }
 EMSCRIPTEN_KEEPALIVE void quelvanRunFrame(int f801, int f803, int f805, int paused, int frameRate) {
     const quelvan::PortValues ports{uint8_t(f801), uint8_t(f803), uint8_t(f805)};
     core->runFrame(ports, quelvan::FrameOptions{false, paused != 0, frameRate});
+}
+
+// After a real frame: keeps the machine as a rewind point when its frame is
+// due. A machine not later than the newest point (a reset, a load) begins
+// the history afresh.
+EMSCRIPTEN_KEEPALIVE void quelvanRewindRecord() {
+    const uint64_t frame = core->frameNumber();
+    if (frame % kRewindEvery != 0) return;
+    if (!rewindPoints.empty() && rewindPoints.back()->frameNumber >= frame) rewindPoints.clear();
+    std::unique_ptr<MachineState> point;
+    if (rewindPoints.size() >= kRewindPoints) {
+        point = std::move(rewindPoints.front());
+        rewindPoints.pop_front();
+    } else {
+        point = std::make_unique<MachineState>();
+    }
+    core->captureState(*point);
+    rewindPoints.push_back(std::move(point));
+}
+
+// One step back: the newest point earlier than the machine's frame is put
+// in place (and the later ones dropped); 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int quelvanRewindStep() {
+    const uint64_t now = core->frameNumber();
+    while (!rewindPoints.empty() && rewindPoints.back()->frameNumber >= now) rewindPoints.pop_back();
+    if (rewindPoints.empty()) return 0;
+    core->restoreState(*rewindPoints.back());
+    return 1;
 }
 
 // After a real frame: `frames` (0-3) more with the same ports, their last

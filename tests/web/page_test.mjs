@@ -8,7 +8,7 @@
 // refused in the desktop's words after its name; after every control the
 // focus is back on the game; run-ahead shows each frame that many ahead;
 // Undo load and Undo save put back what the last load or save replaced;
-// a key chosen by pressing it plays and is kept.
+// a key chosen by pressing it plays and is kept; held Backspace rewinds.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -344,4 +344,17 @@ test('a key chosen for Button A by pressing it plays Button A, is kept across a 
     await clickControl('#keysbox .reset');
     await clickControl('#keysbox .ok');
     assert.deepEqual(await heldPorts('Space'), { f801: 0x02, f803: 0, f805: 0 }, 'the defaults back');
+});
+
+test('held Backspace steps back through the frames played, and play goes on from there as it first went', async () => {
+    await reopen(`#frames=${kBootFrames}`);
+    await browser.key('keyDown', 'Backspace', 'Backspace');
+    await browser.waitFor(`Number(document.body.dataset.frame) <= ${kBootFrames - 10}`);
+    await browser.key('keyUp', 'Backspace', 'Backspace');
+    const back = await frame();
+    assert.ok(back > 0 && back % 2 === 0, `frame ${back}: a point of the history`);
+    assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: back, work })), '');
+    await click('step');
+    assert.equal(await frame(), back + 1);
+    assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: back + 1, work })), '');
 });

@@ -80,6 +80,16 @@ export class Core {
         this.module._quelvanLookAhead(ports.f801, ports.f803, ports.f805, frames, frameRate);
     }
 
+    // Rewind: a point kept after each real frame (when due), and a step
+    // back to the newest one before the machine's frame (false: none left).
+    rewindRecord() {
+        if (!this.busy) this.module._quelvanRewindRecord();
+    }
+
+    rewindStep() {
+        return !this.busy && this.module._quelvanRewindStep() === 1;
+    }
+
     frameNumber() {
         return this.module._quelvanFrameNumber();
     }

@@ -30,7 +30,10 @@ const kSmallestScale = 0.25;
 const kMostRunAhead = 3;
 const kRunAheadKey = 'quelvan.runAhead';
 // Keys the page takes for itself, so the browser does not act on them too.
-const kPageKeys = new Set(['Tab', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
+const kPageKeys = new Set(['Tab', 'Backspace', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
+// Held Backspace steps back through the rewind history at this pace, the
+// pace its points were kept at (one every other frame at 60 a second).
+const kRewindStepMs = 1000 / 30;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -51,6 +54,7 @@ const page = {
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
     runAhead: 0,
+    rewinding: false,
     keyTable: keyTable(keptBindings()),  // code -> the function it holds
     keyChooser: null,
     lastSaved: null,  // the slot of the last save, for Undo save
@@ -104,7 +108,9 @@ function countFrame(now) {
 // One frame with the ports as they were last read.
 function runFrameWithPorts(paused = false) {
     if (!page.core.runFrame(page.ports, paused, page.shownRate)) return false;
-    if (!paused) countFrame(performance.now());
+    if (paused) return true;
+    countFrame(performance.now());
+    page.core.rewindRecord();
     return true;
 }
 
@@ -145,7 +151,9 @@ function tick(now) {
     requestAnimationFrame(tick);
     const elapsed = page.lastTime === null ? 0 : now - page.lastTime;
     page.lastTime = now;
-    if (!page.core || page.core.busy || page.paused) return;
+    if (!page.core || page.core.busy) return;
+    if (page.rewinding) return rewind(elapsed);
+    if (page.paused) return;
     page.ports = currentPorts();
     const ran = unpaced() ? runUnpaced(now, elapsed) : runPaced(elapsed);
     if (!ran) return;
@@ -178,6 +186,16 @@ function keptRunAhead() {
     }
     const frames = Number(kept);
     return Number.isInteger(frames) && frames >= 0 && frames <= kMostRunAhead ? frames : 0;
+}
+
+// While Backspace is held, paused or not: one point back each step's time.
+function rewind(elapsed) {
+    page.behindMs = Math.min(page.behindMs + elapsed, kMostBehindMs);
+    let stepped = false;
+    for (; page.behindMs >= kRewindStepMs; page.behindMs -= kRewindStepMs) stepped = page.core.rewindStep() || stepped;
+    if (!stepped) return;
+    runFrame(true);  // draws the point's picture without running on
+    show();
 }
 
 function setPaused(paused) {
@@ -398,6 +416,10 @@ function onKey(event, down) {
     if (kPageKeys.has(event.code) || playing) event.preventDefault();
     if (playing && down) showTouchPad(false);
     if (event.code === 'Tab') page.fastForward = down;
+    if (event.code === 'Backspace') {
+        page.rewinding = down;
+        page.behindMs = down ? kRewindStepMs : 0;  // the first step at once
+    }
     if (down && !event.repeat) pageKey(event.code);
     if (down) page.heldKeys.add(event.code);
     else page.heldKeys.delete(event.code);
@@ -421,6 +443,7 @@ function step() {
 function releaseAll() {
     page.heldKeys.clear();
     page.fastForward = false;
+    page.rewinding = false;
     page.touchPad.releaseAll();
 }
 
@@ -464,7 +487,7 @@ function wire() {
     click('upload', () => $('statefile').click());
     click('open', () => $('romfiles').click());
     click('info', showRomInfo);
-    page.keyChooser = new KeyChooser($('keysbox'), new Set([...kPageKeys, 'Backspace']), (bindings) => {
+    page.keyChooser = new KeyChooser($('keysbox'), kPageKeys, (bindings) => {
         page.keyTable = keyTable(bindings);
         say('Keys chosen');
     });
