@@ -13,18 +13,30 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "checksums/rom_checksums.h"
 #include "core/core.h"
+#include "loop/run_ahead.h"
 
 namespace {
 
 using quelvan::Core;
 
 std::unique_ptr<Core> core;
+quelvan::RunAhead runAhead;
+// Rewind's history: the machine every kRewindEvery frames over the last
+// kRewindPoints of them, whole (the window's history packs its points with
+// zlib, which the web build has not), newest last.
+constexpr uint64_t kRewindEvery = 2;
+constexpr size_t kRewindPoints = 300;  // ten seconds at 60 frames a second
+std::deque<std::unique_ptr<MachineState>> rewindPoints;
+// The machine as it was before the last state load (or, once that load is
+// undone, the one the load gave), for Undo load; null until a load.
+std::unique_ptr<MachineState> beforeLoad;
 std::string answer;
 std::vector<uint8_t> stateBytes;
 std::vector<uint32_t> xrgb(size_t(kPictureWidth) * kPictureHeight);
@@ -78,16 +90,20 @@ EMSCRIPTEN_KEEPALIVE uint8_t* quelvanRomBuffer(int file, uint32_t size) {
 }
 
 // Loads the set the buffers hold, checked as the desktop checks loose
-// files. A bad set never replaces the running one, which goes on where it
-// was; the reason names the file.
+// files. A set that loads starts from its power-on state, so its frames
+// count from its own boot, as the board's picture counts them. A bad set
+// never replaces the running one, which goes on where it was; the reason
+// names the file.
 EMSCRIPTEN_KEEPALIVE const char* quelvanLoadRomSet() {
     const bool wasRunning = core->romSetLoaded();
     auto machine = std::make_unique<MachineState>();
     if (wasRunning) core->captureState(*machine);
-    const quelvan::Result result = core->loadRomSet(bytesOf(candidate));
-    if (result.ok())
+    quelvan::Result result = core->loadRomSet(bytesOf(candidate));
+    if (result.ok()) result = core->powerOn();
+    if (result.ok()) {
         running.swap(candidate);
-    else if (wasRunning)
+        beforeLoad.reset();  // a machine of the set before
+    } else if (wasRunning)
         restoreRunning(*machine);
     candidate = RomFiles{};
     return say(result);
@@ -109,6 +125,41 @@ EMSCRIPTEN_KEEPALIVE void quelvanReset() { core->reset(); }
 EMSCRIPTEN_KEEPALIVE void quelvanRunFrame(int f801, int f803, int f805, int paused, int frameRate) {
     const quelvan::PortValues ports{uint8_t(f801), uint8_t(f803), uint8_t(f805)};
     core->runFrame(ports, quelvan::FrameOptions{false, paused != 0, frameRate});
+}
+
+// After a real frame: keeps the machine as a rewind point when its frame is
+// due. A machine not later than the newest point (a reset, a load) begins
+// the history afresh.
+EMSCRIPTEN_KEEPALIVE void quelvanRewindRecord() {
+    const uint64_t frame = core->frameNumber();
+    if (frame % kRewindEvery != 0) return;
+    if (!rewindPoints.empty() && rewindPoints.back()->frameNumber >= frame) rewindPoints.clear();
+    std::unique_ptr<MachineState> point;
+    if (rewindPoints.size() >= kRewindPoints) {
+        point = std::move(rewindPoints.front());
+        rewindPoints.pop_front();
+    } else {
+        point = std::make_unique<MachineState>();
+    }
+    core->captureState(*point);
+    rewindPoints.push_back(std::move(point));
+}
+
+// One step back: the newest point earlier than the machine's frame is put
+// in place (and the later ones dropped); 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int quelvanRewindStep() {
+    const uint64_t now = core->frameNumber();
+    while (!rewindPoints.empty() && rewindPoints.back()->frameNumber >= now) rewindPoints.pop_back();
+    if (rewindPoints.empty()) return 0;
+    core->restoreState(*rewindPoints.back());
+    return 1;
+}
+
+// After a real frame: `frames` (0-3) more with the same ports, their last
+// picture left to show, and the machine brought back, as the window's
+// run-ahead does.
+EMSCRIPTEN_KEEPALIVE void quelvanLookAhead(int f801, int f803, int f805, int frames, int frameRate) {
+    runAhead.lookAhead(*core, quelvan::PortValues{uint8_t(f801), uint8_t(f803), uint8_t(f805)}, frames, frameRate);
 }
 
 EMSCRIPTEN_KEEPALIVE double quelvanFrameNumber() { return double(core->frameNumber()); }
@@ -137,10 +188,25 @@ EMSCRIPTEN_KEEPALIVE const char* quelvanSaveState(double savedAt) {
 EMSCRIPTEN_KEEPALIVE const uint8_t* quelvanStateBytes() { return stateBytes.data(); }
 EMSCRIPTEN_KEEPALIVE uint32_t quelvanStateSize() { return uint32_t(stateBytes.size()); }
 
-// Puts the state in [bytes, bytes + size) in place; the machine stays as it
-// was when it is refused.
+// Puts the state in [bytes, bytes + size) in place, keeping the machine it
+// replaces for an undo; the machine stays as it was when it is refused.
 EMSCRIPTEN_KEEPALIVE const char* quelvanLoadState(const uint8_t* bytes, uint32_t size) {
-    return say(core->loadStateBytes({bytes, size}));
+    auto machine = std::make_unique<MachineState>();
+    core->captureState(*machine);
+    const quelvan::Result result = core->loadStateBytes({bytes, size});
+    if (result.ok()) beforeLoad = std::move(machine);
+    return say(result);
+}
+
+// Puts back the machine from before the last load, as the window's Undo
+// load state does; again, it redoes the load.
+EMSCRIPTEN_KEEPALIVE const char* quelvanUndoLoadState() {
+    if (!beforeLoad) return say(std::string("No load to undo"));
+    auto machine = std::make_unique<MachineState>();
+    core->captureState(*machine);
+    core->restoreState(*beforeLoad);
+    beforeLoad = std::move(machine);
+    return say(std::string());
 }
 
 // The CRC32 the desktop's archive reader checks entries with, for the

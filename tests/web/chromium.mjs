@@ -98,6 +98,41 @@ export class Browser {
         return this.send('Input.dispatchKeyEvent', { type, code, key, windowsVirtualKeyCode: 0 });
     }
 
+    // Touches: `points` are the fingers down after the change, [{ x, y, id }]
+    // in CSS pixels (none for touchEnd).
+    touch(type, points = []) {
+        return this.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(({ x, y, id }) => ({ x, y, id })) });
+    }
+
+    // A phone: a touch screen of width x height CSS pixels at `scale`
+    // device pixels each, taken up by the next page opened.
+    async emulatePhone(width, height, scale) {
+        await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+        const type = width < height ? 'portraitPrimary' : 'landscapePrimary';
+        await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: true, screenOrientation: { type, angle: type === 'portraitPrimary' ? 0 : 90 } });
+    }
+
+    // The middle of the element whose accessible name is `name`, in CSS pixels.
+    async centreOf(name) {
+        const { root } = await this.send('DOM.getDocument', { depth: 0 });
+        const { nodes } = await this.send('Accessibility.queryAXTree', { nodeId: root.nodeId, accessibleName: name, role: 'button' });
+        if (nodes.length !== 1) throw new Error(`${nodes.length} buttons named ${name}`);
+        const { model } = await this.send('DOM.getBoxModel', { backendNodeId: nodes[0].backendDOMNodeId });
+        const [x1, y1, , , x3, y3] = model.border;
+        return { x: (x1 + x3) / 2, y: (y1 + y3) / 2 };
+    }
+
+    // A click of the left mouse button at (x, y), in CSS pixels.
+    async clickAt(x, y) {
+        for (const type of ['mousePressed', 'mouseReleased']) await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+    }
+
+    // The page as the screen shows it, PNG bytes.
+    async screenshot() {
+        const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+        return Buffer.from(data, 'base64');
+    }
+
     // Browser.close ends Chromium with its helper processes; should it not
     // end in time, its process group (ours alone: it was started detached)
     // is killed. Then the profile goes.

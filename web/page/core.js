@@ -73,6 +73,23 @@ export class Core {
         return true;
     }
 
+    // After a real frame: `frames` more looked ahead with `ports`, their
+    // last picture shown, the machine as it was.
+    lookAhead(ports, frames, frameRate = 0) {
+        if (this.busy || frames <= 0) return;
+        this.module._quelvanLookAhead(ports.f801, ports.f803, ports.f805, frames, frameRate);
+    }
+
+    // Rewind: a point kept after each real frame (when due), and a step
+    // back to the newest one before the machine's frame (false: none left).
+    rewindRecord() {
+        if (!this.busy) this.module._quelvanRewindRecord();
+    }
+
+    rewindStep() {
+        return !this.busy && this.module._quelvanRewindStep() === 1;
+    }
+
     frameNumber() {
         return this.module._quelvanFrameNumber();
     }
@@ -112,6 +129,12 @@ export class Core {
                 this.module._free(at);
             }
         });
+    }
+
+    // '' or why not ("No load to undo").
+    undoLoadState() {
+        if (this.busy) return 'the core is busy';
+        return this.text(this.module._quelvanUndoLoadState());
     }
 
     crc32(bytes) {

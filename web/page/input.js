@@ -44,11 +44,44 @@ export function padFunctions(pads) {
     return held;
 }
 
-// The functions the keys in `codes` (KeyboardEvent.code values) hold.
-export function keyFunctions(codes) {
+// The functions the keys in `codes` (KeyboardEvent.code values) hold,
+// through `table` (code -> function: the defaults, or a player's choice).
+export function keyFunctions(codes, table = kKeyFunctions) {
     const held = new Set();
-    for (const code of codes) if (kKeyFunctions[code]) held.add(kKeyFunctions[code]);
+    for (const code of codes) if (table[code]) held.add(table[code]);
     return held;
+}
+
+// The inputs a player binds keys to, as the window's Configure dialog names
+// them, each taking up to two keys.
+export const kInputs = [
+    ['up', 'Up'], ['down', 'Down'], ['left', 'Left'], ['right', 'Right'], ['start', 'Start'], ['select', 'Select'],
+    ['buttonA', 'Button A'], ['buttonB', 'Button B'], ['button3', 'Button 3'], ['button4', 'Button 4'],
+];
+export const kKeysPerInput = 2;
+
+// A table of bindings (function -> [code or '', ...]) as code -> function.
+export function keyTable(bindings) {
+    const table = {};
+    for (const [name, codes] of Object.entries(bindings)) for (const code of codes) if (code) table[code] = name;
+    return table;
+}
+
+// The default keys as bindings.
+export function defaultBindings() {
+    const bindings = Object.fromEntries(kInputs.map(([name]) => [name, Array(kKeysPerInput).fill('')]));
+    for (const [code, name] of Object.entries(kKeyFunctions)) {
+        const free = bindings[name].indexOf('');
+        if (free >= 0) bindings[name][free] = code;
+    }
+    return bindings;
+}
+
+// The keys bound to more than one input.
+export function clashes(bindings) {
+    const seen = new Map();
+    for (const codes of Object.values(bindings)) for (const code of codes) if (code) seen.set(code, (seen.get(code) || 0) + 1);
+    return new Set([...seen].filter(([, count]) => count > 1).map(([code]) => code));
 }
 
 // The port values of a set of held functions.

@@ -4,8 +4,10 @@
 // frame N; #roms=URL loads that set (same origin; a zip, or a folder ending
 // in / holding the fifteen files) instead of our demo.
 import { Core, kHeight, kWidth } from './core.js';
-import { keyFunctions, padFunctions, portValues } from './input.js';
-import { kSlots, readSlot, writeSlot } from './slots.js';
+import { keyFunctions, keyTable, padFunctions, portValues } from './input.js';
+import { KeyChooser, keptBindings } from './keys.js';
+import { kSlots, readSlot, undoSlotSave, writeSlot } from './slots.js';
+import { TouchPad } from './touch.js';
 import { romSetFromZip } from './zip.js';
 
 const kDemoSet = 'demo-roms.zip';
@@ -20,10 +22,18 @@ const kUnpacedShare = 0.85;
 const kLongestDisplayMs = 1000 / 60;
 // The frame-rate counter's window.
 const kRateWindowMs = 1000;
-// Keys the page takes for itself, so the browser does not act on them too.
 // The bits 4-7 the board sets in each port, shown as the demo shows the ports.
 const kBoardBits = 0xf0;
-const kPageKeys = new Set(['Tab', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
+// Below this the picture is not made smaller, whatever its box.
+const kSmallestScale = 0.25;
+// Run-ahead's choices, 0 to this many frames, and where the choice is kept.
+const kMostRunAhead = 3;
+const kRunAheadKey = 'quelvan.runAhead';
+// Keys the page takes for itself, so the browser does not act on them too.
+const kPageKeys = new Set(['Tab', 'Backspace', 'F5', 'F6', 'F7', 'F11', 'F12', 'KeyP']);
+// Held Backspace steps back through the rewind history at this pace, the
+// pace its points were kept at (one every other frame at 60 a second).
+const kRewindStepMs = 1000 / 30;
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -43,6 +53,13 @@ const page = {
     rateFrames: [],
     rateFirst: 0,
     ports: { f801: 0, f803: 0, f805: 0 },
+    runAhead: 0,
+    rewinding: false,
+    keyTable: keyTable(keptBindings()),  // code -> the function it holds
+    keyChooser: null,
+    lastSaved: null,  // the slot of the last save, for Undo save
+    touchPad: null,
+    touchHeld: new Set(),
 };
 window.quelvanPage = page;  // for the tests and a curious user's console
 
@@ -56,8 +73,10 @@ function hex(value) {
 }
 
 function currentPorts() {
-    const held = keyFunctions(page.heldKeys);
-    for (const name of padFunctions(navigator.getGamepads ? navigator.getGamepads() : [])) held.add(name);
+    const held = keyFunctions(page.heldKeys, page.keyTable);
+    const onPad = padFunctions(navigator.getGamepads ? navigator.getGamepads() : []);
+    if (onPad.size) showTouchPad(false);
+    for (const name of [...onPad, ...page.touchHeld]) held.add(name);
     return portValues(held);
 }
 
@@ -89,7 +108,9 @@ function countFrame(now) {
 // One frame with the ports as they were last read.
 function runFrameWithPorts(paused = false) {
     if (!page.core.runFrame(page.ports, paused, page.shownRate)) return false;
-    if (!paused) countFrame(performance.now());
+    if (paused) return true;
+    countFrame(performance.now());
+    page.core.rewindRecord();
     return true;
 }
 
@@ -130,10 +151,51 @@ function tick(now) {
     requestAnimationFrame(tick);
     const elapsed = page.lastTime === null ? 0 : now - page.lastTime;
     page.lastTime = now;
-    if (!page.core || page.core.busy || page.paused) return;
+    if (!page.core || page.core.busy) return;
+    if (page.rewinding) return rewind(elapsed);
+    if (page.paused) return;
     page.ports = currentPorts();
     const ran = unpaced() ? runUnpaced(now, elapsed) : runPaced(elapsed);
-    if (ran) show();
+    if (!ran) return;
+    lookAhead();
+    show();
+}
+
+// Only the frame shown is looked ahead from, not every frame of a burst.
+function lookAhead() {
+    page.core.lookAhead(page.ports, page.runAhead, page.shownRate);
+}
+
+// The choice is kept in the browser, as the window keeps it in its settings.
+function setRunAhead(frames) {
+    page.runAhead = frames;
+    $('runahead').value = String(frames);
+    try {
+        localStorage.setItem(kRunAheadKey, String(frames));
+    } catch {
+        // a browser that keeps nothing: the choice lasts as long as the page
+    }
+}
+
+function keptRunAhead() {
+    let kept = null;
+    try {
+        kept = localStorage.getItem(kRunAheadKey);
+    } catch {
+        // as above
+    }
+    const frames = Number(kept);
+    return Number.isInteger(frames) && frames >= 0 && frames <= kMostRunAhead ? frames : 0;
+}
+
+// While Backspace is held, paused or not: one point back each step's time.
+function rewind(elapsed) {
+    page.behindMs = Math.min(page.behindMs + elapsed, kMostBehindMs);
+    let stepped = false;
+    for (; page.behindMs >= kRewindStepMs; page.behindMs -= kRewindStepMs) stepped = page.core.rewindStep() || stepped;
+    if (!stepped) return;
+    runFrame(true);  // draws the point's picture without running on
+    show();
 }
 
 function setPaused(paused) {
@@ -168,7 +230,12 @@ function sameOrigin(url) {
 async function setFromUrl(url) {
     const href = sameOrigin(url);
     if (href.endsWith('/')) return Promise.all(page.core.files.map((file) => fetchBytes(href + file.name.split('/').pop())));
-    return romSetFromZip(await fetchBytes(href), page.core.files, (bytes) => page.core.crc32(bytes));
+    const bytes = await fetchBytes(href);
+    try {
+        return await romSetFromZip(bytes, page.core.files, (b) => page.core.crc32(b));
+    } catch (error) {
+        throw new Error(`${url}: ${error.message}`);  // as the address gave it, as the desktop names a path
+    }
 }
 
 function leafOf(name) {
@@ -224,18 +291,23 @@ function download(blob, name) {
     link.href = URL.createObjectURL(blob);
     link.download = name;
     link.click();
+    // A browser's downloads panel may take the focus as it opens.
+    setTimeout(backToGame, 0);
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+// The list is read whole before it replaces the one shown, so that the slot
+// chosen stays chosen for a save or load meanwhile.
 async function refreshSlots() {
     const select = $('slot');
-    const chosen = select.value || '0';
-    select.replaceChildren();
+    const options = [];
     for (let slot = 0; slot < kSlots; ++slot) {
         const kept = await readSlot(page.core.identity(), slot).catch(() => undefined);
         const when = kept ? new Date(kept.savedAt).toLocaleString(undefined, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) : '';
-        select.add(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
+        options.push(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
     }
+    const chosen = select.value || '0';
+    select.replaceChildren(...options);
     select.value = chosen;
 }
 
@@ -245,6 +317,7 @@ async function saveToSlot() {
     if (saved.error) return say(`Slot ${slot}: the state was not saved: ${saved.error}`, true);
     try {
         await writeSlot(page.core.identity(), slot, saved.bytes);
+        page.lastSaved = slot;
         say(`Saved to slot ${slot} at frame ${page.core.frameNumber()}`);
         await refreshSlots();
     } catch (error) {
@@ -267,6 +340,26 @@ async function loadFromSlot() {
     await loadState(kept.bytes, `slot ${slot}`);
 }
 
+function undoLoad() {
+    const why = page.core.undoLoadState();
+    if (why) return say(why, true);
+    show();
+    say(`Load undone: frame ${page.core.frameNumber()}`);
+}
+
+async function undoSave() {
+    const slot = page.lastSaved;
+    if (slot === null) return say('No save to undo', true);
+    try {
+        if (!(await undoSlotSave(page.core.identity(), slot))) return say('No save to undo', true);
+        page.lastSaved = null;
+        say(`Slot ${slot}: previous save back`);
+        await refreshSlots();
+    } catch (error) {
+        say(`Slot ${slot}: the save was not undone: ${error.message}`, true);
+    }
+}
+
 async function downloadState() {
     const saved = await page.core.saveState();
     if (saved.error) return say(`The state was not saved: ${saved.error}`, true);
@@ -279,12 +372,16 @@ function screenshot() {
 
 // --- Full screen and the canvas's scale
 
+// The picture as large as its box takes, in whole device pixels: a whole
+// multiple of the board's where twice or more fits, else the largest fit
+// (still drawn pixelated, so sharp).
 function fit() {
-    const stage = $('stage');
+    const box = $('view').getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min((stage.clientWidth * ratio) / kWidth, (stage.clientHeight * ratio) / kHeight)));
-    canvas.style.width = `${(kWidth * scale) / ratio}px`;
-    canvas.style.height = `${(kHeight * scale) / ratio}px`;
+    const most = Math.min((box.width * ratio) / kWidth, (box.height * ratio) / kHeight);
+    const scale = most >= 2 ? Math.floor(most) : Math.max(most, kSmallestScale);
+    canvas.style.width = `${Math.floor(kWidth * scale) / ratio}px`;
+    canvas.style.height = `${Math.floor(kHeight * scale) / ratio}px`;
 }
 
 function toggleFullScreen() {
@@ -294,9 +391,35 @@ function toggleFullScreen() {
 
 // --- Input
 
+// The game's keys are the page's, whatever control was used last: the
+// focus goes back to the picture after each, out of a control (where Space
+// would press it again) and out of a browser's panel.
+function backToGame() {
+    window.focus();
+    canvas.focus({ preventScroll: true });
+}
+
+// The on-screen pad shows on a touch screen (and by its toggle), and goes
+// while the keyboard or a game controller plays.
+function showTouchPad(shown) {
+    if (shown === !$('pad').hidden) return;
+    $('pad').hidden = !shown;
+    document.body.classList.toggle('touch', shown);
+    $('touch').setAttribute('aria-pressed', String(shown));
+    if (!shown) page.touchPad.releaseAll();
+    fit();
+}
+
 function onKey(event, down) {
-    if (kPageKeys.has(event.code) || keyFunctions([event.code]).size) event.preventDefault();
+    if (down && page.keyChooser.key(event)) return;
+    const playing = keyFunctions([event.code], page.keyTable).size > 0;
+    if (kPageKeys.has(event.code) || playing) event.preventDefault();
+    if (playing && down) showTouchPad(false);
     if (event.code === 'Tab') page.fastForward = down;
+    if (event.code === 'Backspace') {
+        page.rewinding = down;
+        page.behindMs = down ? kRewindStepMs : 0;  // the first step at once
+    }
     if (down && !event.repeat) pageKey(event.code);
     if (down) page.heldKeys.add(event.code);
     else page.heldKeys.delete(event.code);
@@ -311,13 +434,17 @@ function pageKey(code) {
 }
 
 function step() {
-    if (page.paused && runFrame()) show();
+    if (!page.paused || !runFrame()) return;
+    lookAhead();
+    show();
 }
 
 // Keys count only while the page has focus.
 function releaseAll() {
     page.heldKeys.clear();
     page.fastForward = false;
+    page.rewinding = false;
+    page.touchPad.releaseAll();
 }
 
 function onDrop(event) {
@@ -327,32 +454,53 @@ function onDrop(event) {
 }
 
 function wire() {
+    page.touchPad = new TouchPad($('pad'), (held) => (page.touchHeld = held));
+    addEventListener('pointerdown', (event) => { if (event.pointerType === 'touch') showTouchPad(true); }, { capture: true });
     addEventListener('keydown', (event) => onKey(event, true));
     addEventListener('keyup', (event) => onKey(event, false));
     addEventListener('blur', releaseAll);
-    addEventListener('resize', fit);
+    // The picture's box changes with the window, the pad, and the bar and
+    // footer as their lines wrap.
+    new ResizeObserver(fit).observe($('view'));
     document.addEventListener('fullscreenchange', fit);
     document.addEventListener('visibilitychange', () => { page.lastTime = null; page.behindMs = 0; });
     addEventListener('dragover', (event) => { event.preventDefault(); $('drop').hidden = false; });
     addEventListener('dragleave', (event) => { if (!event.relatedTarget) $('drop').hidden = true; });
     addEventListener('drop', onDrop);
-    const click = (id, action) => $(id).addEventListener('click', (event) => { event.currentTarget.blur(); if (!page.core.busy) action(); });
+    const click = (id, action) => $(id).addEventListener('click', () => {
+        if (!page.core.busy) action();
+        backToGame();
+    });
     click('pause', () => setPaused(!page.paused));
     click('step', step);
     click('reset', () => { page.core.reset(); say('Reset'); show(); });
-    $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); event.target.blur(); });
+    $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); backToGame(); });
+    $('slot').addEventListener('change', backToGame);
+    $('runahead').addEventListener('change', (event) => { setRunAhead(Number(event.target.value)); backToGame(); });
+    $('infobox').addEventListener('close', backToGame);
+    for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
     click('save', saveToSlot);
     click('load', loadFromSlot);
+    click('undoload', undoLoad);
+    click('undosave', undoSave);
     click('download', downloadState);
     click('upload', () => $('statefile').click());
     click('open', () => $('romfiles').click());
     click('info', showRomInfo);
+    page.keyChooser = new KeyChooser($('keysbox'), kPageKeys, (bindings) => {
+        page.keyTable = keyTable(bindings);
+        say('Keys chosen');
+    });
+    $('keys').addEventListener('click', () => page.keyChooser.open(keptBindings()));
+    $('keysbox').addEventListener('close', backToGame);
     click('shot', screenshot);
     click('full', toggleFullScreen);
-    $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; });
+    click('touch', () => showTouchPad($('pad').hidden));
+    $('romfiles').addEventListener('change', (event) => { if (event.target.files.length) tryUserSet(event.target.files); event.target.value = ''; backToGame(); });
     $('statefile').addEventListener('change', async (event) => {
         const [file] = event.target.files;
         event.target.value = '';
+        backToGame();
         if (file) await loadState(new Uint8Array(await file.arrayBuffer()), file.name);
     });
 }
@@ -382,19 +530,22 @@ function runAtOnce(frames) {
 
 async function start() {
     wire();
+    showTouchPad(navigator.maxTouchPoints > 0);
     fit();
     setPaused(false);
     const { frames, roms } = startOptions();
     page.core = await Core.create(window.createQuelvanCore);
     setSpeed('60');
+    setRunAhead(keptRunAhead());
     const name = roms || kDemoSet;
     await loadSet(name.split('/').filter(Boolean).pop(), await setFromUrl(name));
-    refreshSlots();
+    await refreshSlots();  // before the page is ready, so that a slot chosen stays chosen
     if (frames !== null) runAtOnce(frames);
     else say(`Running ${page.setName}`);
     runFrame(page.paused);
     show();
     page.firstFrameMs = performance.now();  // from the page's navigation on
+    backToGame();
     document.body.dataset.ready = 'true';
     requestAnimationFrame(tick);
 }

@@ -32,8 +32,32 @@ async function transact(mode, work) {
 
 const keyOf = (identity, slot) => `${identity}/slot-${slot}.state`;
 
+const backupOf = (identity, slot) => `${keyOf(identity, slot)}.bak`;
+
+// The slot's state before is kept as its backup (an empty slot's as
+// none), which undoSlotSave puts back, as the window keeps a `.bak`.
 export function writeSlot(identity, slot, bytes) {
-    return transact('readwrite', (store) => store.put({ bytes, savedAt: Date.now() }, keyOf(identity, slot)));
+    return transact('readwrite', (store) => {
+        const key = keyOf(identity, slot);
+        const old = store.get(key);
+        old.onsuccess = () => store.put(old.result ?? null, backupOf(identity, slot));
+        return store.put({ bytes, savedAt: Date.now() }, key);
+    });
+}
+
+// Puts the slot's backup back; false when there was none.
+export function undoSlotSave(identity, slot) {
+    return transact('readwrite', (store) => {
+        const key = keyOf(identity, slot);
+        const backup = store.get(backupOf(identity, slot));
+        backup.onsuccess = () => {
+            if (backup.result === undefined) return;
+            if (backup.result === null) store.delete(key);
+            else store.put(backup.result, key);
+            store.delete(backupOf(identity, slot));
+        };
+        return backup;
+    }).then((kept) => kept !== undefined);
 }
 
 // { bytes, savedAt } or undefined for an empty slot.

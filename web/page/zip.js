@@ -5,6 +5,7 @@
 // other entries are ignored. A file is refused when it has no entry or two,
 // when its entry is encrypted or packed another way than stored or deflate,
 // or when its data does not inflate to the size and CRC its headers give.
+// Faults of the archive as a whole are named in the desktop's words.
 
 const kEndSignature = 0x06054b50;
 const kCentralSignature = 0x02014b50;
@@ -15,10 +16,16 @@ const kEncryptedFlag = 0x0001;
 const kStored = 0;
 const kDeflated = 8;
 
+// A fault of the whole archive, which names no file of the set.
+class ArchiveError extends Error {}
+
+// A file that opens as a zip's first entry does but has no end of central
+// directory is one cut short.
 function findEnd(view) {
     const lowest = Math.max(0, view.byteLength - kEndSize - kLongestComment);
     for (let at = view.byteLength - kEndSize; at >= lowest; --at) if (view.getUint32(at, true) === kEndSignature) return at;
-    throw new Error('not a zip archive (it has no end of central directory)');
+    const startsLikeZip = view.byteLength >= 4 && view.getUint32(0, true) === kLocalSignature;
+    throw new ArchiveError(startsLikeZip ? 'truncated zip archive (its central directory is missing)' : 'not a zip archive');
 }
 
 // Every entry of the central directory: name, flags, method, sizes, CRC and
@@ -74,7 +81,8 @@ async function entryBytes(bytes, view, entry, crc32) {
     if (entry.flags & kEncryptedFlag) throw new Error('encrypted entry');
     if (entry.size === 0xffffffff || entry.packedSize === 0xffffffff) throw new Error('a zip64 entry, which this page does not read');
     const local = entry.local;
-    if (local + 30 > bytes.length || view.getUint32(local, true) !== kLocalSignature) throw new Error('its local header is damaged');
+    if (local + 30 > bytes.length) throw new ArchiveError(`damaged zip archive (entry ${entry.name} runs past the end of the file)`);
+    if (view.getUint32(local, true) !== kLocalSignature) throw new Error('its local header is damaged');
     const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
     const packed = bytes.subarray(start, start + entry.packedSize);
     if (packed.length < entry.packedSize) throw new Error('the archive is cut short inside it');
@@ -100,6 +108,7 @@ export async function romSetFromZip(bytes, files, crc32) {
         try {
             contents.push(await entryBytes(bytes, view, matching[0], crc32));
         } catch (error) {
+            if (error instanceof ArchiveError) throw error;
             throw new Error(`${leaf}: ${error.message}`);
         }
     }
