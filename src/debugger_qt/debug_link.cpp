@@ -118,6 +118,16 @@ bool DebugLink::hold(const std::function<void()>& work) {
     return true;
 }
 
+// A paused machine runs no instruction until play resumes, so the stop
+// would wait for that: its next instruction is the next frame's first, and
+// that frame runs now as a frame advance does (dropped while playing), the
+// pause staying as it was once the frame ends.
+bool DebugLink::breakNow() {
+    if (!hold([] { stepInstructions(1); })) return false;
+    emulation_.loop().requestFrameAdvance();
+    return true;
+}
+
 void DebugLink::wantSnapshots(bool wanted) { snapshotsWanted_.store(wanted); }
 
 bool DebugLink::takeSnapshotInto(std::unique_ptr<MachineSnapshot>& mine) {

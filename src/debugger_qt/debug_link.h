@@ -70,6 +70,9 @@ public:
     // holds the machine (Debug mode, or a stop passed to it), which a frame
     // boundary would wait for.
     [[nodiscard]] bool hold(const std::function<void()>& work);
+    // Break: stops the machine at its next instruction; false (nothing
+    // asked) while the console monitor holds the machine, as for hold.
+    [[nodiscard]] bool breakNow();
     // Whether the emulation thread is to take snapshots.
     void wantSnapshots(bool wanted);
     // Window thread: whether the window is open. While it is closed, stops

@@ -679,7 +679,7 @@ void DebuggerWidget::runToCursor() {
 
 void DebuggerWidget::breakNow() {
     if (stopped_) return;
-    if (!link_->hold([] { stepInstructions(1); })) say(kConsoleHolds);
+    if (!link_->breakNow()) say(kConsoleHolds);
 }
 
 void DebuggerWidget::toggleBreakpointAt(uint16_t address) {
