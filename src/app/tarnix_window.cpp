@@ -109,6 +109,11 @@ int currentScale(const BView& shown) {
     return std::max(kMinScale, std::min({across, down, kMaxScale}));
 }
 
+void markScale(const WindowMenus& menus, int shown) {
+    for (int scale = kMinScale; scale <= kMaxScale; ++scale)
+        menus.windowSize->ItemAt(scale - kMinScale)->SetMarked(scale == shown);
+}
+
 // A directory named by --roms gets the '/' the loader joins names to.
 std::string romBaseFor(const std::string& roms) {
     struct stat info;
@@ -173,7 +178,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Unlock();
 
     const int scale = initialScale(options);
-    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
+    showScale(scale);
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
@@ -275,7 +280,23 @@ void TarnixWindow::Pulse() {
     SetOverlayText(emulation_->running() ? text : "");
 }
 
-void TarnixWindow::MenusBeginning() { slots_->refresh(); }
+void TarnixWindow::MenusBeginning() {
+    slots_->refresh();
+    markScale(menus_, currentScale(*picture_.mView));
+}
+
+void TarnixWindow::showScale(int scale) {
+    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
+    markScale(menus_, scale);
+}
+
+// Emulation > Window size: brought down to what the screen has room for,
+// as --scale is, and kept as the user's size.
+void TarnixWindow::chooseScale(int scale) {
+    const int fitting = clampScaleToArea(scale, BScreen().Frame());
+    showScale(fitting);
+    storeInteger(kScaleSetting, fitting);
+}
 
 void TarnixWindow::ProgramActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
@@ -381,7 +402,10 @@ void TarnixWindow::showPlaceholder() {
 }
 
 void TarnixWindow::FrameResized(float, float) {
-    if (!IsFullScreen()) storeInteger(kScaleSetting, currentScale(*picture_.mView));
+    if (IsFullScreen()) return;
+    const int scale = currentScale(*picture_.mView);
+    storeInteger(kScaleSetting, scale);
+    markScale(menus_, scale);
 }
 
 void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
@@ -562,6 +586,8 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         openInputDialog();
         return true;
     default:
-        return false;
+        if (what < kCmdWindowSizeBase + kMinScale || what > kCmdWindowSizeBase + kMaxScale) return false;
+        chooseScale(int(what - kCmdWindowSizeBase));
+        return true;
     }
 }

@@ -109,6 +109,9 @@ private:
     void showPlaceholder();
     // Both, after what may have started or stopped the machine.
     void showWhatRuns();
+    // The window resized to the scale's size, the scale marked.
+    void showScale(int scale);
+    void chooseScale(int scale);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void openDebugger();
