@@ -65,6 +65,21 @@ constexpr double kBoardFrameRate = 60.0;
 // Added to the title while the console monitor holds the picture.
 const char kDebugWaitMark[] = " - waiting for the console monitor";
 
+// What choosing Controller > Joystick says, and a pad plugged in or out.
+const char kNoPadMessage[] = "No game controller connected";
+const char kPadConnected[] = " connected";
+const char kPadDisconnected[] = " disconnected";
+
+// The window told of pads plugged in and out. The reader tells on the
+// emulation thread: the news goes to the window's thread as a task.
+std::atomic<TarnixWindow*> padWindow{nullptr};
+
+void tellPadChanged(const std::string& name, bool connected) {
+    TarnixWindow* window = padWindow.load();
+    if (!window) return;
+    quelvan::postWindowTask(*window, [window, name, connected] { window->padChanged(name, connected); });
+}
+
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
@@ -183,6 +198,8 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     // the screen is not, so that it is picked anew on another screen.
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
     loadRomSet(options, pathFits);
+    padWindow.store(this);
+    platform::setGamepadChangeListener(tellPadChanged);
     loadKeyboardConfiguration();
     refreshRecentSets();
     showPlaceholder();
@@ -414,11 +431,26 @@ void TarnixWindow::ExposureChanged(bool exposed) {
     if (emulation_) emulation_->setShown(exposed);
 }
 
-TarnixWindow::~TarnixWindow() = default;
+TarnixWindow::~TarnixWindow() {
+    platform::setGamepadChangeListener(nullptr);
+    padWindow.store(nullptr);
+}
 
 void TarnixWindow::loadKeyboardConfiguration() {
     showController(uint8_t(storedInteger(kControllerSetting)));
+    if (controlType_ == 1) sayPadStatus();
     keyboard_.loadStored();
+}
+
+// Once, as Joystick is chosen: whether a pad is there to play with, and
+// which.
+void TarnixWindow::sayPadStatus() {
+    const std::string name = platform::gamepadName();
+    ShowOnScreenMessage(name.empty() ? kNoPadMessage : name + kPadConnected);
+}
+
+void TarnixWindow::padChanged(const std::string& name, bool connected) {
+    if (controlType_ == 1) ShowOnScreenMessage(name + (connected ? kPadConnected : kPadDisconnected));
 }
 
 // Joystick adds the pad to the keyboard, which drives the board either way.
@@ -430,7 +462,9 @@ void TarnixWindow::showController(uint8_t type) {
 }
 
 void TarnixWindow::chooseController(uint8_t type) {
+    const bool joystickNow = type == 1 && controlType_ != 1;
     showController(type);
+    if (joystickNow) sayPadStatus();
     storeInteger(kControllerSetting, type);
 }
 

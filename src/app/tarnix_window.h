@@ -68,6 +68,10 @@ public:
     // Minimised or hidden, the window shows no frames.
     void ExposureChanged(bool exposed) override;
 
+    // A pad plugged in or out (host/gamepad.h): its name on screen while
+    // Joystick is chosen.
+    void padChanged(const std::string& name, bool connected);
+
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
     // Loads the set the user chose (a zip, a folder, roms/ or a file in
@@ -114,6 +118,7 @@ private:
     void chooseScale(int scale);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
+    void sayPadStatus();
     void openDebugger();
     void openInputDialog();
     // Input movies and run-ahead (app/movie_controls.h).

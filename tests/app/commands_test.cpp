@@ -18,6 +18,7 @@
 #include "board/board.h"
 #include "board/rom_info.h"
 #include "core/frame_rotate.h"
+#include "host/gamepad.h"
 #include "loop/emulation_loop.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -402,6 +403,50 @@ TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
     post(kCmdServiceMode);
     EXPECT_FALSE(exists(booted));
     EXPECT_TRUE(isRunning(cpuThreadId()));
+}
+
+std::string testPadName() { return "Test Pad"; }
+
+// Choosing Joystick says once whether a pad is there, and which: again
+// only after Keyboard was chosen between, and at a start with Joystick kept.
+TEST_F(WindowTest, ChoosingJoystickSaysWhetherAPadIsConnected) {
+    const struct {
+        platform::GamepadNameReader reader;
+        const char* said;
+    } cases[] = {{nullptr, "No game controller connected"}, {testPadName, "Test Pad connected"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        platform::setGamepadNameReader(c.reader);
+        const uint64_t before = window->OnScreenMessageCount();
+        post(kCmdJoystick);
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+        post(kCmdJoystick);
+        post(kCmdKeyboard);
+        EXPECT_EQ(window->OnScreenMessageCount(), before + 1) << window->OnScreenMessage();
+        post(kCmdJoystick);
+        restart();
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+        EXPECT_EQ(window->OnScreenMessageCount(), 1u);
+        post(kCmdKeyboard);
+    }
+    platform::setGamepadNameReader(nullptr);
+}
+
+// A pad plugged in or out says its name while Joystick is chosen, and
+// nothing while Keyboard is.
+TEST_F(WindowTest, APadPluggedInOrOutSaysItsNameWhileJoystickIsChosen) {
+    const uint64_t before = window->OnScreenMessageCount();
+    platform::notifyGamepadChanged("Test Pad", true);
+    EXPECT_EQ(window->OnScreenMessageCount(), before);
+    post(kCmdJoystick);
+    const struct {
+        bool connected;
+        const char* said;
+    } cases[] = {{true, "Test Pad connected"}, {false, "Test Pad disconnected"}};
+    for (const auto& c : cases) {
+        platform::notifyGamepadChanged("Test Pad", c.connected);
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+    }
 }
 
 TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {
