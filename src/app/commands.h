@@ -9,6 +9,7 @@
 //   0x8080-0x8089  quick states and undos (F1-F4), File > Open ROM set...
 //                  and its panel's answer, Pause in background, Show speed
 //   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
+//   0x80A1-0x80A8  Emulation > Window size: 0x80A0 plus the scale
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8112  the movie file panels' answers to the window
@@ -58,6 +59,8 @@ constexpr uint32_t kCmdRecentSetFirst = 0x8090;
 constexpr uint32_t kCmdPauseInBackground = 0x8088;
 // Emulation > Show speed.
 constexpr uint32_t kCmdShowSpeed = 0x8089;
+// Emulation > Window size 1x-8x: the base plus the scale.
+constexpr uint32_t kCmdWindowSizeBase = 0x80A0;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/keyboard_config.h"
 #include "app/movie_controls.h"
+#include "app/options.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -101,6 +102,17 @@ void addBackgroundItems(BMenu* menu) { addItem(menu, "Pause in background", kCmd
 // The readout over the picture.
 void addOverlayItems(BMenu* menu) { addItem(menu, "Show speed", kCmdShowSpeed, 'h'); }
 
+// The window's size by scale: after Speed, so that every item before keeps
+// its place; the window marks the scale it shows.
+void addWindowSizeMenu(BMenu* emulation, WindowMenus& menus) {
+    menus.windowSize = new BMenu("Window size", B_ITEMS_IN_COLUMN);
+    for (int scale = kMinScale; scale <= kMaxScale; ++scale)
+        addItem(menus.windowSize, (std::to_string(scale) + "x").c_str(), kCmdWindowSizeBase + uint32_t(scale),
+                char('0' + scale));
+    emulation->AddSeparatorItem();
+    addSubmenu(emulation, menus.windowSize, 'w');
+}
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     // Speed takes S: Service mode resets the board, a letter a slip may hit.
@@ -120,6 +132,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     menus.fSkip[2] = addItem(speed, "Unlimited fps", kCmdSpeedUnlimited);
     menus.fSkip[1]->SetMarked(true);  // the speed at start
     addSubmenu(menu, speed, 's');
+    addWindowSizeMenu(menu, menus);
     return menu;
 }
 

@@ -17,6 +17,7 @@ struct WindowMenus {
     BMenuItem* fSkip[4] = {};        // the three speeds; entry 3 stays null
     BMenuItem* fController[2] = {};  // Keyboard, Joystick
     BMenu* recentSets = nullptr;     // "Recent sets", filled by the window
+    BMenu* windowSize = nullptr;     // "Window size": 1x to 8x
 };
 
 // Builds the menu bar and its menus; the keyboard configuration submenus

@@ -65,6 +65,21 @@ constexpr double kBoardFrameRate = 60.0;
 // Added to the title while the console monitor holds the picture.
 const char kDebugWaitMark[] = " - waiting for the console monitor";
 
+// What choosing Controller > Joystick says, and a pad plugged in or out.
+const char kNoPadMessage[] = "No game controller connected";
+const char kPadConnected[] = " connected";
+const char kPadDisconnected[] = " disconnected";
+
+// The window told of pads plugged in and out. The reader tells on the
+// emulation thread: the news goes to the window's thread as a task.
+std::atomic<TarnixWindow*> padWindow{nullptr};
+
+void tellPadChanged(const std::string& name, bool connected) {
+    TarnixWindow* window = padWindow.load();
+    if (!window) return;
+    quelvan::postWindowTask(*window, [window, name, connected] { window->padChanged(name, connected); });
+}
+
 // The share of the screen's height a window picked to fit may take.
 constexpr float kFitShare = 0.85f;
 
@@ -107,6 +122,11 @@ int currentScale(const BView& shown) {
     const int across = int(view.Width() + 1) / kPictureWidth;
     const int down = int(view.Height() + 1) / kPictureHeight;
     return std::max(kMinScale, std::min({across, down, kMaxScale}));
+}
+
+void markScale(const WindowMenus& menus, int shown) {
+    for (int scale = kMinScale; scale <= kMaxScale; ++scale)
+        menus.windowSize->ItemAt(scale - kMinScale)->SetMarked(scale == shown);
 }
 
 // A directory named by --roms gets the '/' the loader joins names to.
@@ -173,11 +193,13 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     Unlock();
 
     const int scale = initialScale(options);
-    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
+    showScale(scale);
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
     if (options.scale != 0) storeInteger(kScaleSetting, scale);
     loadRomSet(options, pathFits);
+    padWindow.store(this);
+    platform::setGamepadChangeListener(tellPadChanged);
     loadKeyboardConfiguration();
     refreshRecentSets();
     showPlaceholder();
@@ -275,7 +297,23 @@ void TarnixWindow::Pulse() {
     SetOverlayText(emulation_->running() ? text : "");
 }
 
-void TarnixWindow::MenusBeginning() { slots_->refresh(); }
+void TarnixWindow::MenusBeginning() {
+    slots_->refresh();
+    markScale(menus_, currentScale(*picture_.mView));
+}
+
+void TarnixWindow::showScale(int scale) {
+    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
+    markScale(menus_, scale);
+}
+
+// Emulation > Window size: brought down to what the screen has room for,
+// as --scale is, and kept as the user's size.
+void TarnixWindow::chooseScale(int scale) {
+    const int fitting = clampScaleToArea(scale, BScreen().Frame());
+    showScale(fitting);
+    storeInteger(kScaleSetting, fitting);
+}
 
 void TarnixWindow::ProgramActivated(bool active) {
     quelvan::EmulationLoop& loop = emulation_->loop();
@@ -381,7 +419,10 @@ void TarnixWindow::showPlaceholder() {
 }
 
 void TarnixWindow::FrameResized(float, float) {
-    if (!IsFullScreen()) storeInteger(kScaleSetting, currentScale(*picture_.mView));
+    if (IsFullScreen()) return;
+    const int scale = currentScale(*picture_.mView);
+    storeInteger(kScaleSetting, scale);
+    markScale(menus_, scale);
 }
 
 void TarnixWindow::FullScreenChanged(bool on) { storeInteger(kFullscreenSetting, on ? 1 : 0); }
@@ -390,11 +431,26 @@ void TarnixWindow::ExposureChanged(bool exposed) {
     if (emulation_) emulation_->setShown(exposed);
 }
 
-TarnixWindow::~TarnixWindow() = default;
+TarnixWindow::~TarnixWindow() {
+    platform::setGamepadChangeListener(nullptr);
+    padWindow.store(nullptr);
+}
 
 void TarnixWindow::loadKeyboardConfiguration() {
     showController(uint8_t(storedInteger(kControllerSetting)));
+    if (controlType_ == 1) sayPadStatus();
     keyboard_.loadStored();
+}
+
+// Once, as Joystick is chosen: whether a pad is there to play with, and
+// which.
+void TarnixWindow::sayPadStatus() {
+    const std::string name = platform::gamepadName();
+    ShowOnScreenMessage(name.empty() ? kNoPadMessage : name + kPadConnected);
+}
+
+void TarnixWindow::padChanged(const std::string& name, bool connected) {
+    if (controlType_ == 1) ShowOnScreenMessage(name + (connected ? kPadConnected : kPadDisconnected));
 }
 
 // Joystick adds the pad to the keyboard, which drives the board either way.
@@ -406,7 +462,9 @@ void TarnixWindow::showController(uint8_t type) {
 }
 
 void TarnixWindow::chooseController(uint8_t type) {
+    const bool joystickNow = type == 1 && controlType_ != 1;
     showController(type);
+    if (joystickNow) sayPadStatus();
     storeInteger(kControllerSetting, type);
 }
 
@@ -562,6 +620,8 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         openInputDialog();
         return true;
     default:
-        return false;
+        if (what < kCmdWindowSizeBase + kMinScale || what > kCmdWindowSizeBase + kMaxScale) return false;
+        chooseScale(int(what - kCmdWindowSizeBase));
+        return true;
     }
 }

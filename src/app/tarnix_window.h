@@ -68,6 +68,10 @@ public:
     // Minimised or hidden, the window shows no frames.
     void ExposureChanged(bool exposed) override;
 
+    // A pad plugged in or out (host/gamepad.h): its name on screen while
+    // Joystick is chosen.
+    void padChanged(const std::string& name, bool connected);
+
     // Records `path` as the booted ROM set and starts emulation.
     void loadRom(const char* path);
     // Loads the set the user chose (a zip, a folder, roms/ or a file in
@@ -109,8 +113,12 @@ private:
     void showPlaceholder();
     // Both, after what may have started or stopped the machine.
     void showWhatRuns();
+    // The window resized to the scale's size, the scale marked.
+    void showScale(int scale);
+    void chooseScale(int scale);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
+    void sayPadStatus();
     void openDebugger();
     void openInputDialog();
     // Input movies and run-ahead (app/movie_controls.h).

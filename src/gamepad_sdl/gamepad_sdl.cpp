@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "host/gamepad.h"
 
@@ -85,6 +86,11 @@ bool sdlRunning() {
     return sdlState == SdlState::kRunning;
 }
 
+std::string padName() {
+    const char* name = pad ? SDL_GameControllerName(pad) : nullptr;
+    return name ? name : "";
+}
+
 // Opens the first game controller, looking again only when SDL's device
 // count changed or a rescan is due (SDL sees a real pad plugged in only
 // while it is updated; a virtual one at once).
@@ -100,16 +106,20 @@ void openFirstPad() {
     knownDevices = devices;
     for (int i = 0; i < devices && !pad; ++i)
         if (SDL_IsGameController(i)) pad = SDL_GameControllerOpen(i);
-    if (pad) SDL_GameControllerUpdate();  // what it already holds counts at once
+    if (!pad) return;
+    SDL_GameControllerUpdate();  // what it already holds counts at once
+    platform::notifyGamepadChanged(padName(), true);
 }
 
 // Unplugged: nothing it held stays held, and another pad is looked for at
 // once.
 void dropPadIfGone() {
     if (SDL_GameControllerGetAttached(pad)) return;
+    const std::string name = padName();
     SDL_GameControllerClose(pad);
     pad = nullptr;
     knownDevices = -1;
+    platform::notifyGamepadChanged(name, false);
 }
 
 uint16_t stickBits(SDL_GameControllerAxis axis, uint16_t negative, uint16_t positive) {
@@ -148,8 +158,7 @@ std::string sdlGamepadName() {
     if (!sdlRunning()) return {};
     if (pad) dropPadIfGone();
     if (!pad) openFirstPad();
-    const char* name = pad ? SDL_GameControllerName(pad) : nullptr;
-    return name ? name : "";
+    return padName();
 }
 
 }  // namespace platform

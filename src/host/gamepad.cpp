@@ -7,6 +7,7 @@ std::atomic<bool> padEnabled{false};
 std::atomic<bool> padFocused{false};
 std::atomic<platform::GamepadReader> padReader{nullptr};
 std::atomic<platform::GamepadNameReader> nameReader{nullptr};
+std::atomic<platform::GamepadChangeListener> changeListener{nullptr};
 }  // namespace
 
 namespace platform {
@@ -34,5 +35,14 @@ void setGamepadFocus(bool focused) { padFocused.store(focused, std::memory_order
 void setGamepadReader(GamepadReader reader) { padReader.store(reader, std::memory_order_release); }
 
 void setGamepadNameReader(GamepadNameReader reader) { nameReader.store(reader, std::memory_order_release); }
+
+void setGamepadChangeListener(GamepadChangeListener listener) {
+    changeListener.store(listener, std::memory_order_release);
+}
+
+void notifyGamepadChanged(const std::string& name, bool connected) {
+    if (const GamepadChangeListener listener = changeListener.load(std::memory_order_acquire))
+        listener(name, connected);
+}
 
 }  // namespace platform

@@ -47,6 +47,15 @@ using GamepadNameReader = std::string (*)();
 uint16_t readGamepadNow();
 std::string gamepadName();
 
+// Told by the reader when it takes a pad up (`connected`) or finds the one
+// it read gone, with the pad's name; on the thread that reads, while the
+// reader holds its own lock, so it must not call the readers back. None at
+// start; nullptr removes it.
+using GamepadChangeListener = void (*)(const std::string& name, bool connected);
+void setGamepadChangeListener(GamepadChangeListener listener);
+// For the reader: tells the listener, if there is one.
+void notifyGamepadChanged(const std::string& name, bool connected);
+
 // Any thread. Both switches start false; no reader is installed at start.
 void setGamepadEnabled(bool enabled);
 void setGamepadFocus(bool focused);

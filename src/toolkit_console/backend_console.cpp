@@ -64,8 +64,9 @@ public:
     // No clock of its own: a test sends B_PULSE when it wants one.
     void windowPulseRateChanged(BWindow*) override {}
     void windowOverlayChanged(BWindow*) override {}
-    // A small screen: the window starts at its smallest size.
-    BRect screenFrame() override { return BRect(0, 0, 639, 479); }
+    // A small screen unless a test sets another: the window starts at its
+    // smallest size.
+    BRect screenFrame() override { return screen; }
 
     void postToWindow(BWindow* window, BMessage* message) override {
         std::unique_ptr<BMessage> owned(message);
@@ -96,6 +97,7 @@ public:
     }
 
     std::atomic<platform::console::DrawObserver> drawObserver{nullptr};
+    BRect screen{0, 0, 639, 479};
 
 private:
     std::mutex queueMutex_;
@@ -119,4 +121,5 @@ namespace platform::console {
 void setDrawObserver(DrawObserver observer) { consoleBackend().drawObserver.store(observer); }
 size_t countApplicationMessages(uint32_t what) { return consoleBackend().count(what); }
 void clearApplicationMessages() { consoleBackend().clearApplicationMessages(); }
+void setScreenFrame(const BRect& frame) { consoleBackend().screen = frame; }
 }  // namespace platform::console

@@ -24,6 +24,9 @@ void setDrawObserver(DrawObserver observer);
 size_t countApplicationMessages(uint32_t what);
 void clearApplicationMessages();
 
+// The screen's available area BScreen reports; 640x480 until set.
+void setScreenFrame(const BRect& frame);
+
 // Forgets every setting (host/settings.h keeps them in memory here).
 void clearSettings();
 

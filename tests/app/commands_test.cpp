@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "app/rom_sets.h"
+#include "app/window_size.h"
 #include "board/board.h"
 #include "board/rom_info.h"
 #include "core/frame_rotate.h"
+#include "host/gamepad.h"
 #include "loop/emulation_loop.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
@@ -162,7 +165,19 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Debugger", 0x8060, true, false},
                             {"Debug", 0x8009, true, false},
                             {nullptr, 0, true, false},
-                            {"Speed", 0, true, false}});
+                            {"Speed", 0, true, false},
+                            {nullptr, 0, true, false},
+                            {"Window size", 0, true, false}});
+    // The console backend's screen has room for scale 1 only.
+    expectItems(submenuOf(emulation, "Window size"), {{"1x", 0x80A1, true, true},
+                                                      {"2x", 0x80A2, true, false},
+                                                      {"3x", 0x80A3, true, false},
+                                                      {"4x", 0x80A4, true, false},
+                                                      {"5x", 0x80A5, true, false},
+                                                      {"6x", 0x80A6, true, false},
+                                                      {"7x", 0x80A7, true, false},
+                                                      {"8x", 0x80A8, true, false}});
+    EXPECT_EQ(menus().windowSize, submenuOf(emulation, "Window size"));
     BMenu* speed = submenuOf(emulation, "Speed");
     expectItems(speed, {{"30 fps", 0x8011, true, false},
                         {"60 fps", 0x8012, true, true},
@@ -235,11 +250,43 @@ TEST_F(WindowTest, EveryItemOfEveryMenuHasALetterOfItsOwn) {
     int walked = 0;
     expectOwnMnemonics(menus().menuBar, walked);
     // The bar, its four menus, Recent sets, Load and Save state, Run-ahead,
-    // Speed, Keyboard configuration and its four.
-    EXPECT_EQ(walked, 15);
+    // Speed, Window size, Keyboard configuration and its four.
+    EXPECT_EQ(walked, 16);
     const BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
     EXPECT_EQ(mnemonicOf(emulation, "Speed"), 's');
     EXPECT_EQ(mnemonicOf(emulation, "Service mode"), 'm');
+}
+
+// The scale marked in Emulation > Window size, or 0 when none or more than
+// one is.
+int markedScale(const WindowMenus& menus) {
+    int marked = 0;
+    for (int32_t i = 0; i < menus.windowSize->CountItems(); ++i) {
+        if (!menus.windowSize->ItemAt(i)->IsMarked()) continue;
+        if (marked != 0) return 0;
+        marked = i + 1;
+    }
+    return marked;
+}
+
+// Each size resizes the window to its scale's, brought down to what a
+// 1920x1080 screen has room for (scale 4: 18 + 4 x 256 rows), marks it and
+// keeps it for the next run.
+TEST_F(WindowTest, WindowSizeResizesToTheScaleThatFitsAndMarksIt) {
+    platform::console::setScreenFrame(BRect(0, 0, 1919, 1079));
+    const struct { int chosen, shown; } cases[] = {{2, 2}, {4, 4}, {1, 1}, {8, 4}, {5, 4}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("chosen " + std::to_string(c.chosen) + "x");
+        post(kCmdWindowSizeBase + uint32_t(c.chosen));
+        EXPECT_EQ(window->Frame().Width() + 1, float(quelvan::windowWidth(c.shown)));
+        EXPECT_EQ(window->Frame().Height() + 1, float(quelvan::windowHeight(c.shown)));
+        EXPECT_EQ(picture().mView->Frame().Height() + 1, float(c.shown * kPictureHeight));
+        EXPECT_EQ(markedScale(menus()), c.shown);
+        EXPECT_EQ(storedInteger(kScaleSetting), c.shown);
+    }
+    restart();
+    EXPECT_EQ(window->Frame().Width() + 1, float(quelvan::windowWidth(3)));
+    EXPECT_EQ(markedScale(menus()), 3);
 }
 
 // Before Boot, Pause, Reset and free ROM change nothing; Debug and the
@@ -356,6 +403,50 @@ TEST_F(WindowTest, ServiceModeRestartsOnlyOnceBooted) {
     post(kCmdServiceMode);
     EXPECT_FALSE(exists(booted));
     EXPECT_TRUE(isRunning(cpuThreadId()));
+}
+
+std::string testPadName() { return "Test Pad"; }
+
+// Choosing Joystick says once whether a pad is there, and which: again
+// only after Keyboard was chosen between, and at a start with Joystick kept.
+TEST_F(WindowTest, ChoosingJoystickSaysWhetherAPadIsConnected) {
+    const struct {
+        platform::GamepadNameReader reader;
+        const char* said;
+    } cases[] = {{nullptr, "No game controller connected"}, {testPadName, "Test Pad connected"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        platform::setGamepadNameReader(c.reader);
+        const uint64_t before = window->OnScreenMessageCount();
+        post(kCmdJoystick);
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+        post(kCmdJoystick);
+        post(kCmdKeyboard);
+        EXPECT_EQ(window->OnScreenMessageCount(), before + 1) << window->OnScreenMessage();
+        post(kCmdJoystick);
+        restart();
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+        EXPECT_EQ(window->OnScreenMessageCount(), 1u);
+        post(kCmdKeyboard);
+    }
+    platform::setGamepadNameReader(nullptr);
+}
+
+// A pad plugged in or out says its name while Joystick is chosen, and
+// nothing while Keyboard is.
+TEST_F(WindowTest, APadPluggedInOrOutSaysItsNameWhileJoystickIsChosen) {
+    const uint64_t before = window->OnScreenMessageCount();
+    platform::notifyGamepadChanged("Test Pad", true);
+    EXPECT_EQ(window->OnScreenMessageCount(), before);
+    post(kCmdJoystick);
+    const struct {
+        bool connected;
+        const char* said;
+    } cases[] = {{true, "Test Pad connected"}, {false, "Test Pad disconnected"}};
+    for (const auto& c : cases) {
+        platform::notifyGamepadChanged("Test Pad", c.connected);
+        EXPECT_EQ(window->OnScreenMessage(), c.said);
+    }
 }
 
 TEST_F(WindowTest, DebugBeforeBootIsKeptThroughBoot) {

@@ -468,7 +468,7 @@ TEST_F(GuiStates, ASaveWhileTheMonitorWaitsLeavesTheWindowWorking) {
     window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
     ASSERT_NO_FATAL_FAILURE(waitForThePicture());
-    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 1));  // Emulation > Debug, above Speed
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "e", 1));  // Emulation > Debug, by its letter
     ASSERT_TRUE(waitUntil([&] { return printed().find("Z80 Debugger by") != std::string::npos; }))
         << "the monitor never ran: " << printed();
 

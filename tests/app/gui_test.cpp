@@ -58,8 +58,8 @@ TEST_F(GuiWindow, DebugWithStandardInputClosedKeepsTheMenusWorking) {
     launch({}, Input::closed);
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
-    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));      // Boot
-    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Up Up Return", 1));  // Emulation > Debug, above Speed
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Return"));  // Boot
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "e", 1));         // Emulation > Debug, by its letter
     EXPECT_TRUE(waitUntil([&] { return printed().find("Z80 Debugger by") != std::string::npos; }))
         << "the monitor never ran: " << printed();
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));

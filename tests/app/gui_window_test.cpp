@@ -170,6 +170,33 @@ TEST_F(GuiScreen, ResizingKeepsAWholeScaleAndTheNextRunStartsAtIt) {
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
 }
 
+// Emulation > Window size by its letters: the window takes the chosen
+// scale's size, and a scale the 1200-row screen has no room for comes
+// down to the largest that fits (4), as --scale does.
+TEST_F(GuiScreen, WindowSizeByKeysResizesToTheScaleThatFits) {
+    launch({"--boot", "--scale", "1"});
+    const std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 1, "size-start");
+    const struct {
+        const char* key;
+        int scale;
+    } cases[] = {{"3", 3}, {"8", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("Window size ") + c.key);
+        ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "w", 1, false));
+        // Emulation's popup and the submenu's beside it.
+        ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Window size did not open";
+        xdotool(std::string("key ") + c.key);
+        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == kPictureWidth * c.scale; }))
+            << "width " << windowSize(window).width;
+        ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, c.scale, std::string("size-") + c.key));
+    }
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+    EXPECT_NE(settings().find("scale=4"), std::string::npos) << settings();
+}
+
 TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
     launch({"--boot", "--scale", "1"});
     std::string window = findWindow();

@@ -41,6 +41,7 @@ void WindowTest::TearDownTestSuite() {
 
 void WindowTest::SetUp() {
     platform::console::clearSettings();
+    platform::console::setScreenFrame(kConsoleScreen);
     std::filesystem::remove_all(romDir + "/data");
     startApp();
 }

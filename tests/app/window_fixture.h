@@ -12,6 +12,9 @@
 #include "app/tarnix_window.h"
 #include "host/kernel.h"
 
+// The console backend's screen, to which each test starts: room for scale 1.
+constexpr BRect kConsoleScreen(0, 0, 639, 479);
+
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "gamepad_sdl/gamepad_sdl.h"
 #include "host/gamepad.h"
 #include "host/keyboard.h"
 #include "input/input.h"
@@ -181,6 +182,36 @@ TEST_F(PadTest, TheFirstPadDrivesUntilItIsUnplugged) {
     EXPECT_EQ(pollPorts().f805, 0xF4);
     pad.unplug();
     EXPECT_EQ(pollPorts().f805, 0xF1) << "the remaining pad takes over";
+}
+
+struct PadChange {
+    std::string name;
+    bool connected;
+    bool operator==(const PadChange&) const = default;
+};
+std::vector<PadChange> padChanges;
+void keepPadChange(const std::string& name, bool connected) { padChanges.push_back({name, connected}); }
+
+// The listener hears each pad taken up and each one found gone, by name,
+// once each, however many polls follow.
+TEST_F(PadTest, APadTakenUpOrGoneIsToldByName) {
+    pad.unplug();
+    EXPECT_EQ(pollPorts(), kIdlePorts);
+    padChanges.clear();
+    platform::setGamepadChangeListener(keepPadChange);
+    {
+        VirtualPad second;
+        EXPECT_EQ(pollPorts(), kIdlePorts);
+        EXPECT_EQ(pollPorts(), kIdlePorts);
+        const std::string name = platform::sdlGamepadName();
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(padChanges, (std::vector<PadChange>{{name, true}}));
+        second.unplug();
+        EXPECT_EQ(pollPorts(), kIdlePorts);
+        EXPECT_EQ(pollPorts(), kIdlePorts);
+        EXPECT_EQ(padChanges, (std::vector<PadChange>{{name, true}, {name, false}}));
+    }
+    platform::setGamepadChangeListener(nullptr);
 }
 
 // SDL is started on the thread of the first poll; the emulation thread that
