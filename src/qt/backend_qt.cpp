@@ -176,7 +176,7 @@ public:
     // whole screen, the picture only its middle).
     QRect pictureArea() const {
         if (!integerScaled()) return rect();
-        const Placement place = placement(view_->ScaledWidth(), view_->ScaledHeight());
+        const Placement place = placement(shownWidth(), shownHeight());
         const auto units = [&](int device) { return int(device / place.ratio); };
         return QRect(units(place.left), units(place.top), units(place.width * place.scale),
                      units(place.height * place.scale));
@@ -219,7 +219,7 @@ protected:
                 covered = image.rect();
                 return;
             }
-            covered = drawScaled(painter, content, event->region());
+            covered = drawScaled(painter, view_->Turned() ? turnedCopy(content) : content, event->region());
         });
         const rgb_color color = view_->ViewColor();
         for (const QRect& band : event->region().subtracted(covered))
@@ -239,11 +239,33 @@ private:
 
     bool integerScaled() const { return view_->ScaledWidth() > 0 && view_->ScaledHeight() > 0; }
 
+    // The picture's size as shown: turned, its width is the view's height.
+    int shownWidth() const { return view_->Turned() ? view_->ScaledHeight() : view_->ScaledWidth(); }
+    int shownHeight() const { return view_->Turned() ? view_->ScaledWidth() : view_->ScaledHeight(); }
+
+    // The shown part of the content a quarter turn counter-clockwise: its
+    // top row becomes the left column, read from the bottom up.
+    const BView::Content& turnedCopy(const BView::Content& content) {
+        const int width = std::min(view_->ScaledWidth(), content.width);
+        const int height = std::min(view_->ScaledHeight(), content.height);
+        turned_.width = height;
+        turned_.height = width;
+        turned_.bytesPerRow = height * int(sizeof(uint16_t));
+        turned_.space = content.space;
+        turned_.bits.resize(size_t(width) * size_t(turned_.bytesPerRow));
+        auto* to = reinterpret_cast<uint16_t*>(turned_.bits.data());
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            for (int x = 0; x < width; ++x) to[size_t(width - 1 - x) * size_t(height) + size_t(y)] = row[x];
+        }
+        return turned_;
+    }
+
     // Whole device pixels: the scale and the offset never fall between two.
     Placement placement(int contentWidth, int contentHeight) const {
         Placement place;
-        place.width = std::min(view_->ScaledWidth(), contentWidth);
-        place.height = std::min(view_->ScaledHeight(), contentHeight);
+        place.width = std::min(shownWidth(), contentWidth);
+        place.height = std::min(shownHeight(), contentHeight);
         place.ratio = devicePixelRatioF();
         const int deviceWidth = int(width() * place.ratio);
         const int deviceHeight = int(height() * place.ratio);
@@ -267,6 +289,9 @@ private:
     // Content pixels changed, as the widget's units they are painted in.
     QRegion onWidget(const QRegion& changed) const {
         if (!integerScaled()) return changed;
+        // Turned, a change anywhere is repainted whole: rare enough (a
+        // monitor on its side) not to map each rectangle through the turn.
+        if (view_->Turned()) return QRegion(rect());
         int contentWidth = 0, contentHeight = 0;
         view_->ReadContent([&](const BView::Content& content) {
             contentWidth = content.width;
@@ -395,6 +420,7 @@ private:
     QRegion changed_;                // guarded by changedMutex_: drawn since the last repaint request ran
     std::vector<uint32_t> widened_;  // one emulated row widened, kept to be reused
     QImage scaled_;
+    BView::Content turned_;  // the content turned, kept to be reused
 };
 
 class WindowWidget : public QWidget {
@@ -942,7 +968,10 @@ public:
     }
 
     void windowLayoutChanged(BWindow* window) override {
-        if (WindowWidget* widget = widgetOf(window)) widget->layOut();
+        if (WindowWidget* widget = widgetOf(window)) {
+            widget->layOut();
+            widget->update();  // a turn changes the picture, not always the size
+        }
     }
 
     void windowTitleChanged(BWindow* window) override {

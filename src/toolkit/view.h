@@ -84,6 +84,10 @@ public:
     void SetIntegerScaling(int32_t width, int32_t height);
     int32_t ScaledWidth() const { return scaledWidth_; }
     int32_t ScaledHeight() const { return scaledHeight_; }
+    // Shows the picture a quarter turn counter-clockwise (for a monitor on
+    // its side), scaled as above: its width x height shown as height x width.
+    void SetTurned(bool turned);
+    bool Turned() const { return turned_; }
 
     // Called by BWindow::ResizeTo: the parent grew by dx, dy.
     void followParent(float dx, float dy);
@@ -118,6 +122,7 @@ private:
     uint32_t resizingMode_, flags_;
     rgb_color viewColor_{255, 255, 255, 255};
     int32_t scaledWidth_ = 0, scaledHeight_ = 0;
+    bool turned_ = false;
     BWindow* window_ = nullptr;
     mutable std::mutex contentMutex_;
     Content content_;
