@@ -120,6 +120,10 @@ void addPictureMenu(BMenu* emulation, WindowMenus& menus) {
     addItem(menus.picture, "Turned", kCmdPictureTurned, 't');
     emulation->AddSeparatorItem();
     addSubmenu(emulation, menus.picture, 'i');
+    menus.scaling = new BMenu("Scaling", B_ITEMS_IN_COLUMN);
+    addItem(menus.scaling, "Integer", kCmdScalingInteger, 'i')->SetMarked(true);
+    addItem(menus.scaling, "Fit (sharp)", kCmdScalingFit, 'f');
+    addSubmenu(emulation, menus.scaling, 'g');
 }
 
 BMenu* emulationMenu(WindowMenus& menus) {

@@ -19,6 +19,7 @@ struct WindowMenus {
     BMenu* recentSets = nullptr;     // "Recent sets", filled by the window
     BMenu* windowSize = nullptr;     // "Window size": 1x to 8x
     BMenu* picture = nullptr;        // "Picture": Upright, Turned
+    BMenu* scaling = nullptr;        // "Scaling": Integer, Fit (sharp)
 };
 
 // Builds the menu bar and its menus; the keyboard configuration submenus

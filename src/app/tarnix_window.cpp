@@ -202,6 +202,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     if (options.turned) storeInteger(kTurnedSetting, 1);
     picture_.mView->SetTurned(turned);
     markTurned(menus_, turned);
+    chooseSharpFit(storedInteger(kScalingSetting) != 0);
     const int scale = initialScale(options, turned);
     showScale(scale);
     // A scale the user asked for is the last size used; one picked to fit
@@ -316,6 +317,13 @@ void TarnixWindow::showScale(int scale) {
     const bool turned = picture_.mView->Turned();
     ResizeTo(float(windowWidth(scale, turned) - 1), float(windowHeight(scale, turned) - 1));
     markScale(menus_, scale);
+}
+
+// Emulation > Scaling: whole multiples, or the largest size that fits.
+void TarnixWindow::chooseSharpFit(bool fit) {
+    picture_.mView->SetSharpFit(fit);
+    menus_.scaling->ItemAt(0)->SetMarked(!fit);
+    menus_.scaling->ItemAt(1)->SetMarked(fit);
 }
 
 // Emulation > Picture: the window keeps its scale, turned or not, as far as
@@ -643,6 +651,11 @@ bool TarnixWindow::windowCommand(uint32_t what) {
     case kCmdPictureUpright:
     case kCmdPictureTurned:
         chooseTurned(what == kCmdPictureTurned);
+        return true;
+    case kCmdScalingInteger:
+    case kCmdScalingFit:
+        chooseSharpFit(what == kCmdScalingFit);
+        storeInteger(kScalingSetting, what == kCmdScalingFit ? 1 : 0);
         return true;
     default:
         if (what < kCmdWindowSizeBase + kMinScale || what > kCmdWindowSizeBase + kMaxScale) return false;

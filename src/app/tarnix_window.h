@@ -117,6 +117,7 @@ private:
     void showScale(int scale);
     void chooseScale(int scale);
     void chooseTurned(bool turned);
+    void chooseSharpFit(bool fit);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void sayPadStatus();

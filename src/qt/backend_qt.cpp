@@ -78,6 +78,8 @@ constexpr int kModelMenuBarBottom = 18;
 constexpr int kMenuBarItemPadding = 10;
 // Below two pictures' width the four menus need a smaller font to fit.
 constexpr double kNarrowMenuBarFontScale = 0.9;
+// A fit within this of a whole multiple is that multiple: no scaling down.
+constexpr double kWholeScaleSlack = 1e-6;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
 constexpr uint32_t kEvdevLeftAlt = 56;
 constexpr uint32_t kEvdevRightAlt = 100;
@@ -291,7 +293,7 @@ private:
         if (!integerScaled()) return changed;
         // Turned, a change anywhere is repainted whole: rare enough (a
         // monitor on its side) not to map each rectangle through the turn.
-        if (view_->Turned()) return QRegion(rect());
+        if (view_->Turned() || view_->SharpFit()) return QRegion(rect());
         int contentWidth = 0, contentHeight = 0;
         view_->ReadContent([&](const BView::Content& content) {
             contentWidth = content.width;
@@ -389,6 +391,7 @@ private:
     // The part of the picture within `region` (in the widget's units); the
     // area the picture covers, in the widget's units.
     QRect drawScaled(QPainter& painter, const BView::Content& content, const QRegion& region) {
+        if (view_->SharpFit()) return drawFitted(painter, content);
         const Placement place = placement(content.width, content.height);
         const QSize size(place.width * place.scale, place.height * place.scale);
         QPoint offset;
@@ -412,6 +415,30 @@ private:
         const int first = int(std::ceil(place.left / place.ratio)), firstRow = int(std::ceil(place.top / place.ratio));
         return QRect(QPoint(first, firstRow), QPoint(int((place.left + size.width()) / place.ratio) - 1,
                                                      int((place.top + size.height()) / place.ratio) - 1));
+    }
+
+    // Sharp bilinear: the picture scaled up to the next whole multiple of
+    // the size that fits (nearest neighbour, crisp), then smoothly down to
+    // it, so that only the blocks' edges blend. Painted whole.
+    QRect drawFitted(QPainter& painter, const BView::Content& content) {
+        const int width = std::min(shownWidth(), content.width), height = std::min(shownHeight(), content.height);
+        const qreal ratio = devicePixelRatioF();
+        const qreal factor = std::min(width * ratio > 0 ? this->width() * ratio / width : 1.0,
+                                      height * ratio > 0 ? this->height() * ratio / height : 1.0);
+        const int scale = std::max(1, int(std::ceil(factor - kWholeScaleSlack)));
+        const QSize size(width * scale, height * scale);
+        if (scaled_.size() != size) scaled_ = QImage(size, QImage::Format_RGB32);
+        scaleInto(content, scale, QRect(QPoint(0, 0), size), scaled_.bits(), scaled_.bytesPerLine());
+        // Whole device pixels, as for whole multiples.
+        const int deviceWidth = int(std::lround(width * factor)), deviceHeight = int(std::lround(height * factor));
+        const int left = (int(this->width() * ratio) - deviceWidth) / 2;
+        const int top = (int(this->height() * ratio) - deviceHeight) / 2;
+        const QRectF target(left / ratio, top / ratio, deviceWidth / ratio, deviceHeight / ratio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, scaled_);
+        // Whole units inside the picture, so that no fill falls on it.
+        return QRect(QPoint(int(std::ceil(target.left())), int(std::ceil(target.top()))),
+                     QPoint(int(std::floor(target.right())) - 1, int(std::floor(target.bottom())) - 1));
     }
 
     BView* view_;

@@ -37,6 +37,11 @@ void BView::SetTurned(bool turned) {
     if (window_) platform::backend().windowLayoutChanged(window_);
 }
 
+void BView::SetSharpFit(bool fit) {
+    sharpFit_ = fit;
+    if (window_) platform::backend().windowLayoutChanged(window_);
+}
+
 void BView::followParent(float dx, float dy) {
     if (resizingMode_ & B_FOLLOW_RIGHT) frame_.right += dx;
     if (resizingMode_ & B_FOLLOW_BOTTOM) frame_.bottom += dy;

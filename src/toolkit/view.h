@@ -88,6 +88,11 @@ public:
     // its side), scaled as above: its width x height shown as height x width.
     void SetTurned(bool turned);
     bool Turned() const { return turned_; }
+    // Fills the view as far as the aspect allows instead: scaled up to the
+    // next whole multiple by nearest neighbour, then down smoothly (sharp
+    // bilinear), centred on the view colour.
+    void SetSharpFit(bool fit);
+    bool SharpFit() const { return sharpFit_; }
 
     // Called by BWindow::ResizeTo: the parent grew by dx, dy.
     void followParent(float dx, float dy);
@@ -123,6 +128,7 @@ private:
     rgb_color viewColor_{255, 255, 255, 255};
     int32_t scaledWidth_ = 0, scaledHeight_ = 0;
     bool turned_ = false;
+    bool sharpFit_ = false;
     BWindow* window_ = nullptr;
     mutable std::mutex contentMutex_;
     Content content_;

@@ -65,7 +65,7 @@ int pixelsUnlikeTheRender(const Picture& shot, const Picture& render, const Plac
 
 class GuiScreen : public GuiWindow {
 protected:
-    GuiScreen() : GuiWindow("1920x1200x24") {}
+    explicit GuiScreen(const char* screen = "1920x1200x24") : GuiWindow(screen) {}
 
     void SetUp() override {
         GuiWindow::SetUp();
@@ -234,6 +234,88 @@ TEST_F(GuiScreen, TurnedShowsTheRunnersPictureTurnedAQuarterAndIsKept) {
     typeKeys(window, "Escape");
     ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 2, "turned-left"));
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// A 1080-row screen, where a whole multiple leaves wide black bands.
+class GuiFullHd : public GuiScreen {
+protected:
+    GuiFullHd() : GuiScreen("1920x1080x24") {}
+};
+
+constexpr int kFitHeight = 1080, kFitWidth = 945;  // 224 x 256 filling 1080 rows
+constexpr int kFitStep = 5;                        // the next whole multiple up
+
+// Pixels of the shot (the picture at `left`, 0) unlike the reference where
+// the reference is flat (its 3x3 neighbourhood one colour): there sharp
+// bilinear must give the reference's colour, give or take rounding.
+// `flat` counts the pixels compared.
+int unlikeWhereFlat(const Picture& shot, const Picture& reference, int left, int& flat) {
+    constexpr int kRounding = 2;
+    int unlike = 0;
+    flat = 0;
+    for (int y = 1; y + 1 < reference.height; ++y)
+        for (int x = 1; x + 1 < reference.width; ++x) {
+            const unsigned char* want = reference.at(x, y);
+            bool same = true;
+            for (int dy = -1; dy <= 1 && same; ++dy)
+                for (int dx = -1; dx <= 1 && same; ++dx)
+                    same = std::equal(want, want + 3, reference.at(x + dx, y + dy));
+            if (!same) continue;
+            ++flat;
+            const unsigned char* got = shot.at(left + x, y);
+            for (int c = 0; c < 3; ++c) unlike += std::abs(int(got[c]) - int(want[c])) > kRounding;
+        }
+    return unlike;
+}
+
+// Emulation > Scaling > Fit (sharp), kept: full screen fills the 1080 rows,
+// the picture where it is flat the render at the next whole multiple
+// scaled down; Integer again is the crisp whole multiple.
+TEST_F(GuiFullHd, FitFillsTheFullScreensHeightAndIntegerStaysExact) {
+    Picture reference;
+    ASSERT_NO_FATAL_FAILURE(renderTheSet(reference, {},
+                                         "-filter point -resize " + std::to_string(kFitStep * 100) +
+                                             "% -filter triangle -resize " + std::to_string(kFitWidth) + "x" +
+                                             std::to_string(kFitHeight) + "!"));
+    launch({"--boot", "--scale", "2"});
+    std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 2, "integer-window");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "g", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Scaling did not open";
+    xdotool("key f");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return settings().find("scaling=1") != std::string::npos; })) << settings();
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+
+    launch({"--boot", "--fullscreen"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty());
+    int unlike = -1, flat = 0;
+    waitUntil([&] {
+        shot = screenshot(window, "fit-full");
+        if (shot.width != 1920 || shot.height != kFitHeight) return false;
+        unlike = unlikeWhereFlat(shot, reference, (shot.width - kFitWidth) / 2, flat);
+        return unlike == 0;
+    });
+    EXPECT_EQ(unlike, 0) << "see " << dir << "/fit-full.png";
+    EXPECT_GT(flat, kFitWidth * kFitHeight / 4) << "the render has too few flat areas to compare";
+    // Its first and last rows are the picture's (no band above or below).
+    for (const int row : {0, kFitHeight - 1})
+        EXPECT_TRUE(std::equal(shot.at(shot.width / 2, row), shot.at(shot.width / 2, row) + 3,
+                               reference.at(kFitWidth / 2, row)))
+            << "row " << row;
+    typeKeys(window, "Escape");
+    expectCrispPicture(window, 2, "fit-left");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "g", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Scaling did not open";
+    xdotool("key i");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    typeKeys(window, "F11");
+    expectCrispPicture(window, 4, "integer-full");  // 1080 / 256
+    kill(program, SIGTERM);                         // no menu bar to quit through
+    exitStatus();
+    EXPECT_NE(settings().find("scaling=0"), std::string::npos) << settings();
 }
 
 TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {
