@@ -19,6 +19,10 @@ struct IntegerSetting {
 // one that fits the screen.
 constexpr IntegerSetting kScaleSetting{"window/scale", kMinScale, kMaxScale, 0};
 constexpr IntegerSetting kFullscreenSetting{"window/fullscreen", 0, 1, 0};
+// Emulation > Picture: 1 turned a quarter, for a monitor on its side.
+constexpr IntegerSetting kTurnedSetting{"window/turned", 0, 1, 0};
+// Emulation > Scaling: 0 whole multiples, 1 fit (sharp bilinear).
+constexpr IntegerSetting kScalingSetting{"window/scaling", 0, 1, 0};
 // Emulation > Pause in background: 1 pauses while the window has no focus.
 constexpr IntegerSetting kPauseInBackgroundSetting{"emulation/pause_in_background", 0, 1, 0};
 // Emulation > Show speed: 1 shows the frame rate and speed over the picture.

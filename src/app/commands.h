@@ -10,6 +10,8 @@
 //                  and its panel's answer, Pause in background, Show speed
 //   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
 //   0x80A1-0x80A8  Emulation > Window size: 0x80A0 plus the scale
+//   0x80B0-0x80B1  Emulation > Picture > Upright, Turned
+//   0x80B2-0x80B3  Emulation > Scaling > Integer, Fit (sharp)
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8112  the movie file panels' answers to the window
@@ -61,6 +63,12 @@ constexpr uint32_t kCmdPauseInBackground = 0x8088;
 constexpr uint32_t kCmdShowSpeed = 0x8089;
 // Emulation > Window size 1x-8x: the base plus the scale.
 constexpr uint32_t kCmdWindowSizeBase = 0x80A0;
+// Emulation > Picture: upright, or turned a quarter for a monitor on its side.
+constexpr uint32_t kCmdPictureUpright = 0x80B0;
+constexpr uint32_t kCmdPictureTurned = 0x80B1;
+// Emulation > Scaling: whole multiples, or the largest size that fits.
+constexpr uint32_t kCmdScalingInteger = 0x80B2;
+constexpr uint32_t kCmdScalingFit = 0x80B3;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

@@ -113,6 +113,19 @@ void addWindowSizeMenu(BMenu* emulation, WindowMenus& menus) {
     addSubmenu(emulation, menus.windowSize, 'w');
 }
 
+// The picture upright or turned: after Window size, in a group of its own.
+void addPictureMenu(BMenu* emulation, WindowMenus& menus) {
+    menus.picture = new BMenu("Picture", B_ITEMS_IN_COLUMN);
+    addItem(menus.picture, "Upright", kCmdPictureUpright, 'u')->SetMarked(true);
+    addItem(menus.picture, "Turned", kCmdPictureTurned, 't');
+    emulation->AddSeparatorItem();
+    addSubmenu(emulation, menus.picture, 'i');
+    menus.scaling = new BMenu("Scaling", B_ITEMS_IN_COLUMN);
+    addItem(menus.scaling, "Integer", kCmdScalingInteger, 'i')->SetMarked(true);
+    addItem(menus.scaling, "Fit (sharp)", kCmdScalingFit, 'f');
+    addSubmenu(emulation, menus.scaling, 'g');
+}
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     // Speed takes S: Service mode resets the board, a letter a slip may hit.
@@ -133,6 +146,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     menus.fSkip[1]->SetMarked(true);  // the speed at start
     addSubmenu(menu, speed, 's');
     addWindowSizeMenu(menu, menus);
+    addPictureMenu(menu, menus);
     return menu;
 }
 

@@ -18,6 +18,8 @@ struct WindowMenus {
     BMenuItem* fController[2] = {};  // Keyboard, Joystick
     BMenu* recentSets = nullptr;     // "Recent sets", filled by the window
     BMenu* windowSize = nullptr;     // "Window size": 1x to 8x
+    BMenu* picture = nullptr;        // "Picture": Upright, Turned
+    BMenu* scaling = nullptr;        // "Scaling": Integer, Fit (sharp)
 };
 
 // Builds the menu bar and its menus; the keyboard configuration submenus

@@ -9,11 +9,12 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quelvan [--boot [SET]] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]\n"
+    "usage: quelvan [--boot [SET]] [--scale N] [--fullscreen] [--turned] [--roms PATH] [--help] [--version]\n"
     "  --boot [SET]   boot the ROM set at start, as File > Boot; SET, a zip archive\n"
     "                 or a directory holding roms/, is the same as --roms SET\n"
     "  --scale N      show the picture N times its size, N from 1 to 8\n"
     "  --fullscreen   start in full screen (F11 toggles it, Esc leaves it)\n"
+    "  --turned       show the picture turned a quarter, for a monitor on its side\n"
     "  --roms PATH    the directory that holds roms/, or a zip archive of the set\n"
     "                 (default: the first that holds one of roms/ beside the program,\n"
     "                 $XDG_DATA_HOME/quelvan/roms/ or roms.zip there, the installed demo set)\n"
@@ -57,6 +58,8 @@ LaunchDecision parseLaunchOptions(int argc, char** argv, LaunchOptions& options)
             if (hasValue && argv[i + 1][0] != 0 && argv[i + 1][0] != '-') options.roms = argv[++i];
         } else if (arg == "--fullscreen") {
             options.fullScreen = true;
+        } else if (arg == "--turned") {
+            options.turned = true;
         } else if (arg == "--scale") {
             if (!hasValue) return refuse("--scale wants a number from 1 to 8");
             if (!readScale(argv[++i], options.scale))

@@ -1,6 +1,6 @@
 // The window program's command line:
 //
-//   quelvan [--boot [SET]] [--scale N] [--fullscreen] [--roms PATH] [--help] [--version]
+//   quelvan [--boot [SET]] [--scale N] [--fullscreen] [--turned] [--roms PATH] [--help] [--version]
 //
 // A SET after --boot (what a launcher's `--boot %f` passes) stands for
 // --roms SET. Options of one dash (-platform xcb, -display :1, ...) are Qt's own and
@@ -17,6 +17,7 @@ struct LaunchOptions {
     bool boot = false;        // boot at start, as File > Boot
     int scale = 0;            // 1-8; 0: the stored one, or one that fits the screen
     bool fullScreen = false;  // start in full screen
+    bool turned = false;      // the picture turned a quarter, as Emulation > Picture > Turned
     std::string roms;         // what holds roms/; empty: beside the program
 };
 

@@ -109,19 +109,25 @@ void markFlag(const WindowMenus& menus, uint32_t command, const std::atomic<uint
 // A scale given or stored is brought down to what the screen has room
 // for: a window larger than the screen could never be seen whole, nor
 // resized back by the user.
-int initialScale(const LaunchOptions& options) {
+int initialScale(const LaunchOptions& options, bool turned) {
     const BRect available = BScreen().Frame();
-    if (options.scale != 0) return clampScaleToArea(options.scale, available);
+    if (options.scale != 0) return clampScaleToArea(options.scale, available, turned);
     const int stored = storedInteger(kScaleSetting);
-    return stored != 0 ? clampScaleToArea(stored, available) : largestScaleFitting(available, kFitShare);
+    return stored != 0 ? clampScaleToArea(stored, available, turned)
+                       : largestScaleFitting(available, kFitShare, turned);
 }
 
 // What the window's view shows the picture at.
 int currentScale(const BView& shown) {
     const BRect view = shown.Frame();
-    const int across = int(view.Width() + 1) / kPictureWidth;
-    const int down = int(view.Height() + 1) / kPictureHeight;
+    const int across = int(view.Width() + 1) / (shown.Turned() ? kPictureHeight : kPictureWidth);
+    const int down = int(view.Height() + 1) / (shown.Turned() ? kPictureWidth : kPictureHeight);
     return std::max(kMinScale, std::min({across, down, kMaxScale}));
+}
+
+void markTurned(const WindowMenus& menus, bool turned) {
+    menus.picture->ItemAt(0)->SetMarked(!turned);
+    menus.picture->ItemAt(1)->SetMarked(turned);
 }
 
 void markScale(const WindowMenus& menus, int shown) {
@@ -192,7 +198,12 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     quitFlag_ = false;
     Unlock();
 
-    const int scale = initialScale(options);
+    const bool turned = options.turned || storedInteger(kTurnedSetting) != 0;
+    if (options.turned) storeInteger(kTurnedSetting, 1);
+    picture_.mView->SetTurned(turned);
+    markTurned(menus_, turned);
+    chooseSharpFit(storedInteger(kScalingSetting) != 0);
+    const int scale = initialScale(options, turned);
     showScale(scale);
     // A scale the user asked for is the last size used; one picked to fit
     // the screen is not, so that it is picked anew on another screen.
@@ -303,14 +314,32 @@ void TarnixWindow::MenusBeginning() {
 }
 
 void TarnixWindow::showScale(int scale) {
-    ResizeTo(float(windowWidth(scale) - 1), float(windowHeight(scale) - 1));
+    const bool turned = picture_.mView->Turned();
+    ResizeTo(float(windowWidth(scale, turned) - 1), float(windowHeight(scale, turned) - 1));
     markScale(menus_, scale);
+}
+
+// Emulation > Scaling: whole multiples, or the largest size that fits.
+void TarnixWindow::chooseSharpFit(bool fit) {
+    picture_.mView->SetSharpFit(fit);
+    menus_.scaling->ItemAt(0)->SetMarked(!fit);
+    menus_.scaling->ItemAt(1)->SetMarked(fit);
+}
+
+// Emulation > Picture: the window keeps its scale, turned or not, as far as
+// the screen has room for it; full screen stays full screen.
+void TarnixWindow::chooseTurned(bool turned) {
+    const int scale = currentScale(*picture_.mView);
+    picture_.mView->SetTurned(turned);
+    markTurned(menus_, turned);
+    storeInteger(kTurnedSetting, turned ? 1 : 0);
+    if (!IsFullScreen()) showScale(clampScaleToArea(scale, BScreen().Frame(), turned));
 }
 
 // Emulation > Window size: brought down to what the screen has room for,
 // as --scale is, and kept as the user's size.
 void TarnixWindow::chooseScale(int scale) {
-    const int fitting = clampScaleToArea(scale, BScreen().Frame());
+    const int fitting = clampScaleToArea(scale, BScreen().Frame(), picture_.mView->Turned());
     showScale(fitting);
     storeInteger(kScaleSetting, fitting);
 }
@@ -618,6 +647,15 @@ bool TarnixWindow::windowCommand(uint32_t what) {
         return true;
     case kCmdConfigureInput:
         openInputDialog();
+        return true;
+    case kCmdPictureUpright:
+    case kCmdPictureTurned:
+        chooseTurned(what == kCmdPictureTurned);
+        return true;
+    case kCmdScalingInteger:
+    case kCmdScalingFit:
+        chooseSharpFit(what == kCmdScalingFit);
+        storeInteger(kScalingSetting, what == kCmdScalingFit ? 1 : 0);
         return true;
     default:
         if (what < kCmdWindowSizeBase + kMinScale || what > kCmdWindowSizeBase + kMaxScale) return false;

@@ -116,6 +116,8 @@ private:
     // The window resized to the scale's size, the scale marked.
     void showScale(int scale);
     void chooseScale(int scale);
+    void chooseTurned(bool turned);
+    void chooseSharpFit(bool fit);
     void showController(uint8_t type);
     void chooseController(uint8_t type);
     void sayPadStatus();

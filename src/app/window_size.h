@@ -11,16 +11,17 @@ namespace quelvan {
 // The model's menu bar row: the picture's view starts below it.
 constexpr int kMenuBarRows = 18;
 
-// The window's content in pixels at a scale.
-int windowWidth(int scale);
-int windowHeight(int scale);
+// The window's content in pixels at a scale; turned, the picture is as
+// wide as it is high upright, and as high as it is wide.
+int windowWidth(int scale, bool turned = false);
+int windowHeight(int scale, bool turned = false);
 
 // The largest scale (kMinScale-kMaxScale) whose window fits `area` (a
 // screen's available area), its height taken as `heightShare` of the
 // area's; kMinScale when none does.
-int largestScaleFitting(const BRect& area, float heightShare = 1.0f);
+int largestScaleFitting(const BRect& area, float heightShare = 1.0f, bool turned = false);
 
 // `scale` brought down to what fits `area` whole.
-int clampScaleToArea(int scale, const BRect& area);
+int clampScaleToArea(int scale, const BRect& area, bool turned = false);
 
 }  // namespace quelvan

@@ -78,6 +78,8 @@ constexpr int kModelMenuBarBottom = 18;
 constexpr int kMenuBarItemPadding = 10;
 // Below two pictures' width the four menus need a smaller font to fit.
 constexpr double kNarrowMenuBarFontScale = 0.9;
+// A fit within this of a whole multiple is that multiple: no scaling down.
+constexpr double kWholeScaleSlack = 1e-6;
 constexpr int kNarrowWindowWidth = 2 * 224 + 1;
 constexpr uint32_t kEvdevLeftAlt = 56;
 constexpr uint32_t kEvdevRightAlt = 100;
@@ -176,7 +178,7 @@ public:
     // whole screen, the picture only its middle).
     QRect pictureArea() const {
         if (!integerScaled()) return rect();
-        const Placement place = placement(view_->ScaledWidth(), view_->ScaledHeight());
+        const Placement place = placement(shownWidth(), shownHeight());
         const auto units = [&](int device) { return int(device / place.ratio); };
         return QRect(units(place.left), units(place.top), units(place.width * place.scale),
                      units(place.height * place.scale));
@@ -219,7 +221,7 @@ protected:
                 covered = image.rect();
                 return;
             }
-            covered = drawScaled(painter, content, event->region());
+            covered = drawScaled(painter, view_->Turned() ? turnedCopy(content) : content, event->region());
         });
         const rgb_color color = view_->ViewColor();
         for (const QRect& band : event->region().subtracted(covered))
@@ -239,11 +241,33 @@ private:
 
     bool integerScaled() const { return view_->ScaledWidth() > 0 && view_->ScaledHeight() > 0; }
 
+    // The picture's size as shown: turned, its width is the view's height.
+    int shownWidth() const { return view_->Turned() ? view_->ScaledHeight() : view_->ScaledWidth(); }
+    int shownHeight() const { return view_->Turned() ? view_->ScaledWidth() : view_->ScaledHeight(); }
+
+    // The shown part of the content a quarter turn counter-clockwise: its
+    // top row becomes the left column, read from the bottom up.
+    const BView::Content& turnedCopy(const BView::Content& content) {
+        const int width = std::min(view_->ScaledWidth(), content.width);
+        const int height = std::min(view_->ScaledHeight(), content.height);
+        turned_.width = height;
+        turned_.height = width;
+        turned_.bytesPerRow = height * int(sizeof(uint16_t));
+        turned_.space = content.space;
+        turned_.bits.resize(size_t(width) * size_t(turned_.bytesPerRow));
+        auto* to = reinterpret_cast<uint16_t*>(turned_.bits.data());
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(content.bits.data() + size_t(y) * content.bytesPerRow);
+            for (int x = 0; x < width; ++x) to[size_t(width - 1 - x) * size_t(height) + size_t(y)] = row[x];
+        }
+        return turned_;
+    }
+
     // Whole device pixels: the scale and the offset never fall between two.
     Placement placement(int contentWidth, int contentHeight) const {
         Placement place;
-        place.width = std::min(view_->ScaledWidth(), contentWidth);
-        place.height = std::min(view_->ScaledHeight(), contentHeight);
+        place.width = std::min(shownWidth(), contentWidth);
+        place.height = std::min(shownHeight(), contentHeight);
         place.ratio = devicePixelRatioF();
         const int deviceWidth = int(width() * place.ratio);
         const int deviceHeight = int(height() * place.ratio);
@@ -267,6 +291,9 @@ private:
     // Content pixels changed, as the widget's units they are painted in.
     QRegion onWidget(const QRegion& changed) const {
         if (!integerScaled()) return changed;
+        // Turned, a change anywhere is repainted whole: rare enough (a
+        // monitor on its side) not to map each rectangle through the turn.
+        if (view_->Turned() || view_->SharpFit()) return QRegion(rect());
         int contentWidth = 0, contentHeight = 0;
         view_->ReadContent([&](const BView::Content& content) {
             contentWidth = content.width;
@@ -364,6 +391,7 @@ private:
     // The part of the picture within `region` (in the widget's units); the
     // area the picture covers, in the widget's units.
     QRect drawScaled(QPainter& painter, const BView::Content& content, const QRegion& region) {
+        if (view_->SharpFit()) return drawFitted(painter, content);
         const Placement place = placement(content.width, content.height);
         const QSize size(place.width * place.scale, place.height * place.scale);
         QPoint offset;
@@ -389,12 +417,37 @@ private:
                                                      int((place.top + size.height()) / place.ratio) - 1));
     }
 
+    // Sharp bilinear: the picture scaled up to the next whole multiple of
+    // the size that fits (nearest neighbour, crisp), then smoothly down to
+    // it, so that only the blocks' edges blend. Painted whole.
+    QRect drawFitted(QPainter& painter, const BView::Content& content) {
+        const int width = std::min(shownWidth(), content.width), height = std::min(shownHeight(), content.height);
+        const qreal ratio = devicePixelRatioF();
+        const qreal factor = std::min(width * ratio > 0 ? this->width() * ratio / width : 1.0,
+                                      height * ratio > 0 ? this->height() * ratio / height : 1.0);
+        const int scale = std::max(1, int(std::ceil(factor - kWholeScaleSlack)));
+        const QSize size(width * scale, height * scale);
+        if (scaled_.size() != size) scaled_ = QImage(size, QImage::Format_RGB32);
+        scaleInto(content, scale, QRect(QPoint(0, 0), size), scaled_.bits(), scaled_.bytesPerLine());
+        // Whole device pixels, as for whole multiples.
+        const int deviceWidth = int(std::lround(width * factor)), deviceHeight = int(std::lround(height * factor));
+        const int left = (int(this->width() * ratio) - deviceWidth) / 2;
+        const int top = (int(this->height() * ratio) - deviceHeight) / 2;
+        const QRectF target(left / ratio, top / ratio, deviceWidth / ratio, deviceHeight / ratio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, scaled_);
+        // Whole units inside the picture, so that no fill falls on it.
+        return QRect(QPoint(int(std::ceil(target.left())), int(std::ceil(target.top()))),
+                     QPoint(int(std::floor(target.right())) - 1, int(std::floor(target.bottom())) - 1));
+    }
+
     BView* view_;
     std::atomic<bool> repaintPending_{false};
     std::mutex changedMutex_;
     QRegion changed_;                // guarded by changedMutex_: drawn since the last repaint request ran
     std::vector<uint32_t> widened_;  // one emulated row widened, kept to be reused
     QImage scaled_;
+    BView::Content turned_;  // the content turned, kept to be reused
 };
 
 class WindowWidget : public QWidget {
@@ -942,7 +995,10 @@ public:
     }
 
     void windowLayoutChanged(BWindow* window) override {
-        if (WindowWidget* widget = widgetOf(window)) widget->layOut();
+        if (WindowWidget* widget = widgetOf(window)) {
+            widget->layOut();
+            widget->update();  // a turn changes the picture, not always the size
+        }
     }
 
     void windowTitleChanged(BWindow* window) override {

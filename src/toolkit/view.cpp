@@ -32,6 +32,16 @@ void BView::SetIntegerScaling(int32_t width, int32_t height) {
     if (window_) platform::backend().windowLayoutChanged(window_);
 }
 
+void BView::SetTurned(bool turned) {
+    turned_ = turned;
+    if (window_) platform::backend().windowLayoutChanged(window_);
+}
+
+void BView::SetSharpFit(bool fit) {
+    sharpFit_ = fit;
+    if (window_) platform::backend().windowLayoutChanged(window_);
+}
+
 void BView::followParent(float dx, float dy) {
     if (resizingMode_ & B_FOLLOW_RIGHT) frame_.right += dx;
     if (resizingMode_ & B_FOLLOW_BOTTOM) frame_.bottom += dy;

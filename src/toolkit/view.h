@@ -84,6 +84,15 @@ public:
     void SetIntegerScaling(int32_t width, int32_t height);
     int32_t ScaledWidth() const { return scaledWidth_; }
     int32_t ScaledHeight() const { return scaledHeight_; }
+    // Shows the picture a quarter turn counter-clockwise (for a monitor on
+    // its side), scaled as above: its width x height shown as height x width.
+    void SetTurned(bool turned);
+    bool Turned() const { return turned_; }
+    // Fills the view as far as the aspect allows instead: scaled up to the
+    // next whole multiple by nearest neighbour, then down smoothly (sharp
+    // bilinear), centred on the view colour.
+    void SetSharpFit(bool fit);
+    bool SharpFit() const { return sharpFit_; }
 
     // Called by BWindow::ResizeTo: the parent grew by dx, dy.
     void followParent(float dx, float dy);
@@ -118,6 +127,8 @@ private:
     uint32_t resizingMode_, flags_;
     rgb_color viewColor_{255, 255, 255, 255};
     int32_t scaledWidth_ = 0, scaledHeight_ = 0;
+    bool turned_ = false;
+    bool sharpFit_ = false;
     BWindow* window_ = nullptr;
     mutable std::mutex contentMutex_;
     Content content_;

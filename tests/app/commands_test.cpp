@@ -167,7 +167,15 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {nullptr, 0, true, false},
                             {"Speed", 0, true, false},
                             {nullptr, 0, true, false},
-                            {"Window size", 0, true, false}});
+                            {"Window size", 0, true, false},
+                            {nullptr, 0, true, false},
+                            {"Picture", 0, true, false},
+                            {"Scaling", 0, true, false}});
+    expectItems(submenuOf(emulation, "Picture"), {{"Upright", 0x80B0, true, true}, {"Turned", 0x80B1, true, false}});
+    EXPECT_EQ(menus().picture, submenuOf(emulation, "Picture"));
+    expectItems(submenuOf(emulation, "Scaling"),
+                {{"Integer", 0x80B2, true, true}, {"Fit (sharp)", 0x80B3, true, false}});
+    EXPECT_EQ(menus().scaling, submenuOf(emulation, "Scaling"));
     // The console backend's screen has room for scale 1 only.
     expectItems(submenuOf(emulation, "Window size"), {{"1x", 0x80A1, true, true},
                                                       {"2x", 0x80A2, true, false},
@@ -250,8 +258,8 @@ TEST_F(WindowTest, EveryItemOfEveryMenuHasALetterOfItsOwn) {
     int walked = 0;
     expectOwnMnemonics(menus().menuBar, walked);
     // The bar, its four menus, Recent sets, Load and Save state, Run-ahead,
-    // Speed, Window size, Keyboard configuration and its four.
-    EXPECT_EQ(walked, 16);
+    // Speed, Window size, Picture, Scaling, Keyboard configuration and its four.
+    EXPECT_EQ(walked, 18);
     const BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
     EXPECT_EQ(mnemonicOf(emulation, "Speed"), 's');
     EXPECT_EQ(mnemonicOf(emulation, "Service mode"), 'm');

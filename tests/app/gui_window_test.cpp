@@ -48,16 +48,16 @@ Placement findPicture(const Picture& shot, const Picture& render) {
             top = std::min(top, y), bottom = std::max(bottom, y);
         }
     const int width = right - left + 1, height = bottom - top + 1;
-    if (right < 0 || width % kPictureWidth != 0 || height != width / kPictureWidth * kPictureHeight) return {};
-    return {left, top, width / kPictureWidth};
+    if (right < 0 || width % render.width != 0 || height != width / render.width * render.height) return {};
+    return {left, top, width / render.width};
 }
 
 // Every emulated pixel a uniform block of the scale's size, of the render's
 // colour.
 int pixelsUnlikeTheRender(const Picture& shot, const Picture& render, const Placement& at) {
     int unlike = 0;
-    for (int y = 0; y < kPictureHeight * at.scale; ++y)
-        for (int x = 0; x < kPictureWidth * at.scale; ++x)
+    for (int y = 0; y < render.height * at.scale; ++y)
+        for (int x = 0; x < render.width * at.scale; ++x)
             unlike += !std::equal(shot.at(at.left + x, at.top + y), shot.at(at.left + x, at.top + y) + 3,
                                   render.at(x / at.scale, y / at.scale));
     return unlike;
@@ -65,7 +65,7 @@ int pixelsUnlikeTheRender(const Picture& shot, const Picture& render, const Plac
 
 class GuiScreen : public GuiWindow {
 protected:
-    GuiScreen() : GuiWindow("1920x1200x24") {}
+    explicit GuiScreen(const char* screen = "1920x1200x24") : GuiWindow(screen) {}
 
     void SetUp() override {
         GuiWindow::SetUp();
@@ -77,14 +77,14 @@ protected:
 
     // What the headless runner shows of the set in dir after five frames,
     // with the key script `keys` (none when empty).
-    void renderTheSet(Picture& picture, const std::string& keys = {}) {
+    void renderTheSet(Picture& picture, const std::string& keys = {}, const std::string& convertOptions = {}) {
         const std::string png = dir + "/render.png", ppm = dir + "/render.ppm", script = dir + "/keys.txt";
         std::string command = std::string(QUELVAN_RUNNER) + " --roms " + dir + " --frames 5 --unpaced --png " + png;
         if (!keys.empty()) {
             std::ofstream(script) << keys;
             command += " --keys " + script;
         }
-        command += " >/dev/null && convert " + png + " -depth 8 ppm:" + ppm;
+        command += " >/dev/null && convert " + png + " " + convertOptions + " -depth 8 ppm:" + ppm;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         ASSERT_TRUE(readPpm(ppm, picture));
     }
@@ -115,7 +115,7 @@ protected:
         });
         EXPECT_EQ(unlike, 0) << "see " << dir << "/" << name << ".png";
         // Centred across; below the menu bar, centred in what is left.
-        EXPECT_LE(std::abs(shot.width - kPictureWidth * scale - 2 * at.left), 1) << name;
+        EXPECT_LE(std::abs(shot.width - render.width * scale - 2 * at.left), 1) << name;
     }
 
     std::string settings() { return readFile(dir + "/config/quelvan/quelvan.ini"); }
@@ -195,6 +195,127 @@ TEST_F(GuiScreen, WindowSizeByKeysResizesToTheScaleThatFits) {
     }
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
     EXPECT_NE(settings().find("scale=4"), std::string::npos) << settings();
+}
+
+// Turned (a monitor on its side, turned as the libretro core turns it: a
+// quarter counter-clockwise), the window shows the runner's picture turned
+// a quarter, at a whole scale, from the command line and from the menu, and
+// the choice is kept; Upright puts it back.
+TEST_F(GuiScreen, TurnedShowsTheRunnersPictureTurnedAQuarterAndIsKept) {
+    Picture upright = render;
+    ASSERT_NO_FATAL_FAILURE(renderTheSet(render, {}, "-rotate -90"));
+    ASSERT_EQ(render.width, kPictureHeight);
+    launch({"--boot", "--scale", "2", "--turned"});
+    std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    EXPECT_EQ(windowSize(window).width, 2 * kPictureHeight);
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 2, "turned-2"));
+    EXPECT_NE(settings().find("turned=1"), std::string::npos) << settings();
+    // Emulation > Picture > Upright by its letters.
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "i", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Picture did not open";
+    xdotool("key u");
+    ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == 2 * kPictureWidth; }));
+    std::swap(render, upright);
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 2, "upright-2"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "i", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Picture did not open";
+    xdotool("key t");
+    ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == 2 * kPictureHeight; }));
+    std::swap(render, upright);
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 2, "turned-by-menu"));
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+
+    launch({"--boot", "--fullscreen"});  // kept, and in full screen too
+    window = findWindow();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitUntil([&] { return windowSize(window).width == 1920; })) << "no full screen";
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 5, "turned-full"));  // 1200 rows: 5 x 224
+    typeKeys(window, "Escape");
+    ASSERT_NO_FATAL_FAILURE(expectCrispPicture(window, 2, "turned-left"));
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+}
+
+// A 1080-row screen, where a whole multiple leaves wide black bands.
+class GuiFullHd : public GuiScreen {
+protected:
+    GuiFullHd() : GuiScreen("1920x1080x24") {}
+};
+
+constexpr int kFitHeight = 1080, kFitWidth = 945;  // 224 x 256 filling 1080 rows
+constexpr int kFitStep = 5;                        // the next whole multiple up
+
+// Pixels of the shot (the picture at `left`, 0) unlike the reference where
+// the reference is flat (its 3x3 neighbourhood one colour): there sharp
+// bilinear must give the reference's colour, give or take rounding.
+// `flat` counts the pixels compared.
+int unlikeWhereFlat(const Picture& shot, const Picture& reference, int left, int& flat) {
+    constexpr int kRounding = 2;
+    int unlike = 0;
+    flat = 0;
+    for (int y = 1; y + 1 < reference.height; ++y)
+        for (int x = 1; x + 1 < reference.width; ++x) {
+            const unsigned char* want = reference.at(x, y);
+            bool same = true;
+            for (int dy = -1; dy <= 1 && same; ++dy)
+                for (int dx = -1; dx <= 1 && same; ++dx)
+                    same = std::equal(want, want + 3, reference.at(x + dx, y + dy));
+            if (!same) continue;
+            ++flat;
+            const unsigned char* got = shot.at(left + x, y);
+            for (int c = 0; c < 3; ++c) unlike += std::abs(int(got[c]) - int(want[c])) > kRounding;
+        }
+    return unlike;
+}
+
+// Emulation > Scaling > Fit (sharp), kept: full screen fills the 1080 rows,
+// the picture where it is flat the render at the next whole multiple
+// scaled down; Integer again is the crisp whole multiple.
+TEST_F(GuiFullHd, FitFillsTheFullScreensHeightAndIntegerStaysExact) {
+    Picture reference;
+    ASSERT_NO_FATAL_FAILURE(renderTheSet(reference, {},
+                                         "-filter point -resize " + std::to_string(kFitStep * 100) +
+                                             "% -filter triangle -resize " + std::to_string(kFitWidth) + "x" +
+                                             std::to_string(kFitHeight) + "!"));
+    launch({"--boot", "--scale", "2"});
+    std::string window = findWindow();
+    ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
+    expectCrispPicture(window, 2, "integer-window");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "g", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Scaling did not open";
+    xdotool("key f");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return settings().find("scaling=1") != std::string::npos; })) << settings();
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+
+    launch({"--boot", "--fullscreen"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty());
+    int unlike = -1, flat = 0;
+    waitUntil([&] {
+        shot = screenshot(window, "fit-full");
+        if (shot.width != 1920 || shot.height != kFitHeight) return false;
+        unlike = unlikeWhereFlat(shot, reference, (shot.width - kFitWidth) / 2, flat);
+        return unlike == 0;
+    });
+    EXPECT_EQ(unlike, 0) << "see " << dir << "/fit-full.png";
+    EXPECT_GT(flat, kFitWidth * kFitHeight / 4) << "the render has too few flat areas to compare";
+    // Its first and last rows are the picture's (no band above or below).
+    for (const int row : {0, kFitHeight - 1})
+        EXPECT_TRUE(std::equal(shot.at(shot.width / 2, row), shot.at(shot.width / 2, row) + 3,
+                               reference.at(kFitWidth / 2, row)))
+            << "row " << row;
+    typeKeys(window, "Escape");
+    expectCrispPicture(window, 2, "fit-left");
+    ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "g", 1, false));
+    ASSERT_TRUE(waitUntil([&] { return popups(window).size() == 2; })) << "Scaling did not open";
+    xdotool("key i");
+    ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }));
+    typeKeys(window, "F11");
+    expectCrispPicture(window, 4, "integer-full");  // 1080 / 256
+    kill(program, SIGTERM);                         // no menu bar to quit through
+    exitStatus();
+    EXPECT_NE(settings().find("scaling=0"), std::string::npos) << settings();
 }
 
 TEST_F(GuiScreen, F11GoesFullScreenEscLeavesAndFullScreenIsRemembered) {

@@ -31,13 +31,15 @@ TEST(LaunchOptions, AcceptedForms) {
     EXPECT_FALSE(none.options.boot);
     EXPECT_EQ(none.options.scale, 0);
     EXPECT_FALSE(none.options.fullScreen);
+    EXPECT_FALSE(none.options.turned);
     EXPECT_EQ(none.options.roms, "");
 
-    const Parsed all = parse({"--boot", "--scale", "3", "--fullscreen", "--roms", "/sets/demo.zip"});
+    const Parsed all = parse({"--boot", "--scale", "3", "--fullscreen", "--turned", "--roms", "/sets/demo.zip"});
     EXPECT_TRUE(all.decision.run);
     EXPECT_TRUE(all.options.boot);
     EXPECT_EQ(all.options.scale, 3);
     EXPECT_TRUE(all.options.fullScreen);
+    EXPECT_TRUE(all.options.turned);
     EXPECT_EQ(all.options.roms, "/sets/demo.zip");
 
     // Qt's own options, with their values, are left to Qt.
