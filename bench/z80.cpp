@@ -7,11 +7,21 @@
 // loads through (HL) and (IX+d), ALU work, a call per byte to a subroutine
 // that pushes, shifts, compares and branches, then moves the table with
 // LDIR. Each benchmark iteration runs one frame's budget.
+//
+// BoardBusyFrame runs the same loop on the board's own memory map (main_ram
+// and its handler tables) with the stack in work RAM: a program that never
+// halts, so the CPU is busy for all of the frame's T-states. Its counter
+// "instructions/frame" comes from running the same frames again under a
+// probe that counts the steps, so that a profile of mz80exec alone (e.g.
+// callgrind --toggle-collect=mz80exec) divides into host instructions per
+// emulated instruction.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "board/board.h"
+#include "video/video_memory.h"
 #include "z80/mz80.h"
 #include "z80_harness.h"
 
@@ -50,8 +60,11 @@ MemoryWriteByte writes[] = {
 };
 // clang-format on
 
-void loadWorkload() {
-    std::memset(memory, 0, sizeof memory);
+// The workload's stack, in the board's work RAM (E7F0 is palette RAM there).
+constexpr uint16_t kBoardStack = 0xCFF0;
+
+void loadWorkload(uint8_t* memory) {
+    std::memset(memory, 0, 65536);
     // clang-format off
     z80_test::load(memory, 0x0000, {
         0x31, 0xF0, 0xE7,        // LD SP,E7F0h
@@ -90,7 +103,7 @@ void loadWorkload() {
 }
 
 void BM_MixedWorkload(benchmark::State& state) {
-    loadWorkload();
+    loadWorkload(memory);
     z80_test::start(memory, {.reads = reads, .writes = writes});
     Z80Context context{};
     uint64_t tstates = 0;
@@ -108,5 +121,48 @@ void BM_MixedWorkload(benchmark::State& state) {
     state.counters["T-states/s"] = benchmark::Counter(double(tstates), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixedWorkload);
+
+class StepCounter final : public Z80Probe {
+public:
+    uint64_t steps = 0;
+    bool stopBefore(const Z80Step&) override { return false; }
+    bool stopAfter(const Z80Step&) override {
+        ++steps;
+        return false;
+    }
+    void watchedRead(uint16_t, uint8_t) override {}
+    void watchedWrite(uint16_t, uint8_t) override {}
+};
+
+void startOnBoard() {
+    loadWorkload(main_ram);
+    main_ram[1] = uint8_t(kBoardStack);
+    main_ram[2] = uint8_t(kBoardStack >> 8);
+    Z80Context context{};
+    tn_attachMemoryMap(context);
+    mz80SetContext(&context);
+    mz80reset();
+}
+
+// The steps `frames` frames of the busy program take from its start.
+uint64_t stepsOfFrames(int64_t frames) {
+    startOnBoard();
+    StepCounter counter;
+    for (int64_t i = 0; i < frames; ++i) mz80execProbed(kFrameCycles, counter);
+    return counter.steps;
+}
+
+void BM_BoardBusyFrame(benchmark::State& state) {
+    startOnBoard();
+    for (auto _ : state) mz80exec(kFrameCycles);
+    Z80Context context{};
+    mz80GetContext(&context);
+    const bool onTrack = context.z80pc < 0x40 && context.z80sp >= kBoardStack - 4 && context.z80sp <= kBoardStack;
+    if (context.z80halted || !onTrack) state.SkipWithError("the workload went astray");
+    const int64_t frames = int64_t(state.iterations());
+    state.counters["instructions/frame"] = double(stepsOfFrames(frames)) / double(frames);
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_BoardBusyFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

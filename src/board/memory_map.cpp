@@ -1,7 +1,10 @@
 // The board's memory map: the address space image, the banked ROM, the I/O
 // page and the handler tables that route the CPU's data accesses to them.
 // Addresses no row covers (ROM writes, bank window writes, F900-FFFF) go
-// straight to main_ram in the core.
+// straight to main_ram in the core, and so do the rows marked plain memory:
+// their handlers only read or store main_ram, so the core serves their pages
+// itself, without the call. Video RAM and palette writes, which flag what to
+// redraw, and the I/O page keep their handlers.
 #include <cstring>
 
 #include "board/board.h"
@@ -48,24 +51,24 @@ void tn_OutZ80(uint16_t, uint8_t, z80PortWrite*) {}
 
 // clang-format off
 MemoryReadByte z80MemRead[] = {
-    {0x0000, 0xBFFF, RdRAM, nullptr},
-    {0xC000, 0xEFFF, RdRAM, nullptr},
-    {0xF000, 0xF7FF, RdROMBANK, nullptr},
+    {0x0000, 0xBFFF, RdRAM, kMz80PlainMemory},
+    {0xC000, 0xEFFF, RdRAM, kMz80PlainMemory},
+    {0xF000, 0xF7FF, RdROMBANK, kMz80PlainMemory},
     {0xF800, 0xF8FF, RdIO, nullptr},
     {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
 };
 
 MemoryWriteByte z80MemWrite[] = {
-    {0xC000, 0xCFFF, WrRAM, nullptr},     // work RAM
-    {0xD000, 0xD3FF, WrVRAM2, nullptr},   // text layer codes
-    {0xD400, 0xD7FF, WrVRAM2C, nullptr},  // text layer attributes
-    {0xD800, 0xD9FF, WrVRAM1, nullptr},   // upper background codes
-    {0xDA00, 0xDBFF, WrVRAM1C, nullptr},  // upper background attributes
-    {0xDC00, 0xDDFF, WrVRAM, nullptr},    // lower background codes
-    {0xDE00, 0xDFFF, WrVRAMC, nullptr},   // lower background attributes
-    {0xE000, 0xE7FF, WrPAL, nullptr},     // palette RAM
-    {0xE800, 0xEFFF, WrRAM, nullptr},     // work RAM
-    {0xF800, 0xF8FF, WrIO, nullptr},      // I/O page, bank select at F808
+    {0xC000, 0xCFFF, WrRAM, kMz80PlainMemory},  // work RAM
+    {0xD000, 0xD3FF, WrVRAM2, nullptr},         // text layer codes
+    {0xD400, 0xD7FF, WrVRAM2C, nullptr},        // text layer attributes
+    {0xD800, 0xD9FF, WrVRAM1, nullptr},         // upper background codes
+    {0xDA00, 0xDBFF, WrVRAM1C, nullptr},        // upper background attributes
+    {0xDC00, 0xDDFF, WrVRAM, nullptr},          // lower background codes
+    {0xDE00, 0xDFFF, WrVRAMC, nullptr},         // lower background attributes
+    {0xE000, 0xE7FF, WrPAL, nullptr},           // palette RAM
+    {0xE800, 0xEFFF, WrRAM, kMz80PlainMemory},  // work RAM
+    {0xF800, 0xF8FF, WrIO, nullptr},            // I/O page, bank select at F808
     {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
 };
 

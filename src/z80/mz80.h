@@ -14,6 +14,10 @@
 // itself carries no checks. mz80WatchPages routes the data accesses of
 // chosen 256-byte pages through the probe as well.
 //
+// An entry whose `user` is kMz80PlainMemory promises that its handler does
+// nothing but read or store base memory at the address it is given: pages it
+// wholly serves are then read or written in base memory without the call.
+//
 // This folder is self-contained: it includes nothing from the rest of the tree.
 #pragma once
 
@@ -40,6 +44,10 @@ struct Z80Context {
     uint16_t z80wz;   // the internal MEMPTR register
     uint8_t z80q;     // the flags the last instruction wrote, 0 if it wrote none
 };
+
+// The tag of a handler that only reads or stores base memory (see above).
+extern char mz80PlainMemoryTag;
+inline void* const kMz80PlainMemory = &mz80PlainMemoryTag;
 
 void mz80SetContext(const Z80Context* context);
 // As mz80SetContext, but the page maps are built again only when the

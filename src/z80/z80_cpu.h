@@ -18,7 +18,8 @@
 //
 // The table walk is sped up by a per-256-byte-page map built from the tables
 // when the context is set: a page that lies wholly inside its first
-// overlapping entry maps to that entry, a page no entry touches maps to base
+// overlapping entry maps to that entry (or to base memory if the entry is
+// plain memory, kMz80PlainMemory), a page no entry touches maps to base
 // memory, and a page that an entry only partly covers maps to a stand-in
 // entry whose handler does the full walk. The result is exactly the walk's;
 // tables changed after mz80SetContext must be handed in again.

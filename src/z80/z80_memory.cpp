@@ -76,8 +76,8 @@ MemoryReadByte mixedReadPage = {0, 0, walkRead, nullptr};
 MemoryWriteByte mixedWritePage = {0, 0, walkWrite, nullptr};
 
 // What serves page `page`: the first entry that overlaps it, if it covers
-// the whole page; `mixed` if it covers only part of it; null (base memory)
-// if no entry overlaps it.
+// the whole page (null, base memory, if that entry is plain memory);
+// `mixed` if it covers only part of it; null if no entry overlaps it.
 template <class Entry>
 Entry* pageOwner(Entry* table, unsigned page, Entry* mixed) {
     if (!table) return nullptr;
@@ -85,7 +85,8 @@ Entry* pageOwner(Entry* table, unsigned page, Entry* mixed) {
     for (Entry* entry = table; !isEnd(*entry); ++entry) {
         const unsigned low = uint16_t(entry->low), high = uint16_t(entry->high);
         if (low > high || high < first || low > last) continue;
-        return (low <= first && high >= last) ? entry : mixed;
+        if (low > first || high < last) return mixed;
+        return entry->user == kMz80PlainMemory ? nullptr : entry;
     }
     return nullptr;
 }
@@ -102,6 +103,8 @@ void buildPageMaps() {
 }
 
 }  // namespace z80
+
+char mz80PlainMemoryTag;
 
 void mz80WatchPages(const bool* readPages, const bool* writePages) {
     using namespace z80;

@@ -30,34 +30,38 @@ protected:
 };
 
 TEST(HandlerTables, RowsAreTheBoardsMemoryMap) {
+    // `plain`: the handler only reads or stores main_ram, and the row says so
+    // (the core then serves its pages without the call); every other row
+    // keeps its handler on every access.
     struct Row {
         uint32_t low, high;
         const void* handler;
+        bool plain;
     };
-    const Row reads[] = {{0x0000, 0xBFFF, (void*)RdRAM},
-                         {0xC000, 0xEFFF, (void*)RdRAM},
-                         {0xF000, 0xF7FF, (void*)RdROMBANK},
-                         {0xF800, 0xF8FF, (void*)RdIO},
-                         {0xFFFFFFFF, 0xFFFFFFFF, nullptr}};
-    const Row writes[] = {{0xC000, 0xCFFF, (void*)WrRAM},    {0xD000, 0xD3FF, (void*)WrVRAM2},
-                          {0xD400, 0xD7FF, (void*)WrVRAM2C}, {0xD800, 0xD9FF, (void*)WrVRAM1},
-                          {0xDA00, 0xDBFF, (void*)WrVRAM1C}, {0xDC00, 0xDDFF, (void*)WrVRAM},
-                          {0xDE00, 0xDFFF, (void*)WrVRAMC},  {0xE000, 0xE7FF, (void*)WrPAL},
-                          {0xE800, 0xEFFF, (void*)WrRAM},    {0xF800, 0xF8FF, (void*)WrIO},
-                          {0xFFFFFFFF, 0xFFFFFFFF, nullptr}};
+    const Row reads[] = {{0x0000, 0xBFFF, (void*)RdRAM, true},
+                         {0xC000, 0xEFFF, (void*)RdRAM, true},
+                         {0xF000, 0xF7FF, (void*)RdROMBANK, true},
+                         {0xF800, 0xF8FF, (void*)RdIO, false},
+                         {0xFFFFFFFF, 0xFFFFFFFF, nullptr, false}};
+    const Row writes[] = {{0xC000, 0xCFFF, (void*)WrRAM, true},     {0xD000, 0xD3FF, (void*)WrVRAM2, false},
+                          {0xD400, 0xD7FF, (void*)WrVRAM2C, false}, {0xD800, 0xD9FF, (void*)WrVRAM1, false},
+                          {0xDA00, 0xDBFF, (void*)WrVRAM1C, false}, {0xDC00, 0xDDFF, (void*)WrVRAM, false},
+                          {0xDE00, 0xDFFF, (void*)WrVRAMC, false},  {0xE000, 0xE7FF, (void*)WrPAL, false},
+                          {0xE800, 0xEFFF, (void*)WrRAM, true},     {0xF800, 0xF8FF, (void*)WrIO, false},
+                          {0xFFFFFFFF, 0xFFFFFFFF, nullptr, false}};
     for (size_t i = 0; i < std::size(reads); ++i) {
         SCOPED_TRACE(testing::Message() << "read row " << i);
         EXPECT_EQ(z80MemRead[i].low, reads[i].low);
         EXPECT_EQ(z80MemRead[i].high, reads[i].high);
         EXPECT_EQ((const void*)z80MemRead[i].handler, reads[i].handler);
-        EXPECT_EQ(z80MemRead[i].user, nullptr);
+        EXPECT_EQ(z80MemRead[i].user, reads[i].plain ? kMz80PlainMemory : nullptr);
     }
     for (size_t i = 0; i < std::size(writes); ++i) {
         SCOPED_TRACE(testing::Message() << "write row " << i);
         EXPECT_EQ(z80MemWrite[i].low, writes[i].low);
         EXPECT_EQ(z80MemWrite[i].high, writes[i].high);
         EXPECT_EQ((const void*)z80MemWrite[i].handler, writes[i].handler);
-        EXPECT_EQ(z80MemWrite[i].user, nullptr);
+        EXPECT_EQ(z80MemWrite[i].user, writes[i].plain ? kMz80PlainMemory : nullptr);
     }
     EXPECT_EQ(z80IoRead[0].low, 0);
     EXPECT_EQ(z80IoRead[0].high, 4);

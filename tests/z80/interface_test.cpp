@@ -300,6 +300,42 @@ TEST_F(Z80Interface, WriteTakesTheFirstMatchingEntry) {
     }
 }
 
+// The handlers below break the promise on purpose (a read answers the
+// inverted byte, a write only logs), so a call that was skipped shows.
+TEST_F(Z80Interface, PlainMemoryEntriesServeTheirWholePagesFromBaseMemory) {
+    MemoryReadByte reads[] = {
+        {0x2000, 0x2FFF, logRead, kMz80PlainMemory},
+        {0x3010, 0x3020, logRead, kMz80PlainMemory},  // part of a page: walked, the handler called
+        {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
+    };
+    MemoryWriteByte writes[] = {
+        {0x2000, 0x2FFF, logWrite, kMz80PlainMemory},
+        {0x3010, 0x3020, logWrite, kMz80PlainMemory},
+        {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr},
+    };
+    z80_test::start(ram, {.reads = reads, .writes = writes});
+    struct {
+        uint16_t address;
+        bool called;
+    } cases[] = {{0x2000, false}, {0x2FFF, false}, {0x3010, true}, {0x3020, true}};
+    for (const auto& c : cases) {
+        log.clear();
+        ram[c.address] = 0x5C;
+        // LD A,(nn); LD (nn),A
+        load(0, {0x3A, uint8_t(c.address), uint8_t(c.address >> 8), 0x32, uint8_t(c.address), uint8_t(c.address >> 8)});
+        change([](Z80Context& ctx) { ctx.z80pc = 0; });
+        mz80exec(26);
+        const uint8_t read = c.called ? uint8_t(~0x5C) : 0x5C;
+        EXPECT_EQ(current().z80af >> 8, read) << std::hex << c.address;
+        if (c.called) {
+            const std::vector<Access> want = {{'r', c.address, read}, {'w', c.address, read}};
+            EXPECT_EQ(log, want) << std::hex << c.address;
+        } else {
+            EXPECT_TRUE(log.empty()) << std::hex << c.address;
+        }
+    }
+}
+
 TEST_F(Z80Interface, FetchesAndCallStackBypassTablesWhilePushPopWalkThem) {
     MemoryReadByte reads[] = {{0x0000, 0xFFFF, logRead, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
     MemoryWriteByte writes[] = {{0x0000, 0xFFFF, logWrite, nullptr}, {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
