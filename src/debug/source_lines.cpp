@@ -67,6 +67,37 @@ bool addLineRecord(std::string_view record, SourceLineTable& table, std::string&
     return true;
 }
 
+// The whole of a bounded regular file, or false.
+bool readBounded(const std::string& path, std::string& text) {
+    platform::RegularFile file(path);
+    if (!file.ok() || file.size() > kMaxSymbolFileBytes) return false;
+    text.assign(size_t(file.size()), '\0');
+    const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    if (got < 0) return false;
+    text.resize(size_t(got));
+    return true;
+}
+
+std::string_view trimmed(std::string_view line) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    return line.substr(0, kMaxSourceTextLength);
+}
+
+// The lines of a C file, without their indentation, or false when it is
+// not there or too large.
+bool readSourceText(const std::string& path, std::vector<std::string>& lines) {
+    std::string text;
+    if (!readBounded(path, text)) return false;
+    lines.clear();
+    for (std::string_view rest = text; !rest.empty();) {
+        const size_t end = rest.find('\n');
+        lines.emplace_back(trimmed(rest.substr(0, end)));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 void SourceLineTable::clear() {
@@ -75,7 +106,7 @@ void SourceLineTable::clear() {
 }
 
 void SourceLineTable::add(const std::string& file, int line, uint16_t address) {
-    const std::string* name = &files_.try_emplace(file, 0).first->first;
+    const std::string* name = &files_.try_emplace(file).first->first;
     std::vector<SourceLine>& lines = byAddress_[address];
     for (const SourceLine& known : lines)
         if (known.file == name && known.line == line) return;
@@ -86,6 +117,21 @@ const std::vector<SourceLine>& SourceLineTable::startingAt(uint16_t address) con
     static const std::vector<SourceLine> none;
     const auto found = byAddress_.find(address);
     return found == byAddress_.end() ? none : found->second;
+}
+
+void SourceLineTable::readSources(const std::vector<std::string>& folders) {
+    for (auto& [file, text] : files_) {
+        const std::string base = std::filesystem::path(file).filename().string();
+        for (const std::string& folder : folders)
+            if (readSourceText((std::filesystem::path(folder) / base).string(), text)) break;
+    }
+}
+
+const std::string* SourceLineTable::textOf(const SourceLine& line) const {
+    if (!line.file) return nullptr;
+    const auto found = files_.find(*line.file);
+    if (found == files_.end() || line.line < 1 || size_t(line.line) > found->second.size()) return nullptr;
+    return &found->second[size_t(line.line) - 1];
 }
 
 Result parseSourceLines(std::string_view text, const std::string& name, SourceLineTable& table) {
@@ -119,7 +165,13 @@ Result readSourceLineFile(const std::string& path, SourceLineTable& table) {
     const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
     if (got < 0) return {path + ": cannot read it: " + std::strerror(errno)};
     text.resize(size_t(got));
-    return parseSourceLines(text, path, table);
+    SourceLineTable read;
+    if (Result parsed = parseSourceLines(text, path, read); !parsed.ok()) return parsed;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();
+    read.readSources({folder.string(), folder.parent_path().string()});
+    table = std::move(read);
+    return {};
 }
 
 SourceLineTable& programSourceLines() {

@@ -8,6 +8,12 @@
 // a file name is cut to kMaxLabelLength characters as it is read. The
 // file's other records (modules, functions, symbols, types, assembly lines)
 // say nothing these views use and are skipped.
+//
+// The text of the lines comes from the C files themselves, found by their
+// names (without any folder) beside the debug file or in the folder above
+// it (the set's, for roms/symbols.cdb) and read as the debug file is; a
+// file not found, or larger than the bound, gives lines without text. A
+// line's text is cut to kMaxSourceTextLength characters.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,9 @@ struct SourceLine {
     const std::string* file = nullptr;
     int line = 0;
 };
+
+// Wider than a line of C anyone reads in a debugger.
+constexpr size_t kMaxSourceTextLength = 160;
 
 class SourceLineTable {
 public:
@@ -45,9 +54,17 @@ public:
     // The lines whose code starts exactly at the address (none: empty).
     const std::vector<SourceLine>& startingAt(uint16_t address) const;
 
+    // Reads the text of the files named from the first of the folders that
+    // holds each.
+    void readSources(const std::vector<std::string>& folders);
+    // The line's text without its indentation, or null when its file was
+    // not found or is shorter.
+    const std::string* textOf(const SourceLine& line) const;
+
 private:
-    // One copy of each file name; the records point into it.
-    std::map<std::string, int, std::less<>> files_;
+    // One copy of each file name, with its lines' text once read; the
+    // records point at the names.
+    std::map<std::string, std::vector<std::string>, std::less<>> files_;
     std::map<uint16_t, std::vector<SourceLine>> byAddress_;
 };
 

@@ -93,7 +93,8 @@ TEST(SourceLines, TheDebugFileSitsBesideTheSymbols) {
     EXPECT_EQ(quelvan::sourceLineFileBeside("/some/where/demo-roms.zip"), "/some/where/demo-roms.cdb");
 }
 
-// The demo's functions start at the lines that define them.
+// The demo's functions start at the lines that define them, whose text
+// comes from the C files beside the set.
 TEST(SourceLines, TheDemosFunctionsStartAtTheirOwnLines) {
     SourceLineTable lines;
     quelvan::SymbolTable symbols;
@@ -107,6 +108,9 @@ TEST(SourceLines, TheDemosFunctionsStartAtTheirOwnLines) {
         const std::string source = std::string(QUELVAN_SOURCE_DIR) + "/demo/" + *found[0].file;
         EXPECT_NE(lineOf(source, found[0].line).find(std::string(function) + "("), std::string::npos)
             << function << " at " << *found[0].file << ":" << found[0].line;
+        const std::string* text = lines.textOf(found[0]);
+        ASSERT_TRUE(text) << "the C file beside the debug file gives the text";
+        EXPECT_TRUE(text->starts_with("void " + std::string(function) + "(")) << *text;
     }
 }
 
