@@ -225,14 +225,22 @@ Result Core::loadSymbols(const std::string& path) { return readSymbolFile(path, 
 
 Result Core::loadSymbolsBeside(const std::string& romSetPath) {
     const std::string beside = symbolFileBeside(romSetPath);
+    const std::string lines = sourceLineFileBeside(romSetPath);
     std::error_code error;
-    if (!std::filesystem::exists(beside, error)) return {};
-    return loadSymbols(beside);
+    if (std::filesystem::exists(beside, error))
+        if (Result read = loadSymbols(beside); !read.ok()) return read;
+    if (!std::filesystem::exists(lines, error)) return {};
+    return readSourceLineFile(lines, programSourceLines());
 }
 
-void Core::clearSymbols() { programSymbols().clear(); }
+void Core::clearSymbols() {
+    programSymbols().clear();
+    programSourceLines().clear();
+}
 
 const SymbolTable& Core::symbols() const { return programSymbols(); }
+
+const SourceLineTable& Core::sourceLines() const { return programSourceLines(); }
 
 void Core::setMonitorWaitObserver(MonitorWaitObserver observer) { debuggerSetWaitObserver(observer); }
 

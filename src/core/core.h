@@ -35,6 +35,7 @@
 #include "core/frame_rotate.h"
 #include "core/machine_state.h"
 #include "debug/debug_session.h"
+#include "debug/source_lines.h"
 #include "debug/symbols.h"
 #include "host/result.h"
 #include "monitor/monitor.h"
@@ -180,7 +181,9 @@ public:
     // keeps the labels there were. They belong to the set: loading a set,
     // whether it loads or not, drops them, and so does clearSymbols (the
     // window's free ROM). loadSymbolsBeside reads the symbol file beside a
-    // set (symbolFileBeside); none there is no failure. The debugger's
+    // set (symbolFileBeside) and the C lines of the debug file beside it
+    // (sourceLineFileBeside, debug/source_lines.h), which go with the labels;
+    // neither there is no failure. The debugger's
     // breakpoints, watchpoints and stepping are the calls of
     // debug/debug_session.h, made on the thread that runs the frames or
     // with the machine held.
@@ -188,6 +191,7 @@ public:
     [[nodiscard]] Result loadSymbolsBeside(const std::string& romSetPath);
     void clearSymbols();
     const SymbolTable& symbols() const;
+    const SourceLineTable& sourceLines() const;
 
     // The console monitor's seams: told when its prompt starts and stops
     // waiting (null: nobody), and cancelled so that a stop is not held up

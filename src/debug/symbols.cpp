@@ -22,6 +22,11 @@ bool isLinkerSymbol(std::string_view name) {
     return name.starts_with("s__") || name.starts_with("l__") || name.starts_with(".");
 }
 
+// A --debug build's records of C lines, assembly lines and function bounds
+// (C$main.c$62$0_0$22, A$main$107, XFmain$wait_frame$0$0) are symbols to
+// the linker; no C name holds a '$'. The lines come from the .cdb instead.
+bool isDebugRecord(std::string_view name) { return name.find('$') != std::string_view::npos; }
+
 bool validName(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name)
@@ -73,7 +78,8 @@ bool addSymbol(std::string_view label, std::string_view value, SymbolTable& tabl
         why = "a symbol without a name";
         return false;
     }
-    if (!isLinkerSymbol(label)) table.add(std::string(label.substr(0, kMaxLabelLength)), uint16_t(address));
+    if (!isLinkerSymbol(label) && !isDebugRecord(label))
+        table.add(std::string(label.substr(0, kMaxLabelLength)), uint16_t(address));
     return true;
 }
 

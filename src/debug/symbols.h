@@ -5,7 +5,8 @@
 // takes an address.
 //
 // The linker's own symbols for the start and length of each area (s__CODE,
-// l__DATA, .__.ABS.) say nothing about the program and are left out. A
+// l__DATA, .__.ABS.) say nothing about the program and are left out, and
+// so are the line records of a --debug build (names with a '$'). A
 // label is cut to kMaxLabelLength characters as it is read and a file
 // larger than kMaxSymbolFileBytes is refused, so that no file can make the
 // views slow or the program large.

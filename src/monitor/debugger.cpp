@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "debug/debug_session.h"
+#include "debug/source_lines.h"
 #include "debug/symbols.h"
 #include "monitor/console_input.h"
 #include "monitor/dasm.h"
@@ -30,11 +31,23 @@ void showRegisters(int&) {
     std::printf("IX=%.4x IY=%.4x SP=%.4x PC=%.4x\n", context.z80ix, context.z80iy, context.z80sp, context.z80pc);
 }
 
-// One instruction as `u` lists it, after its label's line if it has one,
-// with the labels of the addresses it names; its length.
+// The C lines whose code starts at pc, as "main.c:62  text" (the text
+// when the C file was found).
+void listSourceLines(uint16_t pc) {
+    const quelvan::SourceLineTable& lines = quelvan::programSourceLines();
+    for (const quelvan::SourceLine& line : lines.startingAt(pc)) {
+        const std::string* text = lines.textOf(line);
+        std::printf("%s:%d%s%s\n", line.file->c_str(), line.line, text ? "  " : "", text ? text->c_str() : "");
+    }
+}
+
+// One instruction as `u` lists it, after its label's line if it has one
+// and the C lines that produced it, with the labels of the addresses it
+// names; its length.
 int listInstruction(uint16_t pc) {
     const quelvan::SymbolTable& symbols = quelvan::programSymbols();
     if (const std::string* label = symbols.labelAt(pc)) std::printf("%s:\n", label->c_str());
+    listSourceLines(pc);
     const quelvan::ListedInstruction listed = quelvan::disassembleWithLabels(pc, main_ram, symbols);
     std::printf("%.4x %s\n", pc, listed.text.c_str());
     return listed.length;

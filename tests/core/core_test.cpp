@@ -101,7 +101,7 @@ TEST_F(CoreTest, BytesAreCheckedAsLooseFilesAre) {
 }
 
 // The labels belong to the set: every load of a set drops them, whether it
-// loads or not; the ones beside the demo come with it, and a set with none
+// loads or not, and the C lines with them; the ones beside the demo come with it, and a set with none
 // beside it brings none.
 TEST_F(CoreTest, LabelsGoWithTheSetTheyCameWith) {
     const std::string nowhere = kDemoDir + "no-such-set.zip";
@@ -109,6 +109,8 @@ TEST_F(CoreTest, LabelsGoWithTheSetTheyCameWith) {
         EXPECT_TRUE(core->loadRomSet(kDemoDir).ok());
         EXPECT_TRUE(core->loadSymbolsBeside(kDemoDir).ok());
         EXPECT_TRUE(core->symbols().addressOf("_put_field"));
+        EXPECT_FALSE(core->sourceLines().startingAt(*core->symbols().addressOf("_put_field")).empty())
+            << "the C lines of the debug file beside it come too";
     };
     const struct {
         const char* name;
@@ -124,6 +126,7 @@ TEST_F(CoreTest, LabelsGoWithTheSetTheyCameWith) {
         withDemoLabels();
         c.replace();
         EXPECT_TRUE(core->symbols().empty());
+        EXPECT_TRUE(core->sourceLines().empty());
     }
     withDemoLabels();
     EXPECT_TRUE(core->loadSymbolsBeside(nowhere).ok()) << "no symbol file beside it is no failure";

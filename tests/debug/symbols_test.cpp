@@ -27,6 +27,20 @@ TEST(Symbols, TheDemosNoiAndMapGiveTheSameLabels) {
     EXPECT_EQ(*noi.labelAt(*noi.addressOf("_main")), "_main");
 }
 
+// A --debug build's linker gives its line records as symbols too: they
+// are no labels (the .cdb gives the lines), and would bury the real ones.
+TEST(Symbols, TheLineRecordsOfADebugBuildAreNoLabels) {
+    SymbolTable demo, table;
+    ASSERT_EQ(quelvan::readSymbolFile(kDemoNoi, demo).message, "");
+    for (const auto& [name, address] : demo.all()) EXPECT_EQ(name.find('$'), std::string::npos) << name;
+    ASSERT_EQ(quelvan::parseSymbols("DEF A$main$107 0x140\nDEF C$main.c$62$0_0$22 0x140\n"
+                                    "DEF Fmain$wait_frame$0$0 0x140\nDEF _wait 0x140\n",
+                                    "t.noi", table)
+                  .message,
+              "");
+    EXPECT_EQ(table.all(), (std::vector<std::pair<std::string, uint16_t>>{{"_wait", 0x140}}));
+}
+
 TEST(Symbols, TheSetsSymbolFileSitsBesideIt) {
     EXPECT_EQ(quelvan::symbolFileBeside(QUELVAN_BINARY_DIR), kDemoNoi);
     EXPECT_EQ(quelvan::symbolFileBeside("/some/where/demo-roms.zip"), "/some/where/demo-roms.noi");

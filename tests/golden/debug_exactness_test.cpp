@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,7 +214,8 @@ TEST(DebugExactness, TheMonitorShowsTheLabelsBesideTheSetOrThoseNamed) {
 }
 
 // `u` lists the demo's code with its labels beside the set: a label's own
-// line before the instruction there, and the label in place of the address
+// line before the instruction there, then the C lines that produced it
+// (the function's own first) with their text, and the label in place of the address
 // a call goes to (_show_page calls _put_field).
 TEST(DebugExactness, TheMonitorListsTheDemosCodeWithItsLabels) {
     std::filesystem::create_directories(ACTUAL_DIR);
@@ -232,7 +234,11 @@ TEST(DebugExactness, TheMonitorListsTheDemosCodeWithItsLabels) {
     const std::string printed = slurp(setup.outFile);
     char number[8];
     std::snprintf(number, sizeof number, "%.4x ", *showPage);
-    EXPECT_NE(printed.find(">_show_page:\n" + std::string(number)), std::string::npos) << printed;
+    const std::regex labelLinesInstruction(
+        ">_show_page:\n[a-z]+\\.c:[0-9]+  void show_page\\([^\n]*\n"
+        "([a-z]+\\.c:[0-9]+  [^\n]*\n)*" +
+        std::string(number));
+    EXPECT_TRUE(std::regex_search(printed, labelLinesInstruction)) << printed;
     EXPECT_NE(printed.find(" call _put_field\n"), std::string::npos) << printed;
     std::snprintf(number, sizeof number, "$%.4x", *putField);
     EXPECT_EQ(printed.find(number), std::string::npos) << "no call by number to a labelled address: " << printed;

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 
 #include "board/board.h"
 #include "core/frame.h"
 #include "debug/debug_session.h"
+#include "debug/source_lines.h"
 #include "debug/symbols.h"
 #include "monitor/console_input.h"
 #include "video_scene.h"
@@ -35,6 +38,20 @@ void loadProgram() {
     load(0x0000, {0x31, 0x00, 0xE0, 0x3E, 0x5A, 0x21, 0x00, 0xC1, 0x77, 0xCD, 0x20, 0x00, 0xFF, 0x00, 0x18, 0xFE});
     load(0x0020, {0x3C, 0xC9});
     load(0x0038, {0x3D, 0xC9});
+}
+
+// C lines: prog.c's lines 1 and 2 start at 0012 (prog.c is written into a
+// folder of its own), line 9 of gone.c, which is nowhere, at 0014.
+void addSourceLines() {
+    const auto folder = std::filesystem::temp_directory_path() / ("quelvan-monitor-c-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "prog.c") << "void idle(void)\n    {  \n";
+    quelvan::SourceLineTable& lines = quelvan::programSourceLines();
+    lines.add("prog.c", 1, 0x0012);
+    lines.add("prog.c", 2, 0x0012);
+    lines.add("gone.c", 9, 0x0014);
+    lines.readSources({folder.string()});
+    std::filesystem::remove_all(folder);
 }
 
 struct Session {
@@ -62,6 +79,7 @@ std::string runSession(const Session& session) {
         cpucycles_by_frame = session.budget;
         quelvan::programSymbols().add("_routine", 0x0020);
         quelvan::programSymbols().add("_spin", 0x000E);
+        addSourceLines();
         std::fflush(stdout);
         dup2(in[0], 0);
         dup2(out[1], 1);
@@ -104,6 +122,10 @@ const Session kSessions[] = {
      "u 5\nQ 0\n", 1, 1000,
      kBanner + ">0005 ld   hl,$c100\n0008 ld   (hl),a\n0009 call _routine\n000c rst  38h\n000d nop\n_spin:\n" +
          "000e jr   _spin\n0010 nop\n0011 nop\n>>|PC 000e"},
+    {"u shows the C lines above the instructions they produced, with their text where the file was found",
+     "u 0x12\nQ 0\n", 1, 1000,
+     kBanner + ">prog.c:1  void idle(void)\nprog.c:2  {\n0012 nop\n0013 nop\ngone.c:9\n0014 nop\n0015 nop\n0016 nop\n" +
+         "0017 nop\n0018 nop\n0019 nop\n>>|PC 000e"},
     {"a watchpoint ends a run of steps", "W 0xc100\nS 10\nQ 0\n", 1, 1000,
      kBanner + ">Write watchpoint at c100 set\n>>0000 ld   sp,$e000\n0003 ld   a,$5a\n0005 ld   hl,$c100\n" +
          "0008 ld   (hl),a\nWrite c100: 00 -> 5a at 0008\n>>|PC 000e"},
