@@ -96,14 +96,11 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return keyboardIn(name); })) << "the dialog " << name << " never took the keyboard";
         return dialog;
     }
-    // A file dialog: the path typed into its name field and accepted.
+    // A File item that opens a file dialog: the path typed into its name
+    // field and accepted.
     void answerFileDialog(const char* keys, const std::string& name, const std::string& path) {
-        const std::string dialog = chooseForDialog(keys, name);
-        ASSERT_FALSE(dialog.empty());
-        xdotool("type --delay 5 '" + path + "'");
-        xdotool("key Return");
-        ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); }))
-            << "the file dialog stayed open: " << popupNames() << (screenshot(dialog, "dialog"), "");
+        ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, keys, 0, false));
+        ASSERT_TRUE(GuiWindow::answerFileDialog(window, name, path)) << "the file dialog stayed open: " << popupNames();
     }
     // Below the frame-rate counter, whatever the menu bar's height.
     static bool samePicture(const Picture& a, const Picture& b) {
@@ -131,19 +128,8 @@ protected:
         ASSERT_FALSE(question.empty());
         xdotool("key Return");  // From now
         ASSERT_TRUE(waitUntil([&] { return popups(window).count(question) == 0; })) << popupNames();
-        const std::string dialog = waitForWindow("Save As");
-        ASSERT_FALSE(dialog.empty()) << "no file dialog for the recording: " << popupNames();
-        // It opens as the question closes: the keys go to it once it is drawn
-        // and holds still.
-        waitUntil([&] {
-            const Picture before = screenshot(dialog, "record-dialog");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const Picture after = screenshot(dialog, "record-dialog");
-            return !before.rgb.empty() && before.rgb == after.rgb &&
-                   std::any_of(after.rgb.begin(), after.rgb.end(), [](unsigned char c) { return c != 0; });
-        });
-        xdotool("type --delay 5 '" + movie + "'");
-        xdotool("key Return");
+        ASSERT_TRUE(GuiWindow::answerFileDialog(window, "Save As", movie))
+            << "the recording's file dialog did not take the path: " << popupNames();
         ASSERT_TRUE(waitUntil([&] { return popups(window).empty(); })) << popupNames();
         ASSERT_GE(titleNumber("REC"), 0) << title();
     }

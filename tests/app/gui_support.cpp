@@ -230,6 +230,18 @@ std::string GuiWindow::xdotool(const std::string& arguments) { return run(displa
 
 bool GuiWindow::keyboardIn(const std::string& name) { return xdotool("getwindowfocus getwindowname") == name + "\n"; }
 
+bool GuiWindow::answerFileDialog(const std::string& window, const std::string& name, const std::string& path) {
+    if (!waitUntil([&] { return keyboardIn(name); })) return false;
+    std::string dialog = xdotool("getwindowfocus");
+    dialog = dialog.substr(0, dialog.find('\n'));
+    xdotool("type --delay 0 '" + path + "'");
+    for (int press = 0; press < kClickTries; ++press) {
+        if (xdotool("getwindowfocus") == dialog + "\n") xdotool("key Return");
+        if (waitUntil([&] { return popups(window).count(dialog) == 0; }, kClickRetry)) return true;
+    }
+    return false;
+}
+
 std::string GuiWindow::findWindow() {
     std::string id;
     waitUntil([&] {

@@ -101,6 +101,11 @@ protected:
     // on screen before it has the keyboard, and keys typed in between go to
     // the window below.
     bool keyboardIn(const std::string& name);
+    // Types `path` into the file dialog titled `name` once it has the
+    // keyboard, and accepts it: Return until the dialog is gone, since its
+    // completer, when it shows, takes a Return for itself. False if the
+    // dialog never came or never went.
+    bool answerFileDialog(const std::string& window, const std::string& name, const std::string& path);
     // Any command line on the display (setxkbmap, say); its output.
     std::string onDisplay(const std::string& command);
     // The program's windows on screen other than the main one: its popups

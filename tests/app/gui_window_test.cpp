@@ -553,9 +553,7 @@ TEST_F(GuiWindow, OpenROMSetByTheDialogBootsTheSetAndKeepsItAmongTheRecentOnes) 
     const std::string window = findWindow();
     ASSERT_FALSE(window.empty()) << readFile(dir + "/stderr.txt");
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
-    ASSERT_TRUE(waitUntil([&] { return keyboardIn("Open ROM set"); })) << "no dialog";
-    xdotool("type --delay 0 '" + zip + "'");
-    xdotool("key Return");
+    ASSERT_TRUE(answerFileDialog(window, "Open ROM set", zip)) << "the dialog did not take the path";
     EXPECT_TRUE(waitUntil([&] { return !xdotool("search --onlyvisible --name '^Quelvan v0.80 - demo set$'").empty(); }))
         << "the set did not boot: " << readFile(dir + "/stderr.txt");
     ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
@@ -579,9 +577,8 @@ TEST_F(GuiWindow, ABrokenSetOpenedByTheDialogLeavesTheRunningSetRunning) {
         return title.find(" - ") != std::string::npos;
     })) << "the set did not boot";
     ASSERT_NO_FATAL_FAILURE(chooseFromFile(window, "Down Down Return", 0, false));  // Open ROM set...
-    ASSERT_TRUE(waitUntil([&] { return keyboardIn("Open ROM set"); })) << "no dialog";
-    xdotool("type --delay 0 '" + broken + "/roms/QV04-5S.ROM'");
-    xdotool("key Return");
+    ASSERT_TRUE(answerFileDialog(window, "Open ROM set", broken + "/roms/QV04-5S.ROM"))
+        << "the dialog did not take the path";
     const std::string faults =
         "roms/QV05-6S.ROM: No such file or directory\nroms/QV12-2NB.ROM: 100 bytes, expected 65536";
     EXPECT_TRUE(waitUntil([&] { return readFile(dir + "/stderr.txt").find(faults) != std::string::npos; }))
