@@ -616,6 +616,59 @@ TEST(LibretroVideo, EveryFrameAsksWhetherItIsShownAndRunsEither) {
     EXPECT_EQ(states[0], states[1]) << "frames not shown ran otherwise";
 }
 
+// A frame the front end does not show is neither drawn nor turned: it is
+// handed the last picture drawn. The next frame shown is exactly the picture
+// of a run that drew every frame, however many were hidden before it.
+TEST(LibretroVideo, HiddenFramesAreNotDrawnAndTheNextShownOneIsExact) {
+    constexpr int kVideoOn = 3, kVideoOff = 2;  // audio on in both
+    constexpr int kHiddenRuns[] = {1, 2, 5};
+    // The picture handed over after each run of hidden frames and after the
+    // shown frame that follows it; one module at a time.
+    auto pictures = [&](bool hide) {
+        std::vector<std::vector<uint32_t>> out;
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        EXPECT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        for (int run : kHiddenRuns) {
+            out.push_back(f.frame);
+            f.audioVideo = hide ? kVideoOff : kVideoOn;
+            f.run(run);
+            out.push_back(f.frame);
+            f.audioVideo = kVideoOn;
+            f.run();
+            out.push_back(f.frame);
+        }
+        return out;
+    };
+    const auto drawn = pictures(false);
+    const auto hidden = pictures(true);
+    ASSERT_EQ(hidden.size(), drawn.size());
+    for (size_t i = 0; i < std::size(kHiddenRuns); ++i) {
+        const int run = kHiddenRuns[i];
+        const auto& before = hidden[3 * i];
+        ASSERT_NE(drawn[3 * i + 1], before) << "the demo's picture stood still; the check shows nothing";
+        EXPECT_EQ(hidden[3 * i + 1], before) << run << " hidden: a new picture was handed over";
+        EXPECT_EQ(hidden[3 * i + 2], drawn[3 * i + 2]) << "the frame shown after " << run << " hidden";
+    }
+}
+
+// A front end that shows no frame at all (RetroArch's null video driver says
+// video is off for every one) is still handed every picture drawn, as its
+// screenshot takes it: after more hidden frames than any run-ahead runs.
+TEST(LibretroVideo, AFrontEndThatShowsNoFrameIsStillHandedEveryPicture) {
+    std::vector<uint32_t> pictures[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        f.audioVideo = shown ? 3 : 2;
+        ASSERT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        pictures[shown] = f.frame;
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+}
+
 // The board's lines of progress as it sets up go to the front end's log,
 // as every other line of the core, and none to standard output, which
 // RetroArch leaves to the terminal it was started from.
