@@ -375,13 +375,25 @@ void runOneFrame() {
     front.samples(s.silence.data(), kSamplesPerFrame);
 }
 
+// Where the state asked for goes: RetroArch's run-ahead and rewind (and a
+// second instance's run-ahead, a module in the same process) keep it in
+// memory; a file, netplay or a front end that does not say may take it
+// anywhere, and those carry and check the CRC.
+RetroStateUse stateUse() {
+    int context = RETRO_SAVESTATE_CONTEXT_NORMAL;
+    if (!ask(RETRO_ENVIRONMENT_GET_SAVESTATE_CONTEXT, &context)) return RetroStateUse::kAnywhere;
+    const bool inProcess = context == RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE ||
+                           context == RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_BINARY;
+    return inProcess ? RetroStateUse::kInProcess : RetroStateUse::kAnywhere;
+}
+
 bool saveState(void* data, size_t size) {
     if (!hasContent(ContentCall::kSerialize)) return false;
     Session& s = *session;
     if (!data || size < kRetroStateSize) return false;
     applyFrontEndWrites();
     s.core->captureState(*s.scratch);
-    encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data));
+    encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data), stateUse());
     return true;
 }
 
@@ -390,7 +402,7 @@ bool loadState(const void* data, size_t size) {
     Session& s = *session;
     if (!data) return false;
     const std::string why =
-        decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch);
+        decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch, stateUse());
     if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
     s.core->restoreState(*s.scratch);
     takeMemory();

@@ -226,6 +226,45 @@ const Mapping kMappings[] = {
 };
 // clang-format on
 
+// A state for a file or netplay (or from a front end that does not say)
+// carries its CRC and is checked; one that never leaves the process
+// (run-ahead, rewind) carries a zero and is read unchecked, but only there:
+// written to disk, it is refused as damaged.
+TEST(LibretroStates, OnlyStatesKeptInTheProcessGoWithoutTheCrc) {
+    constexpr int kUnanswered = -1;
+    struct Context {
+        int asked;
+        bool inProcess;
+    };
+    const Context contexts[] = {{kUnanswered, false},
+                                {RETRO_SAVESTATE_CONTEXT_NORMAL, false},
+                                {RETRO_SAVESTATE_CONTEXT_ROLLBACK_NETPLAY, false},
+                                {RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE, true},
+                                {RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_BINARY, true}};
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> checked = f.serialize();  // unanswered: for anywhere
+    const size_t crcAt = checked.size() - 4;
+    for (const Context& c : contexts) {
+        f.savestateContext = c.asked;
+        std::vector<uint8_t> state = f.serialize();
+        uint32_t crc = 0;
+        for (int i = 0; i < 4; ++i) crc |= uint32_t(state[crcAt + size_t(i)]) << (8 * i);
+        EXPECT_EQ(crc, c.inProcess ? 0u : crc32Of(state.data(), crcAt)) << "context " << c.asked;
+        EXPECT_TRUE(f.unserialize(state)) << "context " << c.asked << ": its own state";
+        EXPECT_TRUE(f.unserialize(checked)) << "context " << c.asked << ": a state with its CRC";
+        std::vector<uint8_t> damaged = checked;
+        damaged[crcAt - 1] ^= 1;  // the frame number's top byte
+        EXPECT_EQ(f.unserialize(damaged), c.inProcess) << "context " << c.asked << ": a damaged state";
+        ASSERT_TRUE(f.unserialize(checked));
+    }
+    f.savestateContext = RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE;
+    const std::vector<uint8_t> inProcess = f.serialize();
+    f.savestateContext = RETRO_SAVESTATE_CONTEXT_NORMAL;
+    EXPECT_FALSE(f.unserialize(inProcess)) << "a run-ahead state was read from disk unchecked";
+}
+
 // Each RetroPad input runs frames in the module; the same frames run with
 // the expected port values on the core interface's own machine (the test's,
 // beside the module's) must give the same memory and picture. The demo
