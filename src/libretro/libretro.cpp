@@ -404,7 +404,7 @@ bool loadState(const void* data, size_t size) {
     const std::string why =
         decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch, stateUse());
     if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
-    s.core->restoreState(*s.scratch);
+    s.core->restoreStateChanged(*s.scratch);
     takeMemory();
     return true;
 }
