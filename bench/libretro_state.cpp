@@ -1,11 +1,13 @@
 // The libretro core's states as RetroArch uses them every frame for rewind
 // and run-ahead: retro_serialize and retro_unserialize of the demo ROM set
 // past its start-up, beside one retro_run, all through the module loaded
-// as RetroArch loads it. The counter "state_bytes" is retro_serialize_size.
+// as RetroArch loads it, and a frame of run-ahead 1 as RetroArch runs it.
+// The counter "state_bytes" is retro_serialize_size.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libretro.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,30 @@ namespace {
 
 constexpr int kWarmUpFrames = 150;
 
-bool environment(unsigned command, void*) { return command == RETRO_ENVIRONMENT_SET_PIXEL_FORMAT; }
+// What the environment answers as RetroArch's run-ahead does: whether the
+// frame about to run is shown, and that states stay in the process.
+int audioVideo = 3;  // audio and video on
+bool environment(unsigned command, void* data) {
+    switch (command) {
+    case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
+        return true;
+    case RETRO_ENVIRONMENT_GET_AUDIO_VIDEO_ENABLE:
+        *static_cast<int*>(data) = audioVideo;
+        return true;
+    case RETRO_ENVIRONMENT_GET_SAVESTATE_CONTEXT:
+        *static_cast<int*>(data) = RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The module measured: the build's, or another build's named by
+// QUELVAN_BENCH_LIBRETRO_CORE (to set two builds side by side).
+const char* corePath() {
+    const char* other = std::getenv("QUELVAN_BENCH_LIBRETRO_CORE");
+    return other ? other : QUELVAN_LIBRETRO_CORE;
+}
 void video(const void*, unsigned, unsigned, size_t) {}
 size_t audio(const int16_t*, size_t frames) { return frames; }
 void sample(int16_t, int16_t) {}
@@ -21,7 +46,7 @@ void poll() {}
 int16_t input(unsigned, unsigned, unsigned, unsigned) { return 0; }
 
 struct Module {
-    void* handle = dlopen(QUELVAN_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(corePath(), RTLD_NOW | RTLD_LOCAL);
     template <class F>
     F get(const char* name) const {
         return reinterpret_cast<F>(dlsym(handle, name));
@@ -87,5 +112,24 @@ void BM_RetroRun(benchmark::State& state) {
     for (auto _ : state) m->run();
 }
 BENCHMARK(BM_RetroRun)->Unit(benchmark::kMicrosecond);
+
+// One shown frame of RetroArch's run-ahead of 1 in one instance: the state
+// taken, a frame run with video off, the state put back, the frame run again
+// shown.
+void BM_RetroRunAheadOne(benchmark::State& state) {
+    constexpr int kVideoOff = 2, kVideoOn = 3;
+    const Module* m = module(state);
+    if (!m) return;
+    std::vector<uint8_t> bytes(m->size);
+    for (auto _ : state) {
+        m->serialize(bytes.data(), bytes.size());
+        audioVideo = kVideoOff;
+        m->run();
+        if (!m->unserialize(bytes.data(), bytes.size())) state.SkipWithError("retro_unserialize refused");
+        audioVideo = kVideoOn;
+        m->run();
+    }
+}
+BENCHMARK(BM_RetroRunAheadOne)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

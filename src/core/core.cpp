@@ -125,6 +125,8 @@ void Core::captureState(MachineState& state) const { captureMachineState(state);
 
 void Core::restoreState(const MachineState& state) { restoreMachineState(state); }
 
+void Core::restoreStateChanged(const MachineState& state) { restoreMachineStateChanged(state); }
+
 Result Core::saveStateBytes(int64_t savedAt, std::vector<uint8_t>& bytes) const {
     auto machine = std::make_unique<MachineState>();
     auto picture = std::make_unique<uint16_t[]>(size_t(kPictureWidth) * kPictureHeight);

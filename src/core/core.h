@@ -125,6 +125,9 @@ public:
     // run-ahead; restoring redraws the picture.
     void captureState(MachineState& state) const;
     void restoreState(const MachineState& state);
+    // The same, redrawing only the cells the state changes (the picture is
+    // restoreState's): for a front end that restores every frame.
+    void restoreStateChanged(const MachineState& state);
     // The same as the bytes of a state file (docs/save-states.md), with the
     // picture as its thumbnail and `savedAt` (UTC seconds) as its time. A
     // load checks everything before it touches the machine.

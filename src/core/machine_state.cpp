@@ -148,6 +148,25 @@ void restoreMachineState(const MachineState& state) {
     moves.restoredChecksum = machineChecksum(state);
 }
 
+void restoreMachineStateChanged(const MachineState& state) {
+    if (!tn_romSetLoaded()) return restoreMachineState(state);
+    flagChangedCells(state.mainRam);
+    std::memcpy(main_ram, state.mainRam, sizeof state.mainRam);
+    uint16_t before[kConvertedColours];
+    static_assert(sizeof before == sizeof dynamicPalette);
+    std::memcpy(before, dynamicPalette, sizeof before);
+    tn_convertPalette();
+    flagCellsOfChangedColours(before);
+    std::memcpy(WrIOBuffer, state.wrIo, sizeof state.wrIo);
+    selectedBank = state.selectedBank;
+    frameNumber = state.frameNumber;
+    tn_drawLayers();
+    putCpuBack(state.cpu);
+    moves.lastRestore = ++moveCount;
+    moves.restoredFrame = state.frameNumber;
+    moves.restoredChecksum = machineChecksum(state);
+}
+
 bool sameMachineState(const MachineState& a, const MachineState& b) {
     return sameCpu(a.cpu, b.cpu) && std::memcmp(a.mainRam, b.mainRam, sizeof a.mainRam) == 0 &&
            std::memcmp(a.wrIo, b.wrIo, sizeof a.wrIo) == 0 && a.selectedBank == b.selectedBank &&

@@ -39,6 +39,11 @@ void captureMachineStateButMemory(MachineState& state);
 // Requires a loaded ROM set for the redraw; without one only the state is
 // put back (no frame may run then anyway).
 void restoreMachineState(const MachineState& state);
+// The same, redrawing only the cells whose video RAM or colours the state
+// changes: the layer caches and their flags always follow memory between
+// frames, so what the state leaves alike is already drawn. The picture is
+// exactly restoreMachineState's.
+void restoreMachineStateChanged(const MachineState& state);
 
 // Whether two machines are the same, field by field (padding ignored).
 bool sameMachineState(const MachineState& a, const MachineState& b);

@@ -43,6 +43,12 @@ constexpr unsigned kMessagePriority = 3;
 // The RetroPad ports read, all playing the board's one player: two pads on
 // one machine, or a netplay host and up to three guests.
 constexpr unsigned kPlayerPorts = 4;
+// The most frames in a row the front end may say it does not show and still
+// be spared their drawing: a run-ahead's or a replay's, between frames it
+// shows. One that shows none for longer (RetroArch's null video driver says
+// video is off for every frame, yet its screenshot takes the picture it is
+// handed) gets every picture drawn.
+constexpr int kHiddenRunMost = 16;
 
 // The work RAM the demo and the board's programs keep their variables in:
 // the front end's "system RAM" (cheat search, achievements).
@@ -134,6 +140,8 @@ struct Session {
     std::unique_ptr<uint8_t[]> taken = std::make_unique<uint8_t[]>(kAddressSpaceSize);
     std::unique_ptr<MachineState> scratch = std::make_unique<MachineState>();
     RetroFrameRate rate;
+    // Frames run since the front end last showed one, up to kHiddenRunMost + 1.
+    int framesSinceShown = kHiddenRunMost + 1;
 };
 std::unique_ptr<Session> session;
 
@@ -352,12 +360,31 @@ void runOneFrame() {
     front.poll();
     const PortValues ports = portValuesOfRetroPad(readPads());
     applyFrontEndWrites();
-    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.figure(), .hideFrameRate = s.options.hideFrameRate});
-    s.rate.count(frameIsShown());
+    const bool shown = frameIsShown();
+    s.framesSinceShown = shown ? 0 : std::min(s.framesSinceShown + 1, kHiddenRunMost + 1);
+    const bool draw = shown || s.framesSinceShown > kHiddenRunMost;
+    s.core->runFrame(ports, FrameOptions{.frameRate = s.rate.figure(),
+                                         .hideFrameRate = s.options.hideFrameRate,
+                                         .drawPicture = draw});
+    s.rate.count(shown);
     takeMemory();
-    s.core->pictureXrgb8888(s.picture.data(), kPictureWidth);
+    // A frame the front end discards is neither drawn nor turned: it gets the
+    // last picture drawn, and the next shown frame draws what this one left.
+    if (draw) s.core->pictureXrgb8888(s.picture.data(), kPictureWidth);
     front.video(s.picture.data(), kPictureWidth, kPictureHeight, size_t(kPictureWidth) * sizeof(uint32_t));
     front.samples(s.silence.data(), kSamplesPerFrame);
+}
+
+// Where the state asked for goes: RetroArch's run-ahead and rewind (and a
+// second instance's run-ahead, a module in the same process) keep it in
+// memory; a file, netplay or a front end that does not say may take it
+// anywhere, and those carry and check the CRC.
+RetroStateUse stateUse() {
+    int context = RETRO_SAVESTATE_CONTEXT_NORMAL;
+    if (!ask(RETRO_ENVIRONMENT_GET_SAVESTATE_CONTEXT, &context)) return RetroStateUse::kAnywhere;
+    const bool inProcess = context == RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE ||
+                           context == RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_BINARY;
+    return inProcess ? RetroStateUse::kInProcess : RetroStateUse::kAnywhere;
 }
 
 bool saveState(void* data, size_t size) {
@@ -366,7 +393,7 @@ bool saveState(void* data, size_t size) {
     if (!data || size < kRetroStateSize) return false;
     applyFrontEndWrites();
     s.core->captureState(*s.scratch);
-    encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data));
+    encodeRetroState(*s.scratch, s.core->romSetIdentity(), static_cast<uint8_t*>(data), stateUse());
     return true;
 }
 
@@ -375,9 +402,9 @@ bool loadState(const void* data, size_t size) {
     Session& s = *session;
     if (!data) return false;
     const std::string why =
-        decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch);
+        decodeRetroState(static_cast<const uint8_t*>(data), size, s.core->romSetIdentity(), *s.scratch, stateUse());
     if (!why.empty()) return logf(RETRO_LOG_WARN, "state refused: %s", why.c_str()), false;
-    s.core->restoreState(*s.scratch);
+    s.core->restoreStateChanged(*s.scratch);
     takeMemory();
     return true;
 }

@@ -76,7 +76,7 @@ std::string printable(const uint8_t* bytes, size_t size) {
 }
 
 // Everything about the bytes but what they hold for the machine.
-std::string checkFrame(const uint8_t* data, size_t size, const std::string& setIdentity) {
+std::string checkFrame(const uint8_t* data, size_t size, const std::string& setIdentity, RetroStateUse use) {
     if (size < sizeof kMagic + 4 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return "not a state of this core";
     Reader r(data + sizeof kMagic);
     const auto version = uint32_t(r.number(4));
@@ -88,6 +88,7 @@ std::string checkFrame(const uint8_t* data, size_t size, const std::string& setI
     const uint8_t* identity = r.take(kIdentityLength);
     if (std::memcmp(identity, setIdentity.data(), kIdentityLength) != 0)
         return "saved with ROM set " + printable(identity, kIdentityLength) + "; this one is " + setIdentity;
+    if (use == RetroStateUse::kInProcess) return {};
     Reader crc(data + size - kCrcSize);
     if (crc32Of(data, size - kCrcSize) != uint32_t(crc.number(4))) return "CRC mismatch";
     return {};
@@ -95,7 +96,7 @@ std::string checkFrame(const uint8_t* data, size_t size, const std::string& setI
 
 }  // namespace
 
-void encodeRetroState(const MachineState& state, const std::string& setIdentity, uint8_t* out) {
+void encodeRetroState(const MachineState& state, const std::string& setIdentity, uint8_t* out, RetroStateUse use) {
     Writer w(out);
     w.bytes(kMagic, sizeof kMagic);
     w.number(kRetroStateVersion, 4);
@@ -107,13 +108,13 @@ void encodeRetroState(const MachineState& state, const std::string& setIdentity,
     w.bytes(state.wrIo, sizeof state.wrIo);
     w.number(state.selectedBank < 0 ? kNoBankByte : uint8_t(state.selectedBank), 1);
     w.number(state.frameNumber, 8);
-    w.number(crc32Of(out, kRetroStateSize - kCrcSize), 4);
+    w.number(use == RetroStateUse::kInProcess ? 0 : crc32Of(out, kRetroStateSize - kCrcSize), 4);
 }
 
-quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity,
-                                 MachineState& state) {
+quelvan::Result decodeRetroState(const uint8_t* data, size_t size, const std::string& setIdentity, MachineState& state,
+                                 RetroStateUse use) {
     if (setIdentity.size() != kIdentityLength) return "no ROM set is loaded";
-    if (std::string why = checkFrame(data, size, setIdentity); !why.empty()) return why;
+    if (std::string why = checkFrame(data, size, setIdentity, use); !why.empty()) return why;
     Reader r(data + sizeof kMagic + 4 + kIdentityLength);
     Z80Context cpu;
     readCpu(r, cpu);

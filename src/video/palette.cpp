@@ -56,10 +56,14 @@ void tn_initVideo() {
     markAllCells();
 }
 
-void tn_rebuildVideo() {
+void tn_convertPalette() {
     for (int entry = 0; entry < kPaletteEntries; ++entry) {
         const uint32_t even = kPaletteRam + 2 * uint32_t(entry);
         dynamicPalette[entry] = convertColour(main_ram[even], main_ram[even + 1]);
     }
+}
+
+void tn_rebuildVideo() {
+    tn_convertPalette();
     markAllCells();
 }

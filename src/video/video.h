@@ -70,6 +70,9 @@ void tn_initVideo();
 // entry of dynamicPalette converted afresh from palette RAM and every cell of
 // every layer flagged, so the next drawing rebuilds the caches from memory.
 void tn_rebuildVideo();
+// Every entry of dynamicPalette converted afresh from palette RAM, no cell
+// flagged: for a caller that flags the cells a change touched itself.
+void tn_convertPalette();
 
 // Each redraws its layer's flagged cells into the layer's cache (a
 // background's 512x256 one, or the 256x256 text plane) and clears the flags.

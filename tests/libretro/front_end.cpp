@@ -74,6 +74,10 @@ bool environment(unsigned command, void* data) {
         if (f.audioVideo < 0) return false;
         *static_cast<int*>(data) = f.audioVideo;
         return true;
+    case RETRO_ENVIRONMENT_GET_SAVESTATE_CONTEXT:
+        if (f.savestateContext < 0) return false;
+        *static_cast<int*>(data) = f.savestateContext;
+        return true;
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
         f.inputs.clear();
         for (auto* d = static_cast<const retro_input_descriptor*>(data); d->description; ++d) f.inputs.push_back(*d);

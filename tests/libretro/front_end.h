@@ -50,6 +50,8 @@ public:
     bool acceptRotation = true;
     // The answer to GET_AUDIO_VIDEO_ENABLE; -1: the call is not answered.
     int audioVideo = -1;
+    // The answer to GET_SAVESTATE_CONTEXT; -1: the call is not answered.
+    int savestateContext = -1;
     const int optionsVersion;
     // The pads of port 0 and of ports 1 and on.
     quelvan::RetroPadState pad;

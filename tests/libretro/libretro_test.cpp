@@ -226,6 +226,45 @@ const Mapping kMappings[] = {
 };
 // clang-format on
 
+// A state for a file or netplay (or from a front end that does not say)
+// carries its CRC and is checked; one that never leaves the process
+// (run-ahead, rewind) carries a zero and is read unchecked, but only there:
+// written to disk, it is refused as damaged.
+TEST(LibretroStates, OnlyStatesKeptInTheProcessGoWithoutTheCrc) {
+    constexpr int kUnanswered = -1;
+    struct Context {
+        int asked;
+        bool inProcess;
+    };
+    const Context contexts[] = {{kUnanswered, false},
+                                {RETRO_SAVESTATE_CONTEXT_NORMAL, false},
+                                {RETRO_SAVESTATE_CONTEXT_ROLLBACK_NETPLAY, false},
+                                {RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE, true},
+                                {RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_BINARY, true}};
+    RetroFrontEnd f;
+    ASSERT_TRUE(f.load(demoArchive()));
+    f.run(kFrames);
+    const std::vector<uint8_t> checked = f.serialize();  // unanswered: for anywhere
+    const size_t crcAt = checked.size() - 4;
+    for (const Context& c : contexts) {
+        f.savestateContext = c.asked;
+        std::vector<uint8_t> state = f.serialize();
+        uint32_t crc = 0;
+        for (int i = 0; i < 4; ++i) crc |= uint32_t(state[crcAt + size_t(i)]) << (8 * i);
+        EXPECT_EQ(crc, c.inProcess ? 0u : crc32Of(state.data(), crcAt)) << "context " << c.asked;
+        EXPECT_TRUE(f.unserialize(state)) << "context " << c.asked << ": its own state";
+        EXPECT_TRUE(f.unserialize(checked)) << "context " << c.asked << ": a state with its CRC";
+        std::vector<uint8_t> damaged = checked;
+        damaged[crcAt - 1] ^= 1;  // the frame number's top byte
+        EXPECT_EQ(f.unserialize(damaged), c.inProcess) << "context " << c.asked << ": a damaged state";
+        ASSERT_TRUE(f.unserialize(checked));
+    }
+    f.savestateContext = RETRO_SAVESTATE_CONTEXT_RUNAHEAD_SAME_INSTANCE;
+    const std::vector<uint8_t> inProcess = f.serialize();
+    f.savestateContext = RETRO_SAVESTATE_CONTEXT_NORMAL;
+    EXPECT_FALSE(f.unserialize(inProcess)) << "a run-ahead state was read from disk unchecked";
+}
+
 // Each RetroPad input runs frames in the module; the same frames run with
 // the expected port values on the core interface's own machine (the test's,
 // beside the module's) must give the same memory and picture. The demo
@@ -614,6 +653,59 @@ TEST(LibretroVideo, EveryFrameAsksWhetherItIsShownAndRunsEither) {
         states[shown] = f.serialize();
     }
     EXPECT_EQ(states[0], states[1]) << "frames not shown ran otherwise";
+}
+
+// A frame the front end does not show is neither drawn nor turned: it is
+// handed the last picture drawn. The next frame shown is exactly the picture
+// of a run that drew every frame, however many were hidden before it.
+TEST(LibretroVideo, HiddenFramesAreNotDrawnAndTheNextShownOneIsExact) {
+    constexpr int kVideoOn = 3, kVideoOff = 2;  // audio on in both
+    constexpr int kHiddenRuns[] = {1, 2, 5};
+    // The picture handed over after each run of hidden frames and after the
+    // shown frame that follows it; one module at a time.
+    auto pictures = [&](bool hide) {
+        std::vector<std::vector<uint32_t>> out;
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        EXPECT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        for (int run : kHiddenRuns) {
+            out.push_back(f.frame);
+            f.audioVideo = hide ? kVideoOff : kVideoOn;
+            f.run(run);
+            out.push_back(f.frame);
+            f.audioVideo = kVideoOn;
+            f.run();
+            out.push_back(f.frame);
+        }
+        return out;
+    };
+    const auto drawn = pictures(false);
+    const auto hidden = pictures(true);
+    ASSERT_EQ(hidden.size(), drawn.size());
+    for (size_t i = 0; i < std::size(kHiddenRuns); ++i) {
+        const int run = kHiddenRuns[i];
+        const auto& before = hidden[3 * i];
+        ASSERT_NE(drawn[3 * i + 1], before) << "the demo's picture stood still; the check shows nothing";
+        EXPECT_EQ(hidden[3 * i + 1], before) << run << " hidden: a new picture was handed over";
+        EXPECT_EQ(hidden[3 * i + 2], drawn[3 * i + 2]) << "the frame shown after " << run << " hidden";
+    }
+}
+
+// A front end that shows no frame at all (RetroArch's null video driver says
+// video is off for every one) is still handed every picture drawn, as its
+// screenshot takes it: after more hidden frames than any run-ahead runs.
+TEST(LibretroVideo, AFrontEndThatShowsNoFrameIsStillHandedEveryPicture) {
+    std::vector<uint32_t> pictures[2];
+    for (int shown = 0; shown < 2; ++shown) {
+        RetroFrontEnd f;
+        f.options["quelvan_frame_rate"] = "hidden";
+        f.audioVideo = shown ? 3 : 2;
+        ASSERT_TRUE(f.load(demoArchive()));
+        f.run(kFrames);
+        pictures[shown] = f.frame;
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 // The board's lines of progress as it sets up go to the front end's log,
