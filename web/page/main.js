@@ -57,7 +57,8 @@ const page = {
     rewinding: false,
     keyTable: keyTable(keptBindings()),  // code -> the function it holds
     keyChooser: null,
-    lastSaved: null,  // the slot of the last save, for Undo save
+    lastSaved: null,
+    slotInfos: [],  // what each slot's header says, for its label and thumbnail  // the slot of the last save, for Undo save
     touchPad: null,
     touchHeld: new Set(),
 };
@@ -296,19 +297,53 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+const kMonths = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// A save time (UTC seconds) in the window's words: "2 Jan 16:31:03", local.
+function saveTimeText(seconds) {
+    const date = new Date(seconds * 1000);
+    const two = (n) => String(n).padStart(2, '0');
+    return `${date.getDate()} ${kMonths[date.getMonth()]} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+// A slot as the window's slot menus show it, from its state file's header:
+// its label and its thumbnail (a PNG blob, or null).
+function slotInfo(slot, kept) {
+    const none = { label: String(slot), thumbnail: null, when: '' };
+    if (!kept) return none;
+    const header = page.core.stateHeader(kept.bytes);
+    if (header.error) return none;
+    if (header.identity !== page.core.identity()) return { ...none, label: `${slot}   another ROM set` };
+    const when = saveTimeText(header.savedAt);
+    return { label: `${slot}   ${when}`, thumbnail: new Blob([header.thumbnail], { type: 'image/png' }), when };
+}
+
+// The chosen slot's thumbnail beside the list, as the window's menu shows
+// each slot's; hidden for an empty slot.
+function showSlotThumbnail() {
+    const image = $('slotthumb');
+    const slot = $('slot').value || '0';
+    const info = page.slotInfos[Number(slot)];
+    if (image.src) URL.revokeObjectURL(image.src);
+    image.hidden = !info?.thumbnail;
+    if (image.hidden) return image.removeAttribute('src');
+    image.src = URL.createObjectURL(info.thumbnail);
+    image.dataset.slot = slot;
+    image.alt = `Slot ${slot}, saved ${info.when}`;
+}
+
 // The list is read whole before it replaces the one shown, so that the slot
 // chosen stays chosen for a save or load meanwhile.
 async function refreshSlots() {
     const select = $('slot');
-    const options = [];
-    for (let slot = 0; slot < kSlots; ++slot) {
-        const kept = await readSlot(page.core.identity(), slot).catch(() => undefined);
-        const when = kept ? new Date(kept.savedAt).toLocaleString(undefined, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) : '';
-        options.push(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
-    }
+    const infos = [];
+    for (let slot = 0; slot < kSlots; ++slot)
+        infos.push(slotInfo(slot, await readSlot(page.core.identity(), slot).catch(() => undefined)));
     const chosen = select.value || '0';
-    select.replaceChildren(...options);
+    select.replaceChildren(...infos.map((info, slot) => new Option(info.label, String(slot))));
     select.value = chosen;
+    page.slotInfos = infos;
+    showSlotThumbnail();
 }
 
 async function saveToSlot() {
@@ -475,7 +510,7 @@ function wire() {
     click('step', step);
     click('reset', () => { page.core.reset(); say('Reset'); show(); });
     $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); backToGame(); });
-    $('slot').addEventListener('change', backToGame);
+    $('slot').addEventListener('change', () => { showSlotThumbnail(); backToGame(); });
     $('runahead').addEventListener('change', (event) => { setRunAhead(Number(event.target.value)); backToGame(); });
     $('infobox').addEventListener('close', backToGame);
     for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
