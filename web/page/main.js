@@ -547,6 +547,13 @@ function showRomInfo() {
 
 // --- Start
 
+// The worker that keeps the site for offline play (sw.js). A page it
+// cannot keep still plays while online, so a refusal is only noted.
+function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`sw.js: the page is not kept for offline play: ${error.message}`));
+}
+
 function startOptions() {
     const hash = new URLSearchParams(location.hash.slice(1));
     const frames = hash.has('frames') ? Number(hash.get('frames')) : null;
@@ -569,6 +576,7 @@ async function start() {
     fit();
     setPaused(false);
     const { frames, roms } = startOptions();
+    keepOffline();
     page.core = await Core.create(window.createQuelvanCore);
     setSpeed('60');
     setRunAhead(keptRunAhead());
