@@ -9,7 +9,8 @@
 // focus is back on the game; run-ahead shows each frame that many ahead;
 // Undo load and Undo save put back what the last load or save replaced;
 // a key chosen by pressing it plays and is kept; held Backspace rewinds;
-// a slot shows its state file's save time and thumbnail.
+// a slot shows its state file's save time and thumbnail; loose files are
+// named after the set, not counted.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -386,4 +387,16 @@ test("a slot shows its state file's save time and thumbnail, as the window's slo
     assert.equal(pictureDifference(decodePng(Buffer.from(shown, 'base64')).rgba, decodePng(fs.readFileSync(png)).rgba), '');
     await browser.evaluate(`(() => { const e = document.getElementById('slot'); e.value = '7'; e.dispatchEvent(new Event('change')); })()`);
     await browser.waitFor(`document.getElementById('slotthumb').hidden`);
+});
+
+test('the fifteen files dropped without their folder are named after the set, not counted', async () => {
+    const given = fs.readdirSync(path.join(native, 'roms')).map((leaf) => [leaf, fs.readFileSync(path.join(native, 'roms', leaf)).toString('base64')]);
+    await browser.evaluate(`(() => {
+        const files = new DataTransfer();
+        for (const [leaf, text] of ${JSON.stringify(given)}) files.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], leaf));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+    const name = `set ${await browser.evaluate('quelvanPage.core.identity()')}`;
+    await waitForMessage(`Loaded ${name}`);
+    assert.equal(await browser.evaluate('document.title'), `Quelvan: ${name}`);
 });

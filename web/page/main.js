@@ -257,14 +257,22 @@ async function setFromFiles(list) {
         if (given.length > 1) throw new Error(`${leaf}: two files given: ${given.map((f) => f.name).sort().join(' and ')}`);
         contents.push(new Uint8Array(await given[0].arrayBuffer()));
     }
-    return { name: `${files.length} files`, contents };
+    return { name: folderOf(files), contents };
+}
+
+// A loose set's name is its folder's, as the window names one, when the
+// browser says which it was (a folder chosen); null otherwise, and the set
+// is named after its identity once loaded.
+function folderOf(files) {
+    const parts = (files[0].webkitRelativePath || '').split('/');
+    return parts.length > 1 ? parts[parts.length - 2] : null;
 }
 
 async function loadSet(name, contents) {
     const why = await page.core.loadRomSet(contents);
     if (why) throw new Error(why);
-    page.setName = name;
-    document.title = `Quelvan: ${name}`;
+    page.setName = name ?? `set ${page.core.identity()}`;
+    document.title = `Quelvan: ${page.setName}`;
 }
 
 // A bad set never replaces the running one: its reason shows, play goes on.
@@ -273,7 +281,7 @@ async function tryUserSet(list) {
     try {
         const { name, contents } = await setFromFiles(list);
         await loadSet(name, contents);
-        say(`Loaded ${name}`);
+        say(`Loaded ${page.setName}`);
         show();
     } catch (error) {
         say(`${label}: ${error.message}${page.setName ? `; ${page.setName} goes on` : ''}`, true);
