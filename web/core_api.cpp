@@ -20,6 +20,7 @@
 
 #include "checksums/rom_checksums.h"
 #include "core/core.h"
+#include "core/state_file.h"
 #include "loop/run_ahead.h"
 
 namespace {
@@ -39,6 +40,8 @@ std::deque<std::unique_ptr<MachineState>> rewindPoints;
 std::unique_ptr<MachineState> beforeLoad;
 std::string answer;
 std::vector<uint8_t> stateBytes;
+// The header quelvanReadStateHeader read last, for the slots' list.
+StateFileHeader header;
 std::vector<uint32_t> xrgb(size_t(kPictureWidth) * kPictureHeight);
 std::vector<uint8_t> rgba(size_t(kPictureWidth) * kPictureHeight * 4);
 // The files of the set being tried and of the set running, which a failed
@@ -197,6 +200,19 @@ EMSCRIPTEN_KEEPALIVE const char* quelvanLoadState(const uint8_t* bytes, uint32_t
     if (result.ok()) beforeLoad = std::move(machine);
     return say(result);
 }
+
+// Reads the header of the state file in [bytes, bytes + size), as the
+// window's slot menus do, for its thumbnail, save time and set; the
+// quelvanHeader calls then give them.
+EMSCRIPTEN_KEEPALIVE const char* quelvanReadStateHeader(const uint8_t* bytes, uint32_t size) {
+    header = StateFileHeader{};
+    return say(readStateFileHeader(bytes, size, header));
+}
+
+EMSCRIPTEN_KEEPALIVE double quelvanHeaderSavedAt() { return double(header.savedAt); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* quelvanHeaderThumbnail() { return header.thumbnailPng.data(); }
+EMSCRIPTEN_KEEPALIVE uint32_t quelvanHeaderThumbnailSize() { return uint32_t(header.thumbnailPng.size()); }
+EMSCRIPTEN_KEEPALIVE const char* quelvanHeaderSetIdentity() { return say(header.setIdentity); }
 
 // Puts back the machine from before the last load, as the window's Undo
 // load state does; again, it redoes the load.

@@ -8,7 +8,9 @@
 // refused in the desktop's words after its name; after every control the
 // focus is back on the game; run-ahead shows each frame that many ahead;
 // Undo load and Undo save put back what the last load or save replaced;
-// a key chosen by pressing it plays and is kept; held Backspace rewinds.
+// a key chosen by pressing it plays and is kept; held Backspace rewinds;
+// a slot shows its state file's save time and thumbnail; loose files are
+// named after the set, not counted.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -357,4 +359,44 @@ test('held Backspace steps back through the frames played, and play goes on from
     await click('step');
     assert.equal(await frame(), back + 1);
     assert.equal(pictureDifference(await canvasPicture(), nativePicture({ native, frames: back + 1, work })), '');
+});
+
+// The window's words for a save time: day, month, local time to the second.
+const kSaveTimeText = `((seconds) => { const d = new Date(seconds * 1000); const two = (n) => String(n).padStart(2, '0');
+    return d.getDate() + ' ' + ['Jan','Feb','Mar','Apr','May','Jun','Jul','Aug','Sep','Oct','Nov','Dec'][d.getMonth()] + ' ' + two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds()); })`;
+const kSavedAt = 1700000000;
+
+test("a slot shows its state file's save time and thumbnail, as the window's slot menus do", async () => {
+    const state = path.join(work.folder, 'thumb.state');
+    const png = path.join(work.folder, 'thumb.png');
+    execFileSync(path.join(native, 'quelvan-run'), ['--roms', native + '/', '--frames', '90', '--unpaced', '--save-state', state, '--png', png], { env: work.env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const base64 = fs.readFileSync(state).toString('base64');
+    await browser.evaluate(`(async () => {
+        const slots = await import('./slots.js');
+        const identity = quelvanPage.core.identity();
+        await slots.writeSlot(identity, 5, Uint8Array.from(atob('${base64}'), (c) => c.charCodeAt(0)));
+        const saved = await quelvanPage.core.saveState(${kSavedAt});
+        await slots.writeSlot(identity, 6, saved.bytes);
+    })()`);
+    await reopen('');
+    assert.equal(await browser.evaluate(`document.querySelector('#slot option[value="6"]').textContent`),
+                 `6   ${await browser.evaluate(`${kSaveTimeText}(${kSavedAt})`)}`);
+    await browser.evaluate(`(() => { const e = document.getElementById('slot'); e.value = '5'; e.dispatchEvent(new Event('change')); })()`);
+    await browser.waitFor(`(() => { const i = document.getElementById('slotthumb'); return i && !i.hidden && i.complete && i.naturalWidth > 0 && i.dataset.slot === '5'; })()`);
+    const shown = await browser.evaluate(`fetch(document.getElementById('slotthumb').src).then((r) => r.arrayBuffer()).then((b) => btoa(String.fromCharCode(...new Uint8Array(b))))`);
+    assert.equal(pictureDifference(decodePng(Buffer.from(shown, 'base64')).rgba, decodePng(fs.readFileSync(png)).rgba), '');
+    await browser.evaluate(`(() => { const e = document.getElementById('slot'); e.value = '7'; e.dispatchEvent(new Event('change')); })()`);
+    await browser.waitFor(`document.getElementById('slotthumb').hidden`);
+});
+
+test('the fifteen files dropped without their folder are named after the set, not counted', async () => {
+    const given = fs.readdirSync(path.join(native, 'roms')).map((leaf) => [leaf, fs.readFileSync(path.join(native, 'roms', leaf)).toString('base64')]);
+    await browser.evaluate(`(() => {
+        const files = new DataTransfer();
+        for (const [leaf, text] of ${JSON.stringify(given)}) files.items.add(new File([Uint8Array.from(atob(text), (c) => c.charCodeAt(0))], leaf));
+        document.getElementById('stage').dispatchEvent(new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    })()`);
+    const name = `set ${await browser.evaluate('quelvanPage.core.identity()')}`;
+    await waitForMessage(`Loaded ${name}`);
+    assert.equal(await browser.evaluate('document.title'), `Quelvan: ${name}`);
 });

@@ -6,7 +6,7 @@ import path from 'node:path';
 
 const kTypes = {
     '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-    '.zip': 'application/zip',
+    '.zip': 'application/zip', '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
 function fileFor(root, url) {
@@ -14,6 +14,13 @@ function fileFor(root, url) {
     if (wanted !== root && !wanted.startsWith(root + path.sep)) return null;
     const file = wanted.endsWith(path.sep) || wanted === root ? path.join(wanted, 'index.html') : wanted;
     return fs.statSync(file, { throwIfNoEntry: false })?.isFile() ? file : null;
+}
+
+// Closes the server and the connections a browser keeps open, so that
+// nothing more is served.
+function stop(server) {
+    server.close();
+    server.closeAllConnections();
 }
 
 // Resolves to { url, close } once listening.
@@ -30,7 +37,7 @@ export function serve(folder) {
     });
     return new Promise((resolve) => {
         server.listen(0, '127.0.0.1', () => {
-            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => stop(server) });
         });
     });
 }

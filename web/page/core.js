@@ -131,6 +131,25 @@ export class Core {
         });
     }
 
+    // What a state file's header says, as the window's slot menus read it:
+    // { savedAt (UTC seconds), identity, thumbnail (PNG bytes) } or { error }.
+    stateHeader(bytes) {
+        const at = this.module._malloc(Math.max(bytes.length, 1));
+        this.module.HEAPU8.set(bytes, at);
+        try {
+            const error = this.text(this.module._quelvanReadStateHeader(at, bytes.length));
+            if (error) return { error };
+            const png = this.module._quelvanHeaderThumbnail();
+            return {
+                savedAt: this.module._quelvanHeaderSavedAt(),
+                identity: this.text(this.module._quelvanHeaderSetIdentity()),
+                thumbnail: this.module.HEAPU8.slice(png, png + this.module._quelvanHeaderThumbnailSize()),
+            };
+        } finally {
+            this.module._free(at);
+        }
+    }
+
     // '' or why not ("No load to undo").
     undoLoadState() {
         if (this.busy) return 'the core is busy';

@@ -57,7 +57,8 @@ const page = {
     rewinding: false,
     keyTable: keyTable(keptBindings()),  // code -> the function it holds
     keyChooser: null,
-    lastSaved: null,  // the slot of the last save, for Undo save
+    lastSaved: null,
+    slotInfos: [],  // what each slot's header says, for its label and thumbnail  // the slot of the last save, for Undo save
     touchPad: null,
     touchHeld: new Set(),
 };
@@ -256,14 +257,22 @@ async function setFromFiles(list) {
         if (given.length > 1) throw new Error(`${leaf}: two files given: ${given.map((f) => f.name).sort().join(' and ')}`);
         contents.push(new Uint8Array(await given[0].arrayBuffer()));
     }
-    return { name: `${files.length} files`, contents };
+    return { name: folderOf(files), contents };
+}
+
+// A loose set's name is its folder's, as the window names one, when the
+// browser says which it was (a folder chosen); null otherwise, and the set
+// is named after its identity once loaded.
+function folderOf(files) {
+    const parts = (files[0].webkitRelativePath || '').split('/');
+    return parts.length > 1 ? parts[parts.length - 2] : null;
 }
 
 async function loadSet(name, contents) {
     const why = await page.core.loadRomSet(contents);
     if (why) throw new Error(why);
-    page.setName = name;
-    document.title = `Quelvan: ${name}`;
+    page.setName = name ?? `set ${page.core.identity()}`;
+    document.title = `Quelvan: ${page.setName}`;
 }
 
 // A bad set never replaces the running one: its reason shows, play goes on.
@@ -272,7 +281,7 @@ async function tryUserSet(list) {
     try {
         const { name, contents } = await setFromFiles(list);
         await loadSet(name, contents);
-        say(`Loaded ${name}`);
+        say(`Loaded ${page.setName}`);
         show();
     } catch (error) {
         say(`${label}: ${error.message}${page.setName ? `; ${page.setName} goes on` : ''}`, true);
@@ -296,19 +305,53 @@ function download(blob, name) {
     setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+const kMonths = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// A save time (UTC seconds) in the window's words: "2 Jan 16:31:03", local.
+function saveTimeText(seconds) {
+    const date = new Date(seconds * 1000);
+    const two = (n) => String(n).padStart(2, '0');
+    return `${date.getDate()} ${kMonths[date.getMonth()]} ${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+// A slot as the window's slot menus show it, from its state file's header:
+// its label and its thumbnail (a PNG blob, or null).
+function slotInfo(slot, kept) {
+    const none = { label: String(slot), thumbnail: null, when: '' };
+    if (!kept) return none;
+    const header = page.core.stateHeader(kept.bytes);
+    if (header.error) return none;
+    if (header.identity !== page.core.identity()) return { ...none, label: `${slot}   another ROM set` };
+    const when = saveTimeText(header.savedAt);
+    return { label: `${slot}   ${when}`, thumbnail: new Blob([header.thumbnail], { type: 'image/png' }), when };
+}
+
+// The chosen slot's thumbnail beside the list, as the window's menu shows
+// each slot's; hidden for an empty slot.
+function showSlotThumbnail() {
+    const image = $('slotthumb');
+    const slot = $('slot').value || '0';
+    const info = page.slotInfos[Number(slot)];
+    if (image.src) URL.revokeObjectURL(image.src);
+    image.hidden = !info?.thumbnail;
+    if (image.hidden) return image.removeAttribute('src');
+    image.src = URL.createObjectURL(info.thumbnail);
+    image.dataset.slot = slot;
+    image.alt = `Slot ${slot}, saved ${info.when}`;
+}
+
 // The list is read whole before it replaces the one shown, so that the slot
 // chosen stays chosen for a save or load meanwhile.
 async function refreshSlots() {
     const select = $('slot');
-    const options = [];
-    for (let slot = 0; slot < kSlots; ++slot) {
-        const kept = await readSlot(page.core.identity(), slot).catch(() => undefined);
-        const when = kept ? new Date(kept.savedAt).toLocaleString(undefined, { day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' }) : '';
-        options.push(new Option(kept ? `${slot}   ${when}` : String(slot), String(slot)));
-    }
+    const infos = [];
+    for (let slot = 0; slot < kSlots; ++slot)
+        infos.push(slotInfo(slot, await readSlot(page.core.identity(), slot).catch(() => undefined)));
     const chosen = select.value || '0';
-    select.replaceChildren(...options);
+    select.replaceChildren(...infos.map((info, slot) => new Option(info.label, String(slot))));
     select.value = chosen;
+    page.slotInfos = infos;
+    showSlotThumbnail();
 }
 
 async function saveToSlot() {
@@ -475,7 +518,7 @@ function wire() {
     click('step', step);
     click('reset', () => { page.core.reset(); say('Reset'); show(); });
     $('speed').addEventListener('change', (event) => { setSpeed(event.target.value); backToGame(); });
-    $('slot').addEventListener('change', backToGame);
+    $('slot').addEventListener('change', () => { showSlotThumbnail(); backToGame(); });
     $('runahead').addEventListener('change', (event) => { setRunAhead(Number(event.target.value)); backToGame(); });
     $('infobox').addEventListener('close', backToGame);
     for (const id of ['romfiles', 'statefile']) $(id).addEventListener('cancel', backToGame);
@@ -512,6 +555,13 @@ function showRomInfo() {
 
 // --- Start
 
+// The worker that keeps the site for offline play (sw.js). A page it
+// cannot keep still plays while online, so a refusal is only noted.
+function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`sw.js: the page is not kept for offline play: ${error.message}`));
+}
+
 function startOptions() {
     const hash = new URLSearchParams(location.hash.slice(1));
     const frames = hash.has('frames') ? Number(hash.get('frames')) : null;
@@ -534,6 +584,7 @@ async function start() {
     fit();
     setPaused(false);
     const { frames, roms } = startOptions();
+    keepOffline();
     page.core = await Core.create(window.createQuelvanCore);
     setSpeed('60');
     setRunAhead(keptRunAhead());
