@@ -75,6 +75,15 @@ void addQuickStateItems(BMenu* menu) {
     addItem(menu, "Undo save state", kCmdUndoSaveState, 'v')->SetEnabled(false);
 }
 
+// States in any file: after the undos, so that the items before keep their
+// places from the top and free ROM and those after from the end. Every
+// letter of their labels is taken, so theirs are shown before them: W
+// (write) and G (get).
+void addStateFileItems(BMenu* menu) {
+    addItem(menu, "Save state to file...", kCmdSaveStateToFile, 'w')->SetEnabled(false);
+    addItem(menu, "Load state from file...", kCmdLoadStateFromFile, 'g')->SetEnabled(false);
+}
+
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot, 'b');
@@ -88,6 +97,7 @@ BMenu* fileMenu(WindowMenus& menus) {
     menus.tmpMenu2->SetEnabled(false);
     addMovieMenuItems(menu);
     addQuickStateItems(menu);
+    addStateFileItems(menu);
     addItem(menu, "free ROM", kCmdFreeRom, 'f');
     menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo, 'm');
     menus.romInfoItem->SetEnabled(false);

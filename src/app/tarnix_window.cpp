@@ -523,7 +523,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     if (message->what == B_PULSE) Pulse();
     if (movieCommand(*message)) return;
     if (StateSlotControl::handles(what)) {
-        slots_->run(what);
+        slots_->run(*message);
         return;
     }
     if (!emulationCommand(what) && !windowCommand(what) && !setCommand(*message)) BWindow::MessageReceived(message);

@@ -143,6 +143,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Next slot\tF4", 0x8083, false, false},
                        {"Undo load state", 0x8084, false, false},
                        {"Undo save state", 0x8085, false, false},
+                       {"Save state to file...", 0x808A, false, false},
+                       {"Load state from file...", 0x808B, false, false},
                        {"free ROM", 0x8001, true, false},
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
