@@ -11,6 +11,8 @@
 //   0x808A-0x808B  File > Save state to file..., Load state from file...
 //   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
 //   0x80A1-0x80A8  Emulation > Window size: 0x80A0 plus the scale
+//   0x80D0-0x80D4  Emulation > Fast-forward speed: 0x80D0 plus the times
+//                  (Unlimited is 0)
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8112  the movie file panels' answers to the window
@@ -69,6 +71,10 @@ constexpr uint32_t kCmdPauseInBackground = 0x8088;
 constexpr uint32_t kCmdShowSpeed = 0x8089;
 // Emulation > Window size 1x-8x: the base plus the scale.
 constexpr uint32_t kCmdWindowSizeBase = 0x80A0;
+
+// Emulation > Fast-forward speed 2x, 3x, 4x and Unlimited (0): the first
+// code plus the times.
+constexpr uint32_t kCmdFastForwardSpeedFirst = 0x80D0;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

@@ -6,6 +6,7 @@
 #include "app/keyboard_config.h"
 #include "app/movie_controls.h"
 #include "app/options.h"
+#include "app/play_controls.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -123,6 +124,15 @@ void addWindowSizeMenu(BMenu* emulation, WindowMenus& menus) {
     addSubmenu(emulation, menus.windowSize, 'w');
 }
 
+// How fast Tab runs: after Window size, so that every item before keeps
+// its place.
+void addFastForwardMenu(BMenu* emulation) {
+    BMenu* speeds = quelvan::fastForwardSpeedMenu();
+    for (int32_t i = 0; i < speeds->CountItems(); ++i) speeds->ItemAt(i)->SetMnemonic("234u"[i]);
+    emulation->AddSeparatorItem();
+    addSubmenu(emulation, speeds, 'f');
+}
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     // Speed takes S: Service mode resets the board, a letter a slip may hit.
@@ -143,6 +153,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     menus.fSkip[1]->SetMarked(true);  // the speed at start
     addSubmenu(menu, speed, 's');
     addWindowSizeMenu(menu, menus);
+    addFastForwardMenu(menu);
     return menu;
 }
 

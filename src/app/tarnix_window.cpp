@@ -205,6 +205,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     showPlaceholder();
     choosePauseInBackground(storedInteger(kPauseInBackgroundSetting) != 0);
     chooseShowSpeed(storedInteger(kShowSpeedSetting) != 0);
+    quelvan::chooseFastForwardSpeed(*this, *emulation_, storedInteger(kFastForwardSpeedSetting));
     buildMovieControls();
 }
 

@@ -169,7 +169,9 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {nullptr, 0, true, false},
                             {"Speed", 0, true, false},
                             {nullptr, 0, true, false},
-                            {"Window size", 0, true, false}});
+                            {"Window size", 0, true, false},
+                            {nullptr, 0, true, false},
+                            {"Fast-forward speed", 0, true, false}});
     // The console backend's screen has room for scale 1 only.
     expectItems(submenuOf(emulation, "Window size"), {{"1x", 0x80A1, true, true},
                                                       {"2x", 0x80A2, true, false},
@@ -189,6 +191,10 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                                                     {"1 frame", 0x8071, true, false},
                                                     {"2 frames", 0x8072, true, false},
                                                     {"3 frames", 0x8073, true, false}});
+    expectItems(submenuOf(emulation, "Fast-forward speed"), {{"2x", 0x80D2, true, false},
+                                                             {"3x", 0x80D3, true, false},
+                                                             {"4x", 0x80D4, true, false},
+                                                             {"Unlimited", 0x80D0, true, true}});
     EXPECT_EQ(menus().fSkip[3], nullptr);
 
     BMenu* controller = menus().menuBar->ItemAt(2)->Submenu();
@@ -252,8 +258,9 @@ TEST_F(WindowTest, EveryItemOfEveryMenuHasALetterOfItsOwn) {
     int walked = 0;
     expectOwnMnemonics(menus().menuBar, walked);
     // The bar, its four menus, Recent sets, Load and Save state, Run-ahead,
-    // Speed, Window size, Keyboard configuration and its four.
-    EXPECT_EQ(walked, 16);
+    // Speed, Window size, Fast-forward speed, Keyboard configuration and its
+    // four.
+    EXPECT_EQ(walked, 17);
     const BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
     EXPECT_EQ(mnemonicOf(emulation, "Speed"), 's');
     EXPECT_EQ(mnemonicOf(emulation, "Service mode"), 'm');

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_settings.h"
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "core/core.h"
@@ -44,6 +45,31 @@ TEST_P(PlayControls, AHeldKeyActsFromItsPressToItsRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayControls, testing::ValuesIn(kHeldKeys),
                          [](const testing::TestParamInfo<HeldKey>& info) { return std::string(info.param.name); });
+
+// Emulation > Fast-forward speed sets how fast Tab runs, marks the one
+// chosen, and is kept: a restart starts with it; a stored value the menu
+// does not offer reads as Unlimited.
+TEST_F(WindowTest, FastForwardSpeedIsChosenMarkedAndKept) {
+    const struct {
+        uint32_t code;
+        int times;
+    } cases[] = {{0x80D2, 2}, {0x80D3, 3}, {0x80D4, 4}, {0x80D0, 0}, {0x80D3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        post(c.code);
+        EXPECT_EQ(loop().fastForwardTimes.load(), c.times);
+        for (uint32_t code : {0x80D0u, 0x80D2u, 0x80D3u, 0x80D4u})
+            EXPECT_EQ(menus().menuBar->FindItem(code)->IsMarked(), code == c.code) << std::hex << code;
+        EXPECT_EQ(storedInteger(kFastForwardSpeedSetting), c.times);
+    }
+    restart();
+    EXPECT_EQ(loop().fastForwardTimes.load(), 3);
+    EXPECT_TRUE(menus().menuBar->FindItem(0x80D3)->IsMarked());
+    storeInteger(kFastForwardSpeedSetting, 1);
+    restart();
+    EXPECT_EQ(loop().fastForwardTimes.load(), 0);
+    EXPECT_TRUE(menus().menuBar->FindItem(0x80D0)->IsMarked());
+}
 
 TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
     testing::internal::CaptureStderr();
