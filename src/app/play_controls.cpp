@@ -70,10 +70,17 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
     quelvan::EmulationLoop& loop = emulation.loop();
     switch (key) {
     case kWindowKeyTab:
-        loop.fastForward.store(1, relaxed);
+        loop.fastForward.fetch_or(quelvan::EmulationLoop::kFastForwardHeld, relaxed);
         loop.wake();
         if (emulation.booted()) window.ShowOnScreenMessage("Fast-forward");
         break;
+    case kWindowKeyGrave: {
+        const uint8_t before = loop.fastForward.fetch_xor(quelvan::EmulationLoop::kFastForwardLatched, relaxed);
+        loop.wake();
+        const bool on = (before & quelvan::EmulationLoop::kFastForwardLatched) == 0;
+        if (emulation.booted()) window.ShowOnScreenMessage(on ? "Fast-forward on" : "Fast-forward off");
+        break;
+    }
     case kWindowKeyBackspace:
         loop.rewinding.store(1, relaxed);
         loop.wake();
@@ -93,7 +100,7 @@ void keyDown(BWindow& window, EmulationControl& emulation, WindowKey key) {
 }
 
 void keyUp(quelvan::EmulationLoop& loop, WindowKey key) {
-    if (key == kWindowKeyTab) loop.fastForward.store(0, relaxed);
+    if (key == kWindowKeyTab) loop.fastForward.fetch_and(uint8_t(~quelvan::EmulationLoop::kFastForwardHeld), relaxed);
     if (key == kWindowKeyBackspace) loop.rewinding.store(0, relaxed);
     loop.wake();
 }

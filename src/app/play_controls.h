@@ -1,6 +1,7 @@
 // The play controls on the window's own keys (toolkit/window_keys.h): Tab
 // held runs fast (at Emulation > Fast-forward speed: 2x, 3x, 4x the chosen
-// speed or unpaced, kept in the settings), F6 while paused runs one frame, Backspace held steps
+// speed or unpaced, kept in the settings) and ` (left of 1) turns that on
+// until pressed again, F6 while paused runs one frame, Backspace held steps
 // back through the rewind history, F12 saves a screenshot. The first three
 // set what the emulation loop reads each pass (loop/emulation_loop.h) and
 // wake it, so that a paused loop takes them at once;

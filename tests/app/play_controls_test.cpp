@@ -71,6 +71,25 @@ TEST_F(WindowTest, FastForwardSpeedIsChosenMarkedAndKept) {
     EXPECT_TRUE(menus().menuBar->FindItem(0x80D0)->IsMarked());
 }
 
+// The key left of 1 turns fast-forward on until it is pressed again; Tab
+// held and let go meanwhile leaves it on.
+TEST_F(WindowTest, TheKeyLeftOfOneTogglesFastForwardBesideTabsHold) {
+    post(kCmdBoot);
+    post(kMsgWindowKeyDown + kWindowKeyGrave);
+    post(kMsgWindowKeyUp + kWindowKeyGrave);
+    EXPECT_NE(loop().fastForward.load(), 0) << "the toggle's release turned it off";
+    EXPECT_EQ(window->OnScreenMessage(), "Fast-forward on");
+    post(kMsgWindowKeyDown + kWindowKeyTab);
+    post(kMsgWindowKeyUp + kWindowKeyTab);
+    EXPECT_NE(loop().fastForward.load(), 0) << "Tab's release turned the toggle off";
+    post(kMsgWindowKeyDown + kWindowKeyGrave);
+    EXPECT_EQ(loop().fastForward.load(), 0);
+    EXPECT_EQ(window->OnScreenMessage(), "Fast-forward off");
+    // At its evdev position (41), and kept from the board.
+    EXPECT_EQ(windowKeyForEvdev(41), kWindowKeyGrave);
+    EXPECT_TRUE(isWindowOwnKey(41));
+}
+
 TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
     testing::internal::CaptureStderr();
     post(kMsgWindowKeyDown + kWindowKeyF12);
