@@ -42,6 +42,9 @@ constexpr IntegerSetting kKeyChoiceSettings[kKeyFunctions] = {
 // Run-ahead: frames looked ahead after each frame, 0 (off) to 3.
 constexpr IntegerSetting kRunAheadSetting{"emulation/run_ahead", 0, 3, 0};
 
+// Fast-forward: times the chosen speed, 2 to 4, or 0 for unlimited.
+constexpr IntegerSetting kFastForwardSpeedSetting{"emulation/fast_forward_speed", 0, 4, 0};
+
 int storedInteger(const IntegerSetting& setting);
 // The whole text as a decimal integer within [minimum, maximum].
 bool parseIntegerIn(std::string_view text, int minimum, int maximum, int& value);

@@ -8,13 +8,17 @@
 //   0x8070-0x8073  Emulation > Run-ahead: 0x8070 plus the frames (Off is 0)
 //   0x8080-0x8089  quick states and undos (F1-F4), File > Open ROM set...
 //                  and its panel's answer, Pause in background, Show speed
+//   0x808A-0x808B  File > Save state to file..., Load state from file...
 //   0x8090-0x8097  File > Recent sets: 0x8090 plus the place in the list
 //   0x80A1-0x80A8  Emulation > Window size: 0x80A0 plus the scale
 //   0x80B0-0x80B1  Emulation > Picture > Upright, Turned
 //   0x80B2-0x80B3  Emulation > Scaling > Integer, Fit (sharp)
+//   0x80D0-0x80D4  Emulation > Fast-forward speed: 0x80D0 plus the times
+//                  (Unlimited is 0)
 //   0x8100-0x8101  messages the emulation thread sends the window
 //   0x8102         the window's own queued tasks (window_tasks.h)
 //   0x8110-0x8112  the movie file panels' answers to the window
+//   0x8113-0x8114  the state file panels' answers to the window
 //   0x8120         Controller > Configure... (the input dialog)
 //   0x9000-0x9001  Controller > Keyboard / Joystick
 //   9001-9008      Load state 0-7 and 9101-9108 Save state 0-7 (decimal:
@@ -54,6 +58,12 @@ constexpr uint32_t kCmdNextSlot = 0x8083;
 constexpr uint32_t kCmdUndoLoadState = 0x8084;
 constexpr uint32_t kCmdUndoSaveState = 0x8085;
 
+// States in a file the user names, and the file panels' answers.
+constexpr uint32_t kCmdSaveStateToFile = 0x808A;
+constexpr uint32_t kCmdLoadStateFromFile = 0x808B;
+constexpr uint32_t kMsgSaveStateFile = 0x8113;
+constexpr uint32_t kMsgLoadStateFile = 0x8114;
+
 // Opening sets: File > Open ROM set... and the eight Recent sets items.
 constexpr uint32_t kCmdOpenRomSet = 0x8086;
 constexpr uint32_t kCmdRecentSetFirst = 0x8090;
@@ -69,6 +79,10 @@ constexpr uint32_t kCmdPictureTurned = 0x80B1;
 // Emulation > Scaling: whole multiples, or the largest size that fits.
 constexpr uint32_t kCmdScalingInteger = 0x80B2;
 constexpr uint32_t kCmdScalingFit = 0x80B3;
+
+// Emulation > Fast-forward speed 2x, 3x, 4x and Unlimited (0): the first
+// code plus the times.
+constexpr uint32_t kCmdFastForwardSpeedFirst = 0x80D0;
 
 // Sent by the emulation thread while the console monitor waits / after it.
 constexpr uint32_t kMsgMonitorWaiting = 0x8100;

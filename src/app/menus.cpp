@@ -6,6 +6,7 @@
 #include "app/keyboard_config.h"
 #include "app/movie_controls.h"
 #include "app/options.h"
+#include "app/play_controls.h"
 #include "toolkit/menu.h"
 #include "toolkit/message.h"
 
@@ -75,6 +76,15 @@ void addQuickStateItems(BMenu* menu) {
     addItem(menu, "Undo save state", kCmdUndoSaveState, 'v')->SetEnabled(false);
 }
 
+// States in any file: after the undos, so that the items before keep their
+// places from the top and free ROM and those after from the end. Every
+// letter of their labels is taken, so theirs are shown before them: W
+// (write) and G (get).
+void addStateFileItems(BMenu* menu) {
+    addItem(menu, "Save state to file...", kCmdSaveStateToFile, 'w')->SetEnabled(false);
+    addItem(menu, "Load state from file...", kCmdLoadStateFromFile, 'g')->SetEnabled(false);
+}
+
 BMenu* fileMenu(WindowMenus& menus) {
     auto* menu = new BMenu("File", B_ITEMS_IN_COLUMN);
     addItem(menu, "Boot", kCmdBoot, 'b');
@@ -88,6 +98,7 @@ BMenu* fileMenu(WindowMenus& menus) {
     menus.tmpMenu2->SetEnabled(false);
     addMovieMenuItems(menu);
     addQuickStateItems(menu);
+    addStateFileItems(menu);
     addItem(menu, "free ROM", kCmdFreeRom, 'f');
     menus.romInfoItem = addItem(menu, "Rom info", kCmdRomInfo, 'm');
     menus.romInfoItem->SetEnabled(false);
@@ -126,6 +137,15 @@ void addPictureMenu(BMenu* emulation, WindowMenus& menus) {
     addSubmenu(emulation, menus.scaling, 'g');
 }
 
+// How fast Tab runs: after the picture's menus, so that every item before
+// keeps its place.
+void addFastForwardMenu(BMenu* emulation) {
+    BMenu* speeds = quelvan::fastForwardSpeedMenu();
+    for (int32_t i = 0; i < speeds->CountItems(); ++i) speeds->ItemAt(i)->SetMnemonic("234u"[i]);
+    emulation->AddSeparatorItem();
+    addSubmenu(emulation, speeds, 'f');
+}
+
 BMenu* emulationMenu(WindowMenus& menus) {
     auto* menu = new BMenu("Emulation", B_ITEMS_IN_COLUMN);
     // Speed takes S: Service mode resets the board, a letter a slip may hit.
@@ -147,6 +167,7 @@ BMenu* emulationMenu(WindowMenus& menus) {
     addSubmenu(menu, speed, 's');
     addWindowSizeMenu(menu, menus);
     addPictureMenu(menu, menus);
+    addFastForwardMenu(menu);
     return menu;
 }
 

@@ -91,11 +91,15 @@ std::string moviesFolder() {
 
 }  // namespace
 
-std::string movieFileName(const std::string& setName, std::time_t when) {
+std::string datedFileName(const std::string& setName, std::time_t when, const char* extension) {
     std::string name = setName;
     for (char& c : name)
         if (c == ' ' || c == '/') c = '-';
-    return name + "-" + localTimeStamp(when) + kMovieExtension;
+    return name + "-" + localTimeStamp(when) + extension;
+}
+
+std::string movieFileName(const std::string& setName, std::time_t when) {
+    return datedFileName(setName, when, kMovieExtension);
 }
 
 void addMovieItems(BMenu* file) {

@@ -44,6 +44,8 @@ BMenu* runAheadMenu();
 // What the save dialog offers for a movie: the set's name (its blanks as
 // '-'), the moment and the extension, "demo-set-20250102-143005.qvm".
 std::string movieFileName(const std::string& setName, std::time_t when);
+// The same for any of the window's dated files, `extension` with its dot.
+std::string datedFileName(const std::string& setName, std::time_t when, const char* extension);
 
 // `base` with the movie's mark beside it: "Quelvan v0.80 - REC 001234".
 std::string titleWithMark(const std::string& base, const std::string& mark);

@@ -2,7 +2,9 @@
 // state" slots, the quick-state keys (F1 loads the selected slot, F2 saves
 // it, F3 and F4 select the previous and next one, slot 0 at start) and
 // their menu items, "Undo load state" (the machine as it was before the
-// last load) and "Undo save state" (the slot's previous file, its .bak).
+// last load) and "Undo save state" (the slot's previous file, its .bak);
+// and "Save state to file..." / "Load state from file...", any file the
+// user names in a dialog, saved, loaded and undone as a slot is.
 //
 // Slot N of the loaded set is the file stateSlotPath gives
 // (loop/state_storage.h). The window's thread never waits for the
@@ -25,6 +27,8 @@
 #include "core/machine_state.h"
 #include "toolkit/window_keys.h"
 
+class BFilePanel;
+class BMessage;
 class BWindow;
 class EmulationControl;
 struct StateSnapshot;
@@ -43,6 +47,8 @@ public:
     static bool handles(uint32_t what);
     // Acts on it, with the window locked.
     void run(uint32_t what);
+    // The same for a message: the file panels' answers carry the file.
+    void run(const BMessage& message);
     // F1-F4; false for any other key.
     bool keyDown(WindowKey key);
 
@@ -56,13 +62,29 @@ public:
     // Any thread.
     int pending() const { return pending_.load(); }
 
+    const BFilePanel& savePanel() const { return *savePanel_; }
+    const BFilePanel& openPanel() const { return *openPanel_; }
+
 private:
+    // Where the last save went, for its undo: a slot of the loaded set, or
+    // a file the user named (slot -1).
+    struct SaveTarget {
+        int slot = -1;
+        std::string path;
+        std::string title;  // the alert's title: "Save state 3"
+        std::string name;   // what the messages call it: "State 3", "mine.state"
+    };
+
+    bool canSave();
     void save(int slot);
     void load(int slot);
+    void saveTo(const SaveTarget& target);
+    void loadFrom(const std::string& path, const std::string& title, const std::string& name);
+    void offerStateFile(BFilePanel& panel);
     void undoLoad();
     void undoSave();
     void select(int step);
-    void finishSave(int slot, const std::string& path, const std::string& identity, const StateSnapshot& snapshot);
+    void finishSave(const SaveTarget& target, const std::string& identity, const StateSnapshot& snapshot);
     void finishLoad(const std::string& title, const std::string& message, const std::string& why);
     void say(const std::string& text);
     void refreshSlot(int slot);
@@ -75,7 +97,9 @@ private:
     // The machine before the last load, and a spare for the one it replaces.
     std::shared_ptr<MachineState> beforeLoad_;
     bool canUndoLoad_ = false;
-    int lastSaved_ = -1;  // the slot the last save went to, for its undo
+    bool saved_ = false;  // whether lastSaved_ names a save to undo
+    SaveTarget lastSaved_;
+    std::unique_ptr<BFilePanel> savePanel_, openPanel_;
 };
 
 }  // namespace quelvan

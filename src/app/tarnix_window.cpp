@@ -216,6 +216,7 @@ TarnixWindow::TarnixWindow(const LaunchOptions& options, const char* programPath
     showPlaceholder();
     choosePauseInBackground(storedInteger(kPauseInBackgroundSetting) != 0);
     chooseShowSpeed(storedInteger(kShowSpeedSetting) != 0);
+    quelvan::chooseFastForwardSpeed(*this, *emulation_, storedInteger(kFastForwardSpeedSetting));
     buildMovieControls();
 }
 
@@ -552,7 +553,7 @@ void TarnixWindow::MessageReceived(BMessage* message) {
     if (message->what == B_PULSE) Pulse();
     if (movieCommand(*message)) return;
     if (StateSlotControl::handles(what)) {
-        slots_->run(what);
+        slots_->run(*message);
         return;
     }
     if (!emulationCommand(what) && !windowCommand(what) && !setCommand(*message)) BWindow::MessageReceived(message);

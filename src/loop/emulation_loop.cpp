@@ -194,10 +194,14 @@ void EmulationLoop::takeBackIfAsked(const TentativeInput& tentative, bool debug,
     core_.setCyclesPerFrame(newCpucyclesByFrame.load(relaxed));
 }
 
-// Rewinding keeps the history's pace; fast-forward drops the pace.
+// Rewinding keeps the history's pace; fast-forward divides the pace by its
+// limit, or drops it.
 int32_t EmulationLoop::passPeriod() const {
     if (rewinding.load(relaxed)) return kRewindStepPeriod;
-    return fastForward.load(relaxed) ? 0 : snoozeTime.load(relaxed);
+    const int32_t period = snoozeTime.load(relaxed);
+    if (!fastForward.load(relaxed)) return period;
+    const int32_t times = fastForwardTimes.load(relaxed);
+    return times == 0 ? 0 : period / times;
 }
 
 // Nothing for a pass to do: paused, with no frame to advance and no rewind.

@@ -114,14 +114,20 @@ public:
     std::atomic<int32_t> newSnoozeTime{kPeriodAt60};  // period requested by the speed commands
     std::atomic<uint8_t> wpaused{0};                  // nonzero: paused (0x00 / 0xFF)
     std::atomic<uint8_t> debugOn{0};                  // nonzero: the console monitor runs every frame
-    // The play controls. While fastForward is set, frames follow each other
+    // The play controls. While fastForward is set (any of kFastForwardHeld
+    // and kFastForwardLatched), frames follow each other
     // without pacing (as at the unlimited speed; the chosen speed is
     // untouched and applies again once it clears). While rewinding is set,
     // each pass puts the machine back to the previous point of the history
     // and shows it, at the pace the history was recorded (kRewindStepPeriod
     // between points); play continues from there when it clears.
     std::atomic<uint8_t> fastForward{0};
+    static constexpr uint8_t kFastForwardHeld = 1, kFastForwardLatched = 2;
     std::atomic<uint8_t> rewinding{0};
+    // How fast fast-forward runs: this many times the chosen speed (its
+    // period divided by it), or unpaced at 0. A chosen unlimited speed
+    // stays unlimited.
+    std::atomic<uint8_t> fastForwardTimes{0};
     // Cycles per frame requested by the speed commands. The frame step reads
     // the core's budget without synchronisation, so only the loop sets it
     // while it runs: it takes this value over before every frame.
@@ -184,6 +190,10 @@ public:
     // cooperative stop that waits). Call it with the window locked.
     void stop(thread_id thread);
 
+    // The time between two passes as the play controls have it now,
+    // microseconds (0: unpaced).
+    int32_t passPeriod() const;
+
 private:
     enum class Pass { kStopped, kTurned, kUnseen };
     Pass runFrame(FrameSink& sink, InputSource& input, int fps);
@@ -191,7 +201,6 @@ private:
     void stepBack(const PortValues& ports, bool debug, int fps, bool drawn);
     void play(const PortValues& ports, const TentativeInput& tentative, bool debug, int fps, bool drawn);
     void takeBackIfAsked(const TentativeInput& tentative, bool debug, int fps);
-    int32_t passPeriod() const;
     bool idle() const;
     bool waitForChange();
 

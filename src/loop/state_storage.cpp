@@ -146,13 +146,19 @@ std::string makeFolders(const std::string& folder) {
     return {};
 }
 
+std::string statesRoot(std::string& folder) {
+    const std::string home = platform::dataHome();
+    if (home.empty()) return "no folder for the states: neither XDG_DATA_HOME nor a home folder is set";
+    folder = home + "/quelvan/states";
+    return {};
+}
+
 std::string slotFile(const std::string& setIdentity, int slot, std::string& folder, std::string& path) {
     if (slot < 0 || slot >= kStateSlots) return "there is no slot " + std::to_string(slot);
     if (!plainIdentity(setIdentity))
         return "the ROM set's identity \"" + setIdentity + "\" is not 16 letters or digits";
-    const std::string home = platform::dataHome();
-    if (home.empty()) return "no folder for the states: neither XDG_DATA_HOME nor a home folder is set";
-    folder = home + "/quelvan/states/" + setIdentity;
+    if (std::string why = statesRoot(folder); !why.empty()) return why;
+    folder += "/" + setIdentity;
     path = folder + "/slot-" + std::to_string(slot) + ".state";
     return {};
 }
@@ -180,6 +186,14 @@ quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::str
     if (std::string why = slotFile(setIdentity, slot, folder, file); !why.empty()) return why;
     if (std::string why = makeFolders(folder); !why.empty()) return why;
     path = file;
+    return {};
+}
+
+quelvan::Result stateFilesFolder(std::string& folder) {
+    std::string root;
+    if (std::string why = statesRoot(root); !why.empty()) return why;
+    if (std::string why = makeFolders(root); !why.empty()) return why;
+    folder = root;
     return {};
 }
 

@@ -38,6 +38,10 @@ quelvan::Result readStateFile(const std::string& path, std::vector<uint8_t>& byt
 // when missing. The identity must be 16 letters or digits.
 quelvan::Result stateSlotPath(const std::string& setIdentity, int slot, std::string& path);
 
+// The folder the window's file dialogs for states open in,
+// $XDG_DATA_HOME/quelvan/states, created (mode 0700) when missing.
+quelvan::Result stateFilesFolder(std::string& folder);
+
 // The slot's menu label: the digit, and when the slot holds a readable
 // state its save time in local time to the second after three spaces
 // ("3   22 Dec 14:05:07"), or that another set's state is there ("3   another

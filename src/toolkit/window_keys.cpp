@@ -2,8 +2,8 @@
 
 namespace {
 
-// By key: the evdev positions of Tab, Backspace, F6, F12 and F1-F4.
-constexpr uint32_t kEvdevCodes[kWindowKeys] = {15, 14, 64, 88, 59, 60, 61, 62};
+// By key: the evdev positions of Tab, Backspace, F6, F12, F1-F4 and `.
+constexpr uint32_t kEvdevCodes[kWindowKeys] = {15, 14, 64, 88, 59, 60, 61, 62, 41};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The keys a window keeps for itself: Tab, Backspace, F6, F12 and F1-F4
-// (the quick states), and F11 and Esc (full screen), by their position on
+// The keys a window keeps for itself: Tab, Backspace, F6, F12, F1-F4 (the
+// quick states) and the key left of 1 (` on US keyboards, fast-forward on
+// and off beside Tab's hold), and F11 and Esc (full screen), by their position on
 // the keyboard. The window system never reports them to the
 // keyboard snapshot (host/keyboard.h), so the board cannot see them; it
 // posts the window a message instead, kMsgWindowKeyDown + key on the press
@@ -19,6 +20,7 @@ enum WindowKey : uint32_t {
     kWindowKeyF2,
     kWindowKeyF3,
     kWindowKeyF4,
+    kWindowKeyGrave,
     kWindowKeys
 };
 

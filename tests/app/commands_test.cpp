@@ -143,6 +143,8 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                        {"Next slot\tF4", 0x8083, false, false},
                        {"Undo load state", 0x8084, false, false},
                        {"Undo save state", 0x8085, false, false},
+                       {"Save state to file...", 0x808A, false, false},
+                       {"Load state from file...", 0x808B, false, false},
                        {"free ROM", 0x8001, true, false},
                        {"Rom info", 0x8022, false, false},
                        {nullptr, 0, true, false},
@@ -170,7 +172,9 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                             {"Window size", 0, true, false},
                             {nullptr, 0, true, false},
                             {"Picture", 0, true, false},
-                            {"Scaling", 0, true, false}});
+                            {"Scaling", 0, true, false},
+                            {nullptr, 0, true, false},
+                            {"Fast-forward speed", 0, true, false}});
     expectItems(submenuOf(emulation, "Picture"), {{"Upright", 0x80B0, true, true}, {"Turned", 0x80B1, true, false}});
     EXPECT_EQ(menus().picture, submenuOf(emulation, "Picture"));
     expectItems(submenuOf(emulation, "Scaling"),
@@ -195,6 +199,10 @@ TEST_F(WindowTest, MenusHoldEveryItemWithItsCodeAndState) {
                                                     {"1 frame", 0x8071, true, false},
                                                     {"2 frames", 0x8072, true, false},
                                                     {"3 frames", 0x8073, true, false}});
+    expectItems(submenuOf(emulation, "Fast-forward speed"), {{"2x", 0x80D2, true, false},
+                                                             {"3x", 0x80D3, true, false},
+                                                             {"4x", 0x80D4, true, false},
+                                                             {"Unlimited", 0x80D0, true, true}});
     EXPECT_EQ(menus().fSkip[3], nullptr);
 
     BMenu* controller = menus().menuBar->ItemAt(2)->Submenu();
@@ -258,8 +266,9 @@ TEST_F(WindowTest, EveryItemOfEveryMenuHasALetterOfItsOwn) {
     int walked = 0;
     expectOwnMnemonics(menus().menuBar, walked);
     // The bar, its four menus, Recent sets, Load and Save state, Run-ahead,
-    // Speed, Window size, Picture, Scaling, Keyboard configuration and its four.
-    EXPECT_EQ(walked, 18);
+    // Speed, Window size, Picture, Scaling, Fast-forward speed, Keyboard
+    // configuration and its four.
+    EXPECT_EQ(walked, 19);
     const BMenu* emulation = menus().menuBar->ItemAt(1)->Submenu();
     EXPECT_EQ(mnemonicOf(emulation, "Speed"), 's');
     EXPECT_EQ(mnemonicOf(emulation, "Service mode"), 'm');

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -34,9 +35,10 @@ constexpr long kFramesToRecord = 150;
 // The movie items by the letters the window gives them in File (chosen
 // in app/menus.cpp, each item's its own within its menu): counting
 // Down presses would depend on which items above are enabled at the time.
-constexpr const char* kRecordInput = "e";    // Record input...
-constexpr const char* kStopRecording = "t";  // Stop recording
-constexpr const char* kPlayInput = "a";      // Play input...
+constexpr const char* kRecordInput = "e";      // Record input...
+constexpr const char* kStopRecording = "t";    // Stop recording
+constexpr const char* kPlayInput = "a";        // Play input...
+constexpr const char* kSaveStateToFile = "w";  // Save state to file...
 
 class GuiMovie : public GuiWindow {
 protected:
@@ -191,6 +193,34 @@ TEST_F(GuiMovie, AWindowKilledWhileRecordingLeavesAMovieThatPlaysBack) {
         runProgram(QUELVAN_RUNNER, {"--roms", dir, "--unpaced", "--play", movie}, dir + "/played.txt");
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.err.find("is a recording that did not end; it plays its "), std::string::npos) << played.err;
+}
+
+// File > Save state to file... writes the file the dialog names, which the
+// headless runner loads (and refuses once a byte of it is damaged: it did
+// read what the window wrote).
+TEST_F(GuiMovie, AStateSavedToAFileLoadsInTheRunner) {
+    launch({"--boot", "--scale", "1"});
+    window = findWindow();
+    ASSERT_FALSE(window.empty()) << "no window; stderr: " << readFile(dir + "/stderr.txt");
+    const std::string state = dir + "/mine.state";
+    ASSERT_NO_FATAL_FAILURE(answerFileDialog(kSaveStateToFile, "Save state to file", state));
+    ASSERT_TRUE(waitUntil([&] { return fs::is_regular_file(state) && fs::file_size(state) > 0; }))
+        << readFile(dir + "/stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(quitEndsTheProgram(window));
+
+    const ProgramRun loaded =
+        runProgram(QUELVAN_RUNNER, {"--roms", dir, "--unpaced", "--frames", "5", "--load-state", state},
+                   dir + "/loaded.txt");
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    std::string bytes = readFile(state);
+    bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x40);
+    const std::string damaged = dir + "/damaged.state";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    const ProgramRun refused =
+        runProgram(QUELVAN_RUNNER, {"--roms", dir, "--unpaced", "--frames", "5", "--load-state", damaged},
+                   dir + "/refused.txt");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("CRC mismatch"), std::string::npos) << refused.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_settings.h"
 #include "app/commands.h"
 #include "app/emulation_control.h"
 #include "core/core.h"
@@ -44,6 +45,50 @@ TEST_P(PlayControls, AHeldKeyActsFromItsPressToItsRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayControls, testing::ValuesIn(kHeldKeys),
                          [](const testing::TestParamInfo<HeldKey>& info) { return std::string(info.param.name); });
+
+// Emulation > Fast-forward speed sets how fast Tab runs, marks the one
+// chosen, and is kept: a restart starts with it; a stored value the menu
+// does not offer reads as Unlimited.
+TEST_F(WindowTest, FastForwardSpeedIsChosenMarkedAndKept) {
+    const struct {
+        uint32_t code;
+        int times;
+    } cases[] = {{0x80D2, 2}, {0x80D3, 3}, {0x80D4, 4}, {0x80D0, 0}, {0x80D3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        post(c.code);
+        EXPECT_EQ(loop().fastForwardTimes.load(), c.times);
+        for (uint32_t code : {0x80D0u, 0x80D2u, 0x80D3u, 0x80D4u})
+            EXPECT_EQ(menus().menuBar->FindItem(code)->IsMarked(), code == c.code) << std::hex << code;
+        EXPECT_EQ(storedInteger(kFastForwardSpeedSetting), c.times);
+    }
+    restart();
+    EXPECT_EQ(loop().fastForwardTimes.load(), 3);
+    EXPECT_TRUE(menus().menuBar->FindItem(0x80D3)->IsMarked());
+    storeInteger(kFastForwardSpeedSetting, 1);
+    restart();
+    EXPECT_EQ(loop().fastForwardTimes.load(), 0);
+    EXPECT_TRUE(menus().menuBar->FindItem(0x80D0)->IsMarked());
+}
+
+// The key left of 1 turns fast-forward on until it is pressed again; Tab
+// held and let go meanwhile leaves it on.
+TEST_F(WindowTest, TheKeyLeftOfOneTogglesFastForwardBesideTabsHold) {
+    post(kCmdBoot);
+    post(kMsgWindowKeyDown + kWindowKeyGrave);
+    post(kMsgWindowKeyUp + kWindowKeyGrave);
+    EXPECT_NE(loop().fastForward.load(), 0) << "the toggle's release turned it off";
+    EXPECT_EQ(window->OnScreenMessage(), "Fast-forward on");
+    post(kMsgWindowKeyDown + kWindowKeyTab);
+    post(kMsgWindowKeyUp + kWindowKeyTab);
+    EXPECT_NE(loop().fastForward.load(), 0) << "Tab's release turned the toggle off";
+    post(kMsgWindowKeyDown + kWindowKeyGrave);
+    EXPECT_EQ(loop().fastForward.load(), 0);
+    EXPECT_EQ(window->OnScreenMessage(), "Fast-forward off");
+    // At its evdev position (41), and kept from the board.
+    EXPECT_EQ(windowKeyForEvdev(41), kWindowKeyGrave);
+    EXPECT_TRUE(isWindowOwnKey(41));
+}
 
 TEST_F(WindowTest, AScreenshotBeforeBootSaysThereIsNothingToSave) {
     testing::internal::CaptureStderr();

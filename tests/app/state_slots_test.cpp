@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,8 @@
 
 #include "app/commands.h"
 #include "app/emulation_control.h"
+#include "app/movie_controls.h"
+#include "app/state_slots.h"
 #include "board/board.h"
 #include "board/rom_info.h"
 #include "core/machine_state.h"
@@ -22,6 +25,7 @@
 #include "loop/emulation_loop.h"
 #include "loop/state_storage.h"
 #include "toolkit/menu.h"
+#include "toolkit/storage.h"
 #include "toolkit/window_keys.h"
 #include "window_fixture.h"
 
@@ -81,6 +85,18 @@ protected:
     std::string alertFor(uint32_t code) {
         testing::internal::CaptureStderr();
         post(code);
+        waitForStateRequests();
+        return testing::internal::GetCapturedStderr();
+    }
+    // A state file dialog's answer naming `path`, and what the alert said
+    // once its request has come back.
+    std::string alertForAnswer(uint32_t what, const std::string& path) {
+        const fs::path file(path);
+        BMessage message(what);
+        entry_ref ref(file.parent_path().c_str(), file.filename().c_str());
+        message.AddRef("refs", &ref);
+        testing::internal::CaptureStderr();
+        window->PostMessage(&message);
         waitForStateRequests();
         return testing::internal::GetCapturedStderr();
     }
@@ -371,3 +387,89 @@ TEST_F(StateSlots, AfterFreeRomNothingCanBeSaved) {
 }
 
 }  // namespace
+
+// Save state to file... and Load state from file...: the dialogs open in
+// the states folder, the save one offering a dated name with the states'
+// extension; the file named is written and read as a slot is, with the
+// same checks, messages and undos.
+TEST_F(StateSlots, AStateSavedToAFileOfTheUsersLoadsBackWithTheSlotsChecksAndUndos) {
+    post(kCmdBoot);
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdSaveStateToFile)->IsEnabled());
+    EXPECT_TRUE(menus().menuBar->FindItem(kCmdLoadStateFromFile)->IsEnabled());
+    waitForFrames(3);
+    post(kCmdPause);
+    const std::string folder = romDir + "/data/quelvan/states";
+    const std::time_t before = std::time(nullptr);
+    post(kCmdSaveStateToFile);
+    const std::time_t after = std::time(nullptr);
+    const quelvan::StateSlotControl& slots = window->stateSlots();
+    EXPECT_EQ(slots.savePanel().PanelDirectory(), folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    const std::string set = fs::path(romDir).filename().string();
+    const std::string offered = slots.savePanel().SaveText();
+    EXPECT_TRUE(offered == quelvan::datedFileName(set, before, ".state") ||
+                offered == quelvan::datedFileName(set, after, ".state"))
+        << offered;
+    EXPECT_NE(slots.savePanel().NameFilters().find("*.state"), std::string::npos);
+
+    const std::string path = folder + "/" + offered;
+    EXPECT_EQ(alertForAnswer(kMsgSaveStateFile, path), "");
+    EXPECT_EQ(window->OnScreenMessage(), offered + " saved");
+    const auto saved = machineNow();
+    const std::vector<uint8_t> first = fileBytes(path);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(fileBytes(slotPath(0)).empty()) << "a slot was written as well";
+
+    post(kCmdPause);
+    waitForFrames(4);
+    post(kCmdPause);
+    const auto beforeLoad = machineNow();
+    ASSERT_FALSE(sameMachineState(*beforeLoad, *saved));
+    post(kCmdLoadStateFromFile);
+    EXPECT_EQ(slots.openPanel().PanelDirectory(), folder);
+    EXPECT_EQ(alertForAnswer(kMsgLoadStateFile, path), "");
+    EXPECT_EQ(window->OnScreenMessage(), offered + " loaded");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *saved));
+    EXPECT_EQ(alertFor(kCmdUndoLoadState), "");
+    EXPECT_TRUE(sameMachineState(*machineNow(), *beforeLoad)) << "the load from a file was not undone";
+
+    // A second save into the same file keeps the first as its backup, which
+    // Undo save state puts back.
+    EXPECT_EQ(alertForAnswer(kMsgSaveStateFile, path), "");
+    ASSERT_TRUE(fileBytes(path) != first);
+    EXPECT_EQ(alertFor(kCmdUndoSaveState), "");
+    EXPECT_EQ(window->OnScreenMessage(), offered + ": previous save back");
+    EXPECT_TRUE(fileBytes(path) == first) << "the file's previous state did not come back";
+
+    // A damaged file is refused with its path and the reason, the machine
+    // left as it was; so is a file that is not there.
+    std::vector<uint8_t> damaged = first;
+    damaged[first.size() / 2] ^= 0x40;
+    const std::string bad = romDir + "/bad.state";
+    writeBytes(bad, damaged);
+    const auto now = machineNow();
+    std::string said = alertForAnswer(kMsgLoadStateFile, bad);
+    EXPECT_NE(said.find(bad), std::string::npos) << said;
+    EXPECT_NE(said.find("CRC mismatch"), std::string::npos) << said;
+    said = alertForAnswer(kMsgLoadStateFile, romDir + "/gone.state");
+    EXPECT_NE(said.find("nothing saved at " + romDir + "/gone.state"), std::string::npos) << said;
+    EXPECT_TRUE(sameMachineState(*machineNow(), *now));
+}
+
+// A save into a folder that is not there fails with an alert naming the
+// file; after free ROM nothing is saved and no dialog opens.
+TEST_F(StateSlots, AFailedSaveToAFileSaysWhyAndAfterFreeRomNoneIsOffered) {
+    post(kCmdBoot);
+    waitForFrames(2);
+    const std::string path = romDir + "/no such folder/mine.state";
+    const std::string said = alertForAnswer(kMsgSaveStateFile, path);
+    EXPECT_NE(said.find("The state was not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(path));
+    post(kCmdFreeRom);
+    EXPECT_FALSE(menus().menuBar->FindItem(kCmdSaveStateToFile)->IsEnabled());
+    EXPECT_EQ(alertFor(kCmdSaveStateToFile), "");
+    EXPECT_EQ(window->OnScreenMessage(), "Nothing runs to be saved: File > Boot first");
+    EXPECT_EQ(alertForAnswer(kMsgSaveStateFile, romDir + "/late.state"), "");
+    EXPECT_FALSE(fs::exists(romDir + "/late.state"));
+}

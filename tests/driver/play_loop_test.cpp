@@ -20,6 +20,8 @@
 namespace {
 
 using quelvan::EmulationLoop;
+using quelvan::kPeriodAt60;
+using quelvan::kRewindStepPeriod;
 
 class PassCountingSink final : public quelvan::FrameSink {
 public:
@@ -143,6 +145,35 @@ std::unique_ptr<MachineState> machineNow() {
 
 // Paused, the loop runs one pass for each advance (and a run always
 // starts with one pass).
+// Fast-forward's limit divides the chosen speed's period; at 0 (unlimited)
+// or with an unlimited speed chosen, nothing paces it. Rewinding keeps the
+// history's pace whatever the limit.
+TEST_F(PlayLoop, FastForwardRunsAtItsLimitTimesTheChosenSpeed) {
+    const int32_t at30 = 2 * kPeriodAt60;
+    const struct {
+        int32_t chosen;
+        uint8_t fast, times, rewinding;
+        int32_t period;
+    } cases[] = {
+        {kPeriodAt60, 0, 4, 0, kPeriodAt60},
+        {kPeriodAt60, 1, 0, 0, 0},
+        {kPeriodAt60, 1, 2, 0, kPeriodAt60 / 2},
+        {kPeriodAt60, 1, 3, 0, kPeriodAt60 / 3},
+        {kPeriodAt60, 1, 4, 0, kPeriodAt60 / 4},
+        {at30, 1, 2, 0, kPeriodAt60},
+        {0, 1, 4, 0, 0},
+        {kPeriodAt60, 1, 2, 1, kRewindStepPeriod},
+    };
+    for (const auto& c : cases) {
+        loop->snoozeTime.store(c.chosen);
+        loop->fastForward.store(c.fast);
+        loop->fastForwardTimes.store(c.times);
+        loop->rewinding.store(c.rewinding);
+        EXPECT_EQ(loop->passPeriod(), c.period)
+            << "chosen " << c.chosen << ", fast " << int(c.fast) << ", times " << int(c.times);
+    }
+}
+
 TEST_F(PlayLoop, WhilePausedEachAdvanceRunsOneFrame) {
     loop->wpaused.store(0xFF);
     loop->requestFrameAdvance();
