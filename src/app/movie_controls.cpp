@@ -50,14 +50,6 @@ BMenuItem* addItem(BMenu* menu, const char* label, uint32_t command) {
     return item;
 }
 
-std::string pathOf(const BMessage& message) {
-    entry_ref ref;
-    if (message.FindRef("refs", &ref) != B_OK) return {};
-    BPath path;
-    if (BEntry(&ref).GetPath(&path) != B_OK || !path.Path()) return {};
-    return path.Path();
-}
-
 // What the title says for a while once a movie has played to its end, the
 // frame as the marks write it.
 std::string endOfPlayback(uint64_t frames) {
@@ -167,13 +159,13 @@ bool MovieControls::act(const BMessage& message) {
         }
         return true;
     case kMsgRecordMovieFile:
-        startRecording(fromReset_, pathOf(message));
+        startRecording(fromReset_, firstRefPath(message));
         return true;
     case kMsgSaveMovieFile:
-        saveMovie(pathOf(message));
+        saveMovie(firstRefPath(message));
         return true;
     case kMsgPlayMovieFile:
-        playMovie(pathOf(message));
+        playMovie(firstRefPath(message));
         return true;
     case B_PULSE:
         pulse();

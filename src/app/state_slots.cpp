@@ -43,14 +43,6 @@ std::unique_ptr<BFilePanel> statePanel(file_panel_mode mode, uint32_t what, cons
     return made;
 }
 
-std::string pathOf(const BMessage& message) {
-    entry_ref ref;
-    if (message.FindRef("refs", &ref) != B_OK) return {};
-    BPath path;
-    if (BEntry(&ref).GetPath(&path) != B_OK || !path.Path()) return {};
-    return path.Path();
-}
-
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // No file (nor link) at `path`: an ordinary slip worth a message, where a
@@ -95,7 +87,7 @@ bool StateSlotControl::handles(uint32_t what) {
 void StateSlotControl::run(const BMessage& message) {
     if (!emulation_.booted()) return;
     const std::string path =
-        message.what == kMsgSaveStateFile || message.what == kMsgLoadStateFile ? pathOf(message) : std::string();
+        message.what == kMsgSaveStateFile || message.what == kMsgLoadStateFile ? firstRefPath(message) : std::string();
     switch (message.what) {
     case kMsgSaveStateFile:
         if (!path.empty()) saveTo({-1, path, kSaveToFileTitle, fileName(path)});

@@ -16,12 +16,10 @@ TarnixApp::~TarnixApp() = default;
 
 // The Open ROM set panel's choice, for the window.
 void TarnixApp::openRomSet(const BMessage& message) {
-    entry_ref ref;
-    BPath path;
-    if (message.FindRef("refs", &ref) != B_OK || BEntry(&ref).GetPath(&path) != B_OK || !path.Path() || !mWindow)
-        return;
+    const std::string path = firstRefPath(message);
+    if (path.empty() || !mWindow) return;
     if (!mWindow->Lock()) return;
-    mWindow->openRomSet(path.Path());
+    mWindow->openRomSet(path);
     mWindow->Unlock();
 }
 

@@ -382,10 +382,7 @@ bool TarnixWindow::setCommand(const BMessage& message) {
         return true;
     }
     if (what != B_SIMPLE_DATA) return false;
-    entry_ref ref;
-    BPath path;
-    if (message.FindRef("refs", &ref) == B_OK && BEntry(&ref).GetPath(&path) == B_OK && path.Path())
-        openRomSet(path.Path());
+    if (const std::string path = firstRefPath(message); !path.empty()) openRomSet(path);
     return true;
 }
 

@@ -5,6 +5,13 @@
 #include "toolkit/backend.h"
 #include "toolkit/message.h"
 
+std::string firstRefPath(const BMessage& message) {
+    entry_ref ref;
+    BPath path;
+    if (message.FindRef("refs", &ref) != B_OK || BEntry(&ref).GetPath(&path) != B_OK || !path.Path()) return {};
+    return path.Path();
+}
+
 status_t BPath::SetTo(const char* path) {
     valid_ = path && path[0] != 0;
     path_ = valid_ ? path : "";

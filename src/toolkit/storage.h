@@ -58,7 +58,12 @@ private:
 
 enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
 
+class BMessage;
 class BWindow;
+
+// The path of a message's first "refs" entry (a file panel's answer, a
+// drop); empty when it has none.
+std::string firstRefPath(const BMessage& message);
 
 // A file panel. Show() lets the user pick files (open) or name one (save)
 // and sends the panel's message with one "refs" entry per file (save: the
