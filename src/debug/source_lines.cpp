@@ -1,18 +1,14 @@
 #include "debug/source_lines.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 #include "debug/symbols.h"
-#include "files/regular_file.h"
 
 namespace quelvan {
 namespace {
 
-constexpr int64_t kMebibyte = 1024 * 1024;
 constexpr uint32_t kHighestAddress = 0xFFFF;
 constexpr std::string_view kLineRecord = "L:C$";
 // Past any C file anyone writes; a bigger number is no line.
@@ -69,13 +65,7 @@ bool addLineRecord(std::string_view record, SourceLineTable& table, std::string&
 
 // The whole of a bounded regular file, or false.
 bool readBounded(const std::string& path, std::string& text) {
-    platform::RegularFile file(path);
-    if (!file.ok() || file.size() > kMaxSymbolFileBytes) return false;
-    text.assign(size_t(file.size()), '\0');
-    const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
-    if (got < 0) return false;
-    text.resize(size_t(got));
-    return true;
+    return readDebugFileText(path, "a source file", text).ok();
 }
 
 std::string_view trimmed(std::string_view line) {
@@ -156,15 +146,8 @@ Result parseSourceLines(std::string_view text, const std::string& name, SourceLi
 }
 
 Result readSourceLineFile(const std::string& path, SourceLineTable& table) {
-    platform::RegularFile file(path);
-    if (!file.ok()) return {path + ": " + file.problem()};
-    if (file.size() > kMaxSymbolFileBytes)
-        return {path + ": too large for a debug file (" + std::to_string(file.size()) + " bytes; at most " +
-                std::to_string(kMaxSymbolFileBytes / kMebibyte) + " MiB)"};
-    std::string text(size_t(file.size()), '\0');
-    const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
-    if (got < 0) return {path + ": cannot read it: " + std::strerror(errno)};
-    text.resize(size_t(got));
+    std::string text;
+    if (Result got = readDebugFileText(path, "a debug file", text); !got.ok()) return got;
     SourceLineTable read;
     if (Result parsed = parseSourceLines(text, path, read); !parsed.ok()) return parsed;
     std::error_code error;

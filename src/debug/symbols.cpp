@@ -192,16 +192,22 @@ Result parseSymbols(std::string_view text, const std::string& name, SymbolTable&
     return {};
 }
 
-Result readSymbolFile(const std::string& path, SymbolTable& table) {
+Result readDebugFileText(const std::string& path, const char* kind, std::string& text) {
     platform::RegularFile file(path);
     if (!file.ok()) return {path + ": " + file.problem()};
     if (file.size() > kMaxSymbolFileBytes)
-        return {path + ": too large for a symbol file (" + std::to_string(file.size()) + " bytes; at most " +
+        return {path + ": too large for " + kind + " (" + std::to_string(file.size()) + " bytes; at most " +
                 std::to_string(kMaxSymbolFileBytes / kMebibyte) + " MiB)"};
-    std::string text(size_t(file.size()), '\0');
+    text.assign(size_t(file.size()), '\0');
     const ssize_t got = file.readUpTo(reinterpret_cast<uint8_t*>(text.data()), text.size());
     if (got < 0) return {path + ": cannot read it: " + std::strerror(errno)};
     text.resize(size_t(got));
+    return {};
+}
+
+Result readSymbolFile(const std::string& path, SymbolTable& table) {
+    std::string text;
+    if (Result read = readDebugFileText(path, "a symbol file", text); !read.ok()) return read;
     return parseSymbols(text, path, table);
 }
 

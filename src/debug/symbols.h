@@ -92,6 +92,10 @@ private:
 // The same from a file; a file that is not there, not a regular file, too
 // large or not a symbol file fails, naming the file.
 [[nodiscard]] Result readSymbolFile(const std::string& path, SymbolTable& table);
+// The whole of a debug file of SDCC's (`kind` names it in a refusal: "a
+// symbol file"), or why not: no regular file, larger than
+// kMaxSymbolFileBytes, unreadable.
+[[nodiscard]] Result readDebugFileText(const std::string& path, const char* kind, std::string& text);
 
 // The labels of the program the board runs, which the debugger's views and
 // the console monitor show: single-instance, like the board.
