@@ -510,9 +510,14 @@ function wire() {
     addEventListener('dragover', (event) => { event.preventDefault(); $('drop').hidden = false; });
     addEventListener('dragleave', (event) => { if (!event.relatedTarget) $('drop').hidden = true; });
     addEventListener('drop', onDrop);
-    const click = (id, action) => $(id).addEventListener('click', () => {
-        if (!page.core.busy) action();
-        backToGame();
+    // After the action: a slot's load or save ends later, and may redraw the
+    // controls, which takes the focus from the game again.
+    const click = (id, action) => $(id).addEventListener('click', async () => {
+        try {
+            if (!page.core.busy) await action();
+        } finally {
+            backToGame();
+        }
     });
     click('pause', () => setPaused(!page.paused));
     click('step', step);
